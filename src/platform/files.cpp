@@ -1,0 +1,300 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+namespace orv::platform {
+namespace {
+
+std::error_code LastError() { return {errno, std::system_category()}; }
+
+std::mutex g_dir_mutex;
+std::string g_program_dir;  // set explicitly or chosen once
+
+std::string UserDataDirectory() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    return JoinPath(xdg, "orvane");
+  }
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return JoinPath(JoinPath(home, ".local/share"), "orvane");
+  }
+  return "/tmp/orvane-" + std::to_string(getuid());
+}
+
+File OpenWith(const std::string& path, int flags, std::error_code& ec) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    ec = LastError();
+    return File();
+  }
+  ec.clear();
+  return File(fd);
+}
+
+}  // namespace
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  std::string out(a);
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  while (!b.empty() && b.front() == '/') b.remove_prefix(1);
+  if (out != "/") out.push_back('/');
+  out.append(b);
+  return out;
+}
+
+std::string DirName(std::string_view path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string BaseName(std::string_view path) {
+  auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExecutableDirectory() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  return DirName(std::string_view(buf, static_cast<size_t>(n)));
+}
+
+std::string ProgramDirectory() {
+  std::lock_guard lock(g_dir_mutex);
+  if (!g_program_dir.empty()) return g_program_dir;
+  if (const char* env = std::getenv("ORVANE_PROGRAM_DIR"); env && *env) {
+    return env;  // not cached: tests may change it between runs
+  }
+  std::string exe_dir = ExecutableDirectory();
+  if (::access(exe_dir.c_str(), W_OK) == 0) {
+    g_program_dir = exe_dir;
+  } else {
+    std::error_code ec;
+    g_program_dir = UserDataDirectory();
+    EnsureDirectory(g_program_dir, ec);
+  }
+  return g_program_dir;
+}
+
+void SetProgramDirectory(std::string dir) {
+  std::lock_guard lock(g_dir_mutex);
+  g_program_dir = std::move(dir);
+}
+
+std::string WorkDirectory() { return JoinPath(ProgramDirectory(), "Temp"); }
+
+bool EnsureDirectory(const std::string& path, std::error_code& ec) {
+  ec.clear();
+  if (path.empty()) return true;
+  if (DirectoryExists(path)) return true;
+  std::string parent = DirName(path);
+  if (!parent.empty() && parent != path && !DirectoryExists(parent)) {
+    if (!EnsureDirectory(parent, ec)) return false;
+  }
+  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    ec = LastError();
+    return false;
+  }
+  if (!DirectoryExists(path)) {
+    ec = std::make_error_code(std::errc::not_a_directory);
+    return false;
+  }
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFile(const std::string& path, std::error_code& ec) {
+  if (::unlink(path.c_str()) != 0) {
+    ec = LastError();
+    return false;
+  }
+  ec.clear();
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::error_code& ec,
+                                                  size_t max_bytes) {
+  File f = File::OpenRead(path, ec);
+  if (!f.IsOpen()) return std::nullopt;
+  long long size = f.Size(ec);
+  if (size < 0) return std::nullopt;
+  if (static_cast<unsigned long long>(size) > max_bytes) {
+    ec = std::make_error_code(std::errc::file_too_large);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  long long got = f.ReadAt(0, data.data(), data.size(), ec);
+  if (got < 0) return std::nullopt;
+  data.resize(static_cast<size_t>(got));
+  return data;
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         std::error_code& ec) {
+  std::string dir = DirName(path);
+  std::string tmp = JoinPath(dir.empty() ? "." : dir, "." + BaseName(path) + ".XXXXXX");
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    ec = LastError();
+    return false;
+  }
+  File f(fd);
+  std::string tmp_path(name.data());
+  bool ok = f.Write(data, size, ec) && f.Sync(ec);
+  // Keep the permissions of the file being replaced, or the usual ones for a new file.
+  struct stat st;
+  ::fchmod(f.Fd(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  f.Close();
+  if (ok && ::rename(tmp_path.c_str(), path.c_str()) != 0) {
+    ec = LastError();
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(tmp_path.c_str());
+    return false;
+  }
+  ec.clear();
+  return true;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+File File::CreateExclusive(const std::string& path, std::error_code& ec) {
+  return OpenWith(path, O_RDWR | O_CREAT | O_EXCL, ec);
+}
+
+File File::OpenRead(const std::string& path, std::error_code& ec) {
+  return OpenWith(path, O_RDONLY, ec);
+}
+
+File File::OpenReadWrite(const std::string& path, std::error_code& ec) {
+  return OpenWith(path, O_RDWR, ec);
+}
+
+File File::Create(const std::string& path, std::error_code& ec) {
+  return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC, ec);
+}
+
+void File::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+long long File::ReadAt(uint64_t offset, void* buf, size_t n, std::error_code& ec) const {
+  size_t done = 0;
+  auto* p = static_cast<char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ec = LastError();
+      return -1;
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  ec.clear();
+  return static_cast<long long>(done);
+}
+
+bool File::WriteAt(uint64_t offset, const void* buf, size_t n, std::error_code& ec) {
+  size_t done = 0;
+  const auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ec = LastError();
+      return false;
+    }
+    done += static_cast<size_t>(r);
+  }
+  ec.clear();
+  return true;
+}
+
+long long File::Read(void* buf, size_t n, std::error_code& ec) {
+  size_t done = 0;
+  auto* p = static_cast<char*>(buf);
+  while (done < n) {
+    ssize_t r = ::read(fd_, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ec = LastError();
+      return -1;
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  ec.clear();
+  return static_cast<long long>(done);
+}
+
+bool File::Write(const void* buf, size_t n, std::error_code& ec) {
+  size_t done = 0;
+  const auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::write(fd_, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ec = LastError();
+      return false;
+    }
+    done += static_cast<size_t>(r);
+  }
+  ec.clear();
+  return true;
+}
+
+long long File::Size(std::error_code& ec) const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    ec = LastError();
+    return -1;
+  }
+  ec.clear();
+  return static_cast<long long>(st.st_size);
+}
+
+bool File::Sync(std::error_code& ec) {
+  if (::fsync(fd_) != 0) {
+    ec = LastError();
+    return false;
+  }
+  ec.clear();
+  return true;
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,97 @@
+#pragma once
+// Files and directories. Paths are UTF-8 byte strings joined with '/'.
+// Every call reports failure through its return value and a std::error_code;
+// nothing here throws.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace orv::platform {
+
+// "a" + "/" + "b" without doubling a separator; an empty side gives the other side.
+std::string JoinPath(std::string_view a, std::string_view b);
+
+// The directory part of a path ("" when it has none), and the last component.
+std::string DirName(std::string_view path);
+std::string BaseName(std::string_view path);
+
+// The program directory: where SLIST.DAT and the work directory live.
+// In order: a directory set with SetProgramDirectory; the environment variable
+// ORVANE_PROGRAM_DIR; the running executable's directory when it is writable (a build
+// tree or a portable install); otherwise the per-user data directory
+// ($XDG_DATA_HOME/orvane, or ~/.local/share/orvane), created when missing.
+std::string ProgramDirectory();
+void SetProgramDirectory(std::string dir);  // "" returns to the automatic choice
+
+// The directory of the running executable itself, whatever ProgramDirectory says.
+std::string ExecutableDirectory();
+
+// The work directory "Temp" inside the program directory. It is not created here.
+std::string WorkDirectory();
+
+// Creates a directory and its missing parents. An existing directory is success.
+bool EnsureDirectory(const std::string& path, std::error_code& ec);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool RemoveFile(const std::string& path, std::error_code& ec);
+
+// Reads a whole file of at most max_bytes; a larger file is an error (EFBIG).
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::error_code& ec,
+                                                  size_t max_bytes = 256u << 20);
+
+// Replaces a file only once its new contents are complete: writes a temporary file beside
+// it, flushes it to disk and renames it over the old one. On failure the old file is left
+// as it was and the temporary file is removed.
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         std::error_code& ec);
+
+// An open file descriptor, closed by the destructor.
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.Release()) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { Close(); }
+
+  // Creates a new file for reading and writing; fails with EEXIST when the name is taken,
+  // so two processes can never pick the same name.
+  static File CreateExclusive(const std::string& path, std::error_code& ec);
+  static File OpenRead(const std::string& path, std::error_code& ec);
+  static File OpenReadWrite(const std::string& path, std::error_code& ec);
+  // Creates or truncates.
+  static File Create(const std::string& path, std::error_code& ec);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Close();
+
+  // Reads up to n bytes at offset; fewer only at the end of the file. -1 on error.
+  long long ReadAt(uint64_t offset, void* buf, size_t n, std::error_code& ec) const;
+  // Writes all n bytes at offset.
+  bool WriteAt(uint64_t offset, const void* buf, size_t n, std::error_code& ec);
+  // Sequential read/write at the current position.
+  long long Read(void* buf, size_t n, std::error_code& ec);
+  bool Write(const void* buf, size_t n, std::error_code& ec);
+  // Size in bytes, or -1 on error.
+  long long Size(std::error_code& ec) const;
+  bool Sync(std::error_code& ec);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace orv::platform
