@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "platform/diagnostics.h"
+#include "requests/request_codes.h"
 #include "requests/transport.h"
 #include "shell/messages.h"
 
 namespace orv {
 namespace {
 
-constexpr uint16_t kRequestDBList = 0x0001;
 constexpr uint16_t kErrorVersionMismatch = 5;
 
 std::unique_ptr<TRequestDispatcher> g_dispatcher;
@@ -147,7 +147,7 @@ void TRequestDispatcher::RefreshDBList(int slot) {
   if (!server) return;
 
   TRequestRec rec;
-  rec.RequestCode = kRequestDBList;
+  rec.RequestCode = rq::kDBList;
   {
     TLockGuard lock(busy_);
     if (!lock.owns_lock()) {
