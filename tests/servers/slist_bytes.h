@@ -31,7 +31,7 @@ inline std::vector<uint8_t> SListRecordBytes(uint8_t kind, const std::string& na
   put(1, name_e);
   put(82, name_f);
   put(163, server);
-  for (size_t i = 0; i < 4; ++i) r[224 + i] = ip[i];
+  for (size_t i = 0; i < 4 && i < ip.size(); ++i) r[224 + i] = ip[i];
   r[228] = static_cast<uint8_t>(port);
   r[229] = static_cast<uint8_t>(port >> 8);
   for (size_t i = 230; i < 351; ++i) r[i] = reserved;

@@ -233,8 +233,9 @@ void TSListForm::SetCurrentRow(int row) {
   const QModelIndex source = model_->index(row, 0);
   const QModelIndex shown = view_model_->mapFromSource(source);
   if (!shown.isValid()) return;
+  // setCurrentIndex selects the whole row; selectRow would look for a column at the
+  // viewport's right edge in a right-to-left view and may find none.
   grid_->setCurrentIndex(shown);
-  grid_->selectRow(shown.row());
 }
 
 void TSListForm::UpdateButtons() {
