@@ -4,6 +4,11 @@
 function(orvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
                          -Wno-missing-field-initializers)
+  # g++ 12 reports -Wrestrict and -Wstringop-overflow inside libstdc++'s own string code at -O3
+  # (a false positive of its inliner); they are not about our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+  endif()
   if(ORVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
