@@ -102,10 +102,11 @@ std::string FormatReport(std::string_view tmpl, std::string_view module_path, in
       out.push_back(tmpl[i]);
       continue;
     }
-    const char spec = tmpl[++i];
-    if (spec == '%') {
+    const char conversion = tmpl[++i];
+    if (conversion == '%') {
       out.push_back('%');
-    } else if ((spec == 's' || spec == 'i' || spec == 'd') && next < std::size(args)) {
+    } else if ((conversion == 's' || conversion == 'i' || conversion == 'd') &&
+               next < std::size(args)) {
       const Arg& arg = args[next++];
       if (const auto* text = std::get_if<std::string_view>(&arg)) {
         out.append(*text);
@@ -114,7 +115,7 @@ std::string FormatReport(std::string_view tmpl, std::string_view module_path, in
       }
     } else {
       out.push_back('%');
-      out.push_back(spec);
+      out.push_back(conversion);
     }
   }
   return out;

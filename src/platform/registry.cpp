@@ -16,10 +16,14 @@ class RegistryCategoryImpl : public std::error_category {
   const char* name() const noexcept override { return "registry"; }
   std::string message(int e) const override {
     switch (static_cast<RegistryError>(e)) {
-      case RegistryError::kDamaged: return "the registry file is damaged";
-      case RegistryError::kNoKey: return "no such registry key";
-      case RegistryError::kNoValue: return "no such registry value";
-      case RegistryError::kBadName: return "a registry key, value name or value that cannot be stored";
+      case RegistryError::kDamaged:
+        return "the registry file is damaged";
+      case RegistryError::kNoKey:
+        return "no such registry key";
+      case RegistryError::kNoValue:
+        return "no such registry value";
+      case RegistryError::kBadName:
+        return "a registry key, value name or value that cannot be stored";
     }
     return "registry error";
   }
@@ -232,9 +236,8 @@ std::optional<std::string> ReadRegistryValue(const std::string& file, std::strin
   return std::string(text.At(i).value);
 }
 
-bool WriteRegistryValue(const std::string& file, std::string_view key,
-                        std::string_view value_name, std::string_view value,
-                        std::error_code& ec) {
+bool WriteRegistryValue(const std::string& file, std::string_view key, std::string_view value_name,
+                        std::string_view value, std::error_code& ec) {
   if (!CheckKeyAndName(key, value_name, ec)) return false;
   if (HasLineBreakOrNul(value)) {
     ec = RegistryError::kBadName;
@@ -255,8 +258,8 @@ bool WriteRegistryValue(const std::string& file, std::string_view key,
   return Save(file, text, ec);
 }
 
-bool DeleteRegistryValue(const std::string& file, std::string_view key,
-                         std::string_view value_name, std::error_code& ec) {
+bool DeleteRegistryValue(const std::string& file, std::string_view key, std::string_view value_name,
+                         std::error_code& ec) {
   RegistryText text;
   if (!text.Load(file, true, ec)) return false;
   bool found_value = false;
@@ -274,8 +277,8 @@ std::optional<std::string> ReadMachineValue(std::string_view key, std::string_vi
   return ReadRegistryValue(MachineRegistryFile(), key, value_name, ec);
 }
 
-bool WriteMachineValue(std::string_view key, std::string_view value_name,
-                       std::string_view value, std::error_code& ec) {
+bool WriteMachineValue(std::string_view key, std::string_view value_name, std::string_view value,
+                       std::error_code& ec) {
   return WriteRegistryValue(MachineRegistryFile(), key, value_name, value, ec);
 }
 

@@ -43,19 +43,18 @@ std::optional<std::string> ReadRegistryValue(const std::string& file, std::strin
 
 // Sets one value of a key, creating the file, its directory and the key when missing.
 // Comments, other keys and other values stay as they are.
-bool WriteRegistryValue(const std::string& file, std::string_view key,
-                        std::string_view value_name, std::string_view value,
-                        std::error_code& ec);
+bool WriteRegistryValue(const std::string& file, std::string_view key, std::string_view value_name,
+                        std::string_view value, std::error_code& ec);
 
 // Removes one value; a missing file, key or value is success (nothing to remove).
-bool DeleteRegistryValue(const std::string& file, std::string_view key,
-                         std::string_view value_name, std::error_code& ec);
+bool DeleteRegistryValue(const std::string& file, std::string_view key, std::string_view value_name,
+                         std::error_code& ec);
 
 // The same on the local-machine registry file.
 std::optional<std::string> ReadMachineValue(std::string_view key, std::string_view value_name,
                                             std::error_code& ec);
-bool WriteMachineValue(std::string_view key, std::string_view value_name,
-                       std::string_view value, std::error_code& ec);
+bool WriteMachineValue(std::string_view key, std::string_view value_name, std::string_view value,
+                       std::error_code& ec);
 bool DeleteMachineValue(std::string_view key, std::string_view value_name, std::error_code& ec);
 
 }  // namespace orv::platform

@@ -25,7 +25,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string Noise(size_t size, uint32_t seed) {
@@ -77,8 +78,7 @@ class Archiver : public ::testing::Test {
     ChildResult r = RunChild("/bin/bash", {INSTALL_SCRIPT, "--build", BUILD_DIR, w_ / "quellar"},
                              w_.root(), {{"ORVANE_REGISTRY", w_.registry()}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    ASSERT_EQ(r.out,
-              "registered " + w_ / "quellar/quellar32.exe" + " in " + w_.registry() + "\n");
+    ASSERT_EQ(r.out, "registered " + w_ / "quellar/quellar32.exe" + " in " + w_.registry() + "\n");
     fs::create_directories(w_ / "work");
   }
 
@@ -95,6 +95,8 @@ class Archiver : public ::testing::Test {
     WriteText(w_ / "work/tree/sub/deeper/data.bin", Noise(200000, 7));
     WriteText(w_ / "work/tree/پوشه/x.txt", "x");
     fs::create_directories(w_ / "work/tree/sub/empty-dir");
+    WriteText(w_ / "work/tree/run.sh", "#!/bin/sh\n");
+    fs::permissions(w_ / "work/tree/run.sh", fs::perms::owner_exec, fs::perm_options::add);
   }
 
   LauncherWorld w_;
@@ -106,17 +108,19 @@ TEST_F(Archiver, RoundTripKeepsTheTree) {
   ASSERT_EQ(zip.exit_code, 0) << zip.err;
   EXPECT_EQ(zip.err, "");
   EXPECT_NE(zip.out.find("added tree/sub/فایل.txt\n"), std::string::npos) << zip.out;
-  EXPECT_TRUE(EndsWith(zip.out, "../out.zip: 10 entries\n")) << zip.out;
+  EXPECT_TRUE(EndsWith(zip.out, "../out.zip: 11 entries\n")) << zip.out;
 
   ChildResult test = Run("qlunzip", {"-t", "../out.zip"});
   EXPECT_EQ(test.exit_code, 0) << test.err;
   EXPECT_NE(test.out.find("ok tree/پوشه/x.txt\n"), std::string::npos) << test.out;
-  EXPECT_TRUE(EndsWith(test.out, "../out.zip: 10 entries, no errors\n")) << test.out;
+  EXPECT_TRUE(EndsWith(test.out, "../out.zip: 11 entries, no errors\n")) << test.out;
 
   ChildResult unzip = Run("qlunzip", {"../out.zip", "-d", "../elsewhere"});
   EXPECT_EQ(unzip.exit_code, 0) << unzip.err;
-  EXPECT_TRUE(EndsWith(unzip.out, "../out.zip: 10 entries extracted\n")) << unzip.out;
+  EXPECT_TRUE(EndsWith(unzip.out, "../out.zip: 11 entries extracted\n")) << unzip.out;
   EXPECT_EQ(Snapshot(w_ / "elsewhere/tree"), Snapshot(w_ / "work/tree"));
+  EXPECT_NE(fs::status(w_ / "elsewhere/tree/run.sh").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
 }
 
 TEST_F(Archiver, KeepsExistingFilesUnlessAskedToReplaceThem) {
@@ -125,13 +129,14 @@ TEST_F(Archiver, KeepsExistingFilesUnlessAskedToReplaceThem) {
   WriteText(w_ / "work/tree/a.txt", "changed since\n");
   ChildResult kept = Run("qlunzip", {"out.zip"});
   EXPECT_EQ(kept.exit_code, 2);
-  for (const char* name : {"a.txt", "empty.txt", "sub/فایل.txt", "sub/deeper/data.bin", "پوشه/x.txt"}) {
+  for (const char* name :
+       {"a.txt", "empty.txt", "sub/فایل.txt", "sub/deeper/data.bin", "پوشه/x.txt", "run.sh"}) {
     EXPECT_NE(kept.err.find(std::string("qlunzip: tree/") + name +
                             ": already exists; kept (-o replaces it)\n"),
               std::string::npos)
         << kept.err;
   }
-  EXPECT_EQ(std::count(kept.err.begin(), kept.err.end(), '\n'), 5) << kept.err;
+  EXPECT_EQ(std::count(kept.err.begin(), kept.err.end(), '\n'), 6) << kept.err;
   EXPECT_EQ(ReadText(w_ / "work/tree/a.txt"), "changed since\n");
   ChildResult replaced = Run("qlunzip", {"-o", "out.zip"});
   EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
@@ -145,14 +150,15 @@ TEST_F(Archiver, LeavesItselfAndAnEarlierArchiveOutWhenInsideTheTree) {
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.out.find("out.zip\n"), std::string::npos) << again.out;
   ChildResult test = Run("qlunzip", {"-t", "tree/out.zip"});
-  EXPECT_TRUE(EndsWith(test.out, "tree/out.zip: 10 entries, no errors\n")) << test.out;
+  EXPECT_TRUE(EndsWith(test.out, "tree/out.zip: 11 entries, no errors\n")) << test.out;
   // Nothing is left of the temporary file the archive was written into.
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(w_ / "work/tree")) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "empty.txt", "out.zip", "sub", "پوشه"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"a.txt", "empty.txt", "out.zip", "run.sh", "sub", "پوشه"}));
 }
 
 TEST_F(Archiver, AFailedRunLeavesTheEarlierArchiveAsItWas) {
@@ -212,7 +218,8 @@ TEST_F(Archiver, FindsADamagedEntry) {
   }
   ASSERT_NE(header, std::string::npos);
   auto u16 = [&](size_t at) {
-    return static_cast<size_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8);
+    return static_cast<size_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1])
+                                                                   << 8);
   };
   const size_t data = header + 30 + u16(header + 26) + u16(header + 28);
   zip[data + 20000] = static_cast<char>(zip[data + 20000] ^ 0x55);

@@ -182,8 +182,8 @@ TEST(Launcher, PassesItsToolNameAloneAndExitsWithTheEntryPointsResult) {
   } cases[] = {{"qlzip", "", 42}, {"qlunzip", "0", 0}, {"qlzip", "7", 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.result);
-    ChildResult r = w.Run(c.tool, {"-t", "archive.zip", "more"}, "",
-                          {{"FAKE_QLMAIN_RESULT", c.result}});
+    ChildResult r =
+        w.Run(c.tool, {"-t", "archive.zip", "more"}, "", {{"FAKE_QLMAIN_RESULT", c.result}});
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, std::string("fake qlmain(1, {") + c.tool + ", null})\n");
     EXPECT_EQ(r.err, "");
@@ -203,6 +203,23 @@ TEST(Launcher, LoadsBothLibrariesFromTheInstallDirectoryWhenOneIsMissingBesideIt
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "qlzip: usage: qlzip ARCHIVE PATH...\n");
   }
+}
+
+TEST(Launcher, DoesNotLookBesideItselfWhenItsOwnPathIsTooLongToHold) {
+  LauncherWorld w;
+  const std::string dir = DirectoryOfLength(w.root(), 300);
+  CopyInto(QLZIP_EXE, dir);
+  const std::string launcher = dir + "/qlzip";
+  const std::map<std::string, std::string> env = {{"ORVANE_REGISTRY", w.registry()}};
+  // Its reports show as much of its path as the report holds.
+  ExpectFailure(RunChild(launcher, {}, w.root(), env), NotInstalledReport(launcher.substr(0, 260)));
+  // Fakes beside it stay unused: the installed libraries answer.
+  for (const auto& lib : kBothFake) CopyInto(lib, dir);
+  w.Register(w.Install(w / "inst", kBothReal));
+  ChildResult r = RunChild(launcher, {}, w.root(), env);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "qlzip: usage: qlzip ARCHIVE PATH...\n");
 }
 
 }  // namespace

@@ -196,7 +196,8 @@ class PendingArchive {
   bool Commit() {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::fchmod(fd_, 0666 & ~mask) != 0 || ::fsync(fd_) != 0 || ::close(std::exchange(fd_, -1)) != 0) {
+    if (::fchmod(fd_, 0666 & ~mask) != 0 || ::fsync(fd_) != 0 ||
+        ::close(std::exchange(fd_, -1)) != 0) {
       tool_.Error("cannot write " + final_path_ + ": " + SystemError(errno));
       return false;
     }
@@ -225,8 +226,8 @@ bool AddTree(const Tool& tool, archive* out, const std::string& root,
     return false;
   }
   archive_read_disk_set_symlink_physical(disk.get());
-  archive_read_disk_set_behavior(disk.get(), ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL |
-                                                 ARCHIVE_READDISK_NO_FFLAGS);
+  archive_read_disk_set_behavior(
+      disk.get(), ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL | ARCHIVE_READDISK_NO_FFLAGS);
   archive_read_disk_set_standard_lookup(disk.get());
   if (archive_read_disk_open(disk.get(), root.c_str()) != ARCHIVE_OK) {
     tool.Error(Shown(root) + ": " + ArchiveError(disk.get()));
@@ -295,7 +296,8 @@ int Zip(const Tool& tool, const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     std::optional<std::string> name = RelativeInputName(args[i]);
     if (!name) {
-      tool.Error(Shown(args[i]) + ": names are kept relative: give a path below the current directory");
+      tool.Error(Shown(args[i]) +
+                 ": names are kept relative: give a path below the current directory");
       return kQlUsage;
     }
     roots.push_back(*name);
@@ -390,8 +392,7 @@ ReadArchive OpenZip(const Tool& tool, int fd, const std::string& archive_path) {
 
 // Reads the archive through: every name is checked, and with read_data every entry's
 // data too (its checksum is verified at its end).
-int Scan(const Tool& tool, int fd, const std::string& archive_path, bool read_data,
-         size_t& count) {
+int Scan(const Tool& tool, int fd, const std::string& archive_path, bool read_data, size_t& count) {
   ReadArchive in = OpenZip(tool, fd, archive_path);
   if (!in) return kQlFailed;
   const std::string shown_archive = Shown(archive_path);
@@ -486,8 +487,8 @@ int Extract(const Tool& tool, int fd, const UnzipOptions& options, size_t& count
   fs::create_directories(options.target, ec);
   WorkingDirectory cwd;
   if (ec || !cwd.Enter(options.target)) {
-    tool.Error("cannot use " + shown_target + " as the target directory: " +
-               (ec ? ec.message() : SystemError(errno)));
+    tool.Error("cannot use " + shown_target +
+               " as the target directory: " + (ec ? ec.message() : SystemError(errno)));
     return kQlFailed;
   }
 
@@ -496,8 +497,10 @@ int Extract(const Tool& tool, int fd, const UnzipOptions& options, size_t& count
     tool.Error("out of memory");
     return kQlFailed;
   }
+  // Without ARCHIVE_EXTRACT_PERM the stored modes apply under the umask, never with
+  // set-user-id, set-group-id or sticky bits.
   archive_write_disk_set_options(
-      disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+      disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                       ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
   archive_write_disk_set_standard_lookup(disk.get());
 

@@ -21,7 +21,10 @@ done
 [ -n "$dest" ] || { echo "usage: install.sh [--build BUILD_DIR] DEST" >&2; exit 2; }
 
 for f in "$build/lib/qlcl32.dll" "$build/lib/qlcline.dll" "$build/bin/quellar32.exe"; do
-  [ -f "$f" ] || { echo "install.sh: $f is missing: build the targets qlcl32, qlcline and quellar32 first" >&2; exit 1; }
+  if [ ! -f "$f" ]; then
+    echo "install.sh: $f is missing: build the targets qlcl32, qlcline and quellar32 first" >&2
+    exit 1
+  fi
 done
 
 mkdir -p -- "$dest"

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 1) {
-    std::puts("Quellar archiver: use qlzip to create zip archives and qlunzip to test or extract them.");
+    std::puts(
+        "Quellar archiver: use qlzip to create zip archives and qlunzip to test or extract them.");
     return 0;
   }
   std::fputs("usage: quellar32.exe [--register | --unregister]\n", stderr);
