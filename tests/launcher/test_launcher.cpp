@@ -30,6 +30,12 @@ std::string DirectoryOfLength(const std::string& root, size_t length) {
   return path;
 }
 
+// The length tests need room below the temporary directory.
+#define SKIP_WHEN_TEMP_PATH_IS_LONG()                                                   \
+  do {                                                                                  \
+    if (LauncherWorld().root().size() > 200) GTEST_SKIP() << "temporary path too long"; \
+  } while (0)
+
 void ExpectFailure(const ChildResult& r, const std::string& report) {
   EXPECT_EQ(r.exit_code, 254);
   EXPECT_EQ(r.out, report);
@@ -37,6 +43,7 @@ void ExpectFailure(const ChildResult& r, const std::string& report) {
 }
 
 TEST(Launcher, ReportsNotInstalledBeforeLookingForLibraries) {
+  SKIP_WHEN_TEMP_PATH_IS_LONG();
   struct Case {
     const char* what;
     std::function<void(LauncherWorld&)> setup;
@@ -107,6 +114,7 @@ TEST(Launcher, ReportsNotInstalledForARegisteredPathShorterThanTheExecutablesNam
 }
 
 TEST(Launcher, LimitsTheLengthOfLibraryPathsInTheInstallDirectory) {
+  SKIP_WHEN_TEMP_PATH_IS_LONG();
   struct Case {
     size_t dir_length;  // with the trailing separator
     std::vector<std::string> libraries;
@@ -206,6 +214,7 @@ TEST(Launcher, LoadsBothLibrariesFromTheInstallDirectoryWhenOneIsMissingBesideIt
 }
 
 TEST(Launcher, DoesNotLookBesideItselfWhenItsOwnPathIsTooLongToHold) {
+  SKIP_WHEN_TEMP_PATH_IS_LONG();
   LauncherWorld w;
   const std::string dir = DirectoryOfLength(w.root(), 300);
   CopyInto(QLZIP_EXE, dir);
