@@ -146,12 +146,14 @@ void BM_TransactLargeReply(benchmark::State& state) {
         return;
       }
       TReplyReader r(rec.Data.get());
+      std::string name1, name2;
       while (r.Remaining() >= 5 + 2 * 61) {
         checksum += r.ReadWord();
         checksum += r.ReadWord();
         checksum += r.ReadByte();
-        checksum += r.ReadShortStr(60).size();
-        checksum += r.ReadShortStr(60).size();
+        r.ReadShortStr(60, name1);
+        r.ReadShortStr(60, name2);
+        checksum += name1.size() + name2.size();
       }
       uint8_t rest[256];
       r.ReadBytes(rest, r.Remaining());

@@ -2,8 +2,13 @@
 
 # Warnings for our own code only (third-party headers come in as system headers).
 function(orvane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
                          -Wno-missing-field-initializers)
+  # g++ 12 reports -Wrestrict and -Wstringop-overflow inside libstdc++'s own string code at -O3
+  # (a false positive of its inliner); they are not about our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wshadow=local -Wno-restrict -Wno-stringop-overflow)
+  endif()
   if(ORVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

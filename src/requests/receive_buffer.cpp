@@ -86,6 +86,7 @@ bool TReceiveBuffer::Flush() {
 
 bool TReceiveBuffer::LoadWindow(uint32_t offset) {
   window_start_ = offset;
+  ++generation_;
   // Reading past the end of the file is not an error: the bytes not read keep their old
   // contents, which no packet has claimed yet.
   std::error_code ec;

@@ -47,6 +47,8 @@ class TReceiveBuffer {
   // The bytes [start, start + count) (0-based) in memory, loading the window when needed;
   // count must not exceed the window. Null when out of range or on a read error.
   const uint8_t* View(uint32_t start, uint32_t count);
+  // Changes whenever the window moves, so a reader holding a view can tell it is stale.
+  uint32_t WindowGeneration() const { return generation_; }
 
  private:
   TReceiveBuffer() = default;
@@ -59,6 +61,7 @@ class TReceiveBuffer {
   std::vector<uint8_t> window_;
   uint32_t total_ = 0;
   uint32_t window_start_ = 0;
+  uint32_t generation_ = 0;
   platform::File spill_;
   std::string spill_path_;
 };

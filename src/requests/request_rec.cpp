@@ -31,45 +31,35 @@ uint32_t TReplyReader::Remaining() const {
   return data_->TotalLength() - (pos_ - 1);
 }
 
-bool TReplyReader::Copy(void* dst, uint32_t n) {
+bool TReplyReader::CopySlow(void* dst, uint32_t n) {
   if (n == 0) return !short_;
   if (short_ || n > Remaining()) {
     short_ = true;
     return false;
   }
   auto* out = static_cast<uint8_t*>(dst);
-  // Large reads go through the window in pieces.
+  uint32_t at = pos_ - 1;
   uint32_t done = 0;
+  // Through the buffer's window, as much of it as lies ahead, in pieces for large reads.
   while (done < n) {
-    uint32_t piece = std::min(n - done, TReceiveBuffer::kWindowSize);
-    const uint8_t* src = data_->View(pos_ - 1 + done, piece);
+    uint32_t ahead = std::min(data_->TotalLength() - (at + done), TReceiveBuffer::kWindowSize);
+    const uint8_t* src = data_->View(at + done, ahead);
     if (!src) {
       short_ = true;
+      view_ = nullptr;
+      view_begin_ = view_end_ = 0;
       return false;
     }
+    view_ = src;
+    view_generation_ = data_->WindowGeneration();
+    view_begin_ = at + done;
+    view_end_ = view_begin_ + ahead;
+    uint32_t piece = std::min(n - done, ahead);
     std::memcpy(out + done, src, piece);
     done += piece;
   }
   pos_ += n;
   return true;
-}
-
-uint8_t TReplyReader::ReadByte() {
-  uint8_t v = 0;
-  Copy(&v, 1);
-  return v;
-}
-
-uint16_t TReplyReader::ReadWord() {
-  uint8_t b[2] = {0, 0};
-  Copy(b, 2);
-  return GetU16(b);
-}
-
-uint32_t TReplyReader::ReadLong() {
-  uint8_t b[4] = {0, 0, 0, 0};
-  Copy(b, 4);
-  return GetU32(b);
 }
 
 bool TReplyReader::ReadBytes(void* dst, size_t n) {
@@ -80,12 +70,31 @@ bool TReplyReader::ReadBytes(void* dst, size_t n) {
   return Copy(dst, static_cast<uint32_t>(n));
 }
 
-std::string TReplyReader::ReadShortStr(size_t capacity) {
+bool TReplyReader::ReadShortStr(size_t capacity, std::string& out) {
+  // Straight from the view when the whole string lies in it.
+  uint32_t at = pos_ - 1;
+  if (view_ && at >= view_begin_ && at < view_end_ &&
+      view_generation_ == data_->WindowGeneration()) {
+    const uint8_t* p = view_ + (at - view_begin_);
+    uint32_t len = p[0];
+    if (len + 1 <= view_end_ - at) {
+      size_t n = std::min<size_t>(len, capacity);
+      // Keep the compiler from expanding this small copy into "rep movs", which costs more
+      // than the library's memcpy at these sizes.
+      asm("" : "+r"(n));
+      out.assign(reinterpret_cast<const char*>(p + 1), n);
+      pos_ += 1 + len;
+      return true;
+    }
+  }
   uint8_t len = 0;
-  if (!Copy(&len, 1)) return {};
   char buf[255];
-  if (!Copy(buf, len)) return {};
-  return std::string(buf, std::min<size_t>(len, capacity));
+  if (!Copy(&len, 1) || !Copy(buf, len)) {
+    out.clear();
+    return false;
+  }
+  out.assign(buf, std::min<size_t>(len, capacity));
+  return true;
 }
 
 void TReplyReader::Skip(uint32_t n) {

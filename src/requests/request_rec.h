@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,14 +73,33 @@ class TReplyReader {
   explicit TReplyReader(TReceiveBuffer* data, uint32_t position = 1)
       : data_(data), pos_(position) {}
 
-  uint8_t ReadByte();
-  uint16_t ReadWord();
-  uint32_t ReadLong();
+  uint8_t ReadByte() {
+    uint8_t v = 0;
+    Copy(&v, 1);
+    return v;
+  }
+  uint16_t ReadWord() {
+    uint8_t b[2] = {0, 0};
+    Copy(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  uint32_t ReadLong() {
+    uint8_t b[4] = {0, 0, 0, 0};
+    Copy(b, 4);
+    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
+           (uint32_t{b[3]} << 24);
+  }
   // Copies n bytes into dst; on a short read dst is left as it was.
   bool ReadBytes(void* dst, size_t n);
   // A length byte N, then N characters; only the first `capacity` are kept, but the
   // position always advances by 1 + N.
-  std::string ReadShortStr(size_t capacity);
+  std::string ReadShortStr(size_t capacity) {
+    std::string s;
+    ReadShortStr(capacity, s);
+    return s;
+  }
+  // The same into an existing string (which keeps its storage).
+  bool ReadShortStr(size_t capacity, std::string& out);
   void Skip(uint32_t n);
 
   uint32_t Position() const { return pos_; }
@@ -89,11 +109,27 @@ class TReplyReader {
   bool Short() const { return short_; }
 
  private:
-  bool Copy(void* dst, uint32_t n);
+  // Copies n bytes at the position and advances it; false (and the flag) when short.
+  bool Copy(void* dst, uint32_t n) {
+    uint32_t at = pos_ - 1;  // 0-based
+    if (view_ && at >= view_begin_ && at <= view_end_ && n <= view_end_ - at &&
+        view_generation_ == data_->WindowGeneration()) {
+      std::memcpy(dst, view_ + (at - view_begin_), n);
+      pos_ += n;
+      return true;
+    }
+    return CopySlow(dst, n);
+  }
+  bool CopySlow(void* dst, uint32_t n);
 
   TReceiveBuffer* data_;
   uint32_t pos_;
   bool short_ = false;
+  // The part of the reply in memory as last seen: [view_begin_, view_end_) at view_.
+  const uint8_t* view_ = nullptr;
+  uint32_t view_begin_ = 0;
+  uint32_t view_end_ = 0;
+  uint32_t view_generation_ = 0;
 };
 
 // Appends fields to a payload under construction, little-endian.
