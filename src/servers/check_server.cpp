@@ -2,11 +2,10 @@
 
 #include "platform/socket.h"
 #include "requests/dispatcher.h"
-#include "requests/password.h"
+#include "requests/operations.h"
 #include "requests/transport.h"
 #include "shell/display_text.h"
 #include "shell/messages.h"
-#include "shell/pending_ops.h"
 #include "shell/session.h"
 
 namespace orv {
@@ -69,7 +68,7 @@ bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, bool* logg
   // Closed on every way out, unless the dispatcher takes it over.
   platform::SocketHandle socket(conn.socket);
 
-  TServerSecurityInf identity;
+  TServerIdentity identity;
   uint16_t error = 0;
   uint16_t required_version = 0;
   if (GetServerSecurityInf(socket.Get(), conn.connection_id, identity, error,
@@ -90,20 +89,19 @@ bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, bool* logg
   if (!password) return true;
 
   TBusyCursor login_busy(host);
-  std::string scrambled = ScramblePassword(DisplayToAnsi(*password));
-  uint16_t param = 0;
-  uint32_t long_param = 0;
-  if (LoginToSpxServer(socket.Get(), conn.connection_id, kAdministratorUser, scrambled, param,
-                       long_param) != kDone) {
+  const TScrambledPassword scrambled = TScrambledPassword::From(DisplayToAnsi(*password));
+  TLoginReply reply;
+  if (LoginToSpxServer(socket.Get(), conn.connection_id, kAdministratorUserName, scrambled,
+                       reply) != kDone) {
     socket.Reset();
     login_busy.Release();
     ShowError(kCannotReach);
     return true;
   }
   login_busy.Release();
-  if ((param & 0xFF) == 0) {
+  if (!reply.LoggedIn) {
     socket.Reset();
-    if ((long_param & 0xFFFF) != 0) ShowErrorAndAbort(kAdminElsewhere);
+    if (reply.AdminElsewhere) ShowErrorAndAbort(kAdminElsewhere);
     ShowError(kLoginRefused);
     return true;
   }
@@ -124,7 +122,7 @@ bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, bool* logg
   rec.RegValue = conn.registration_value;
   rec.ConnectionID = conn.connection_id;
   rec.Address = MakeServerAddress(ip, port);
-  rec.LoginReplyByte = static_cast<uint8_t>(param >> 8);
+  rec.LoginReplyByte = reply.KeptByte;
   rec.CenterKind = identity.CenterKind;
   rec.IdentityValue = identity.Value;
   dispatcher->AddServersToList({1}, 1, {rec});

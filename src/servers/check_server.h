@@ -7,10 +7,6 @@
 
 namespace orv {
 
-// This client's version as the identity request sends it: major 7, minor 2.
-constexpr uint16_t kClientVersion = 0x0702;
-constexpr const char* kAdministratorUser = "ADMINISTRATOR";
-
 // False when the row's address is not valid or the server could not be reached (no
 // connection or no registration); true in every other case, including a refused identity, a
 // cancelled password prompt and a failed login. *logged_in (when given) tells whether the

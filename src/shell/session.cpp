@@ -6,7 +6,7 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "requests/dispatcher.h"
-#include "shell/pending_ops.h"
+#include "requests/operations.h"
 #include "shell/display_text.h"
 #include "shell/messages.h"
 
