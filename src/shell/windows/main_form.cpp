@@ -241,7 +241,8 @@ void TMainForm::BuildStatusPanel() {
   db_label_ = new QLabel(FromUtf8(kNotChosenCaption), panel_);
   db_label_->setObjectName(QStringLiteral("lb_DBName"));
   for (QLabel* l : {server_label_, db_label_}) {
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Each name stands right beside its icon, whatever the direction of its text.
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     l->setTextFormat(Qt::PlainText);
   }
   im_srv_con_->hide();

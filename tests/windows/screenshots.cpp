@@ -1,0 +1,208 @@
+// orvane_screenshots OUT_DIR: renders the program's windows to PNG files, for the README and
+// for looking at them. With the stand-in server available (built alongside, or named by the
+// environment variable TAVISK_SERVER) the windows show a real session with it.
+//
+//   main-not-connected.png   main-connected.png   main-database-active.png
+//   menu-connect.png         server-list.png      server-connect.png
+//   password.png             message.png          progress.png      splash.png
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <cstdio>
+
+#include "platform/files.h"
+#include "requests/dispatcher.h"
+#include "servers/check_server.h"
+#include "servers/windows/get_password_form.h"
+#include "servers/windows/slist_form.h"
+#include "server_process.h"
+#include "shell/windows/app_setup.h"
+#include "shell/windows/main_form.h"
+#include "shell/windows/message_form.h"
+#include "shell/windows/qt_ui.h"
+#include "shell/windows/splash_form.h"
+#include "shell/windows/wait_form.h"
+
+namespace orv {
+namespace {
+
+QString g_out;
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    QTimer t;
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}
+
+void Save(QWidget* w, const char* name) {
+  Settle();
+  const QString path = QDir(g_out).filePath(QString::fromLatin1(name));
+  if (!w->grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+  std::printf("%s\n", qPrintable(path));
+}
+
+// Answers the password dialog of the check with a fixed password.
+class TFixedHost final : public TCheckServerHost {
+ public:
+  explicit TFixedHost(std::string password) : password_(std::move(password)) {}
+  std::optional<std::string> AskPassword(std::string_view prompt) override {
+    prompt_ = std::string(prompt);
+    return password_;
+  }
+  void SetStatusText(std::string_view) override {}
+  void SetBusy(bool) override {}
+  const std::string& Prompt() const { return prompt_; }
+
+ private:
+  std::string password_;
+  std::string prompt_;
+};
+
+QString ServerPath() {
+  const QByteArray env = qgetenv("TAVISK_SERVER");
+  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+#ifdef TAVISK_SERVER_PATH
+  return QStringLiteral(TAVISK_SERVER_PATH);
+#else
+  return {};
+#endif
+}
+
+int Run() {
+  QTemporaryDir program_dir;
+  platform::SetProgramDirectory(program_dir.path().toStdString());
+  TQtUserInterface ui;
+  const std::string password = "demo";
+
+  std::unique_ptr<test::ServerProcess> server;
+  const QString server_path = ServerPath();
+  if (!server_path.isEmpty() && QFileInfo(server_path).isExecutable()) {
+    server = std::make_unique<test::ServerProcess>(server_path, QString::fromStdString(password),
+                                                   QStringList{"--demo"});
+    if (!server->Ok()) {
+      std::fprintf(stderr, "%s\n", qPrintable(server->Error()));
+      server.reset();
+    }
+  }
+  if (!server) std::fprintf(stderr, "no stand-in server: the connected windows are skipped\n");
+
+  // The server list: the demo server (its names read from it), a second address and a row
+  // kept from the old IPX/SPX days.
+  TServerList list;
+  list.Load();
+  TFixedHost host(password);
+  if (server) {
+    TServerRow row;
+    row.sl_ServiceKind = kServiceTcpIp;
+    row.sl_IP = "127.0.0.1";
+    row.sl_Port = server->Port();
+    CheckServer(row, false, host);
+    list.Rows().push_back(row);
+  }
+  TServerRow branch;
+  branch.sl_ServiceKind = kServiceTcpIp;
+  branch.sl_IP = "192.168.10.12";
+  branch.sl_Port = 2600;
+  branch.sl_NameE = "Branch Library";
+  branch.sl_ServerName = "BRANCH-SRV";
+  list.Rows().push_back(branch);
+  TCltSrvRec ipx{};
+  SetRecordKind(ipx, kSListKindIpxSpx);
+  SetRecordNameE(ipx, "Old NetWare server");
+  list.Rows().push_back(RowFromRecord(ipx));
+  list.Save(true);
+
+  TMainForm form;
+  form.resize(900, 560);
+  form.show();
+  Save(&form, "main-not-connected.png");
+
+  {
+    QMenu* menu = form.findChild<QMenu*>("mn_Connect");
+    form.MainMenuBar()->setActiveAction(menu->menuAction());
+    Save(menu, "menu-connect.png");
+    menu->hide();
+  }
+  {
+    TSListForm edit(TSListForm::Mode::kEdit);
+    edit.show();
+    Save(&edit, "server-list.png");
+  }
+  {
+    TSListForm connect(TSListForm::Mode::kConnect);
+    connect.show();
+    Save(&connect, "server-connect.png");
+  }
+  {
+    const std::string name = list.Rows().front().sl_NameF.empty()
+                                 ? list.Rows().front().sl_NameE
+                                 : list.Rows().front().sl_NameF;
+    TGetPassword dialog(QString::fromUtf8("کلمه عبور\"" + name + "\"را وارد نماييد "));
+    dialog.show();
+    Save(&dialog, "password.png");
+  }
+  {
+    TMessageForm message(QStringLiteral("پيش از خروج اطلاعات ليست سرورها ذخيره شوند؟"),
+                         TMsgDlgType::mtConfirmation, mbYesNoCancel, false);
+    message.show();
+    Save(&message, "message.png");
+  }
+  {
+    TWaitFrm wait;
+    wait.ShowProgress("در حال تهيه پشتيبان از پايگاه کتابخانه مرکزي ...", true);
+    wait.SetPosition(42);
+    Save(&wait, "progress.png");
+    wait.Close();
+  }
+  {
+    TSplashForm splash;
+    splash.Animate(0);
+    Save(&splash, "splash.png");
+  }
+
+  if (server) {
+    bool logged_in = false;
+    CheckServer(list.Rows().front(), true, host, &logged_in);
+    if (logged_in) {
+      form.Session().ShowServerState();
+      Save(&form, "main-connected.png");
+      // The picture of the third state: the first database of the server as the active one.
+      const TRequestDispatcher* d = RequestDispatcher();
+      if (d && !d->TheRDDBList.empty()) {
+        const TRDDBEntry& db = d->TheRDDBList.front();
+        form.Session().SetActiveDB(db.DBID);
+        form.ShowDatabaseName(db.Name1);
+        form.ShowDatabaseIcons(true, kDatabaseIconLeft);
+        Save(&form, "main-database-active.png");
+        form.Session().SetActiveDB(-1);
+      }
+      form.Session().Disconnect(false);
+    }
+  }
+  form.hide();
+  return 0;
+}
+
+}  // namespace
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: orvane_screenshots OUT_DIR\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  orv::SetupApplication(app);
+  orv::g_out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(orv::g_out);
+  return orv::Run();
+}
