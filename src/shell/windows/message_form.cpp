@@ -252,9 +252,12 @@ void TMessageForm::CopyToClipboard() {
 
 int ShowMessageForm(const TMessageRequest& request) {
   TArrowCursor arrow;
+  // The active window owns the dialog, so the desktop keeps the two together.
+  QWidget* owner = QApplication::activeWindow();
+  if (owner && !owner->isVisible()) owner = nullptr;
   TMessageForm form(QString::fromUtf8(request.text.data(),
                                       static_cast<qsizetype>(request.text.size())),
-                    request.kind, request.buttons, request.no_focus);
+                    request.kind, request.buttons, request.no_focus, owner);
   const QRect screen = ScreenRect();
   if (request.top >= 0 && request.left >= 0) {
     form.move(request.left, request.top);
@@ -270,7 +273,8 @@ int ShowMessageForm(const TMessageRequest& request) {
 
 int ShowSystemMessageBox(const TMessageRequest& request) {
   TArrowCursor arrow;
-  QMessageBox box;
+  QWidget* owner = QApplication::activeWindow();
+  QMessageBox box(owner && owner->isVisible() ? owner : nullptr);
   box.setObjectName(QStringLiteral("SystemMessageBox"));
   box.setLayoutDirection(Qt::LeftToRight);
   box.setText(QString::fromUtf8(request.text.data(), static_cast<qsizetype>(request.text.size())));
