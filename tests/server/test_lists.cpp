@@ -97,7 +97,8 @@ TEST_F(ListsTest, UsersRightsAndPasswords) {
   EXPECT_FALSE(c.Call(rq::kSetUserRepositoryInf, 0, 0, repo.Take()).Refused());
   TPayloadWriter ask;
   ask.ShortStr("alireza");
-  TReplyReader got(c.Call(rq::kGetUserRepositoryInf, 0, 0, ask.Take()).Data.get());
+  TRequestRec mapping = c.Call(rq::kGetUserRepositoryInf, 0, 0, ask.Take());
+  TReplyReader got(mapping.Data.get());
   EXPECT_EQ(got.ReadShortStr(30), "arch");
   EXPECT_EQ(got.ReadShortStr(30), "pass");
   TPayloadWriter nobody;
@@ -142,7 +143,8 @@ TEST_F(ListsTest, SchemesAndSettings) {
   ASSERT_FALSE(c.Call(rq::kSetCenterKind, 3).Refused());
   Client other;
   ASSERT_TRUE(other.Connect(server_.port()));
-  TReplyReader id(other.Identity().Data.get());
+  TRequestRec identity = other.Identity();
+  TReplyReader id(identity.Data.get());
   EXPECT_EQ(id.ReadShortStr(80), "New Centre");
   EXPECT_EQ(id.ReadShortStr(80), "\xEE\x97\x91");
   id.ReadShortStr(60);
@@ -175,7 +177,8 @@ TEST_F(ListsTest, SchemesAndSettings) {
   EXPECT_EQ(c.Call(rq::kSaveCircServerList, 301).Param, 7);
 
   // The installation directory and its probe.
-  TReplyReader sp(c.Call(rq::kGetServerPath).Data.get());
+  TRequestRec server_path = c.Call(rq::kGetServerPath);
+  TReplyReader sp(server_path.Data.get());
   std::string install = sp.ReadShortStr(255);
   EXPECT_EQ(install, root() + "/install/");
   WriteProbe(install + "DBLUSER/", 777);
