@@ -36,6 +36,22 @@ bool ReadDefinition(std::span<const uint8_t> payload, TDefinition& d) {
   return in.Ok();
 }
 
+// A new database's append and edit directories are written beside its other files; the
+// server keeps the ones in use under DATENT/. Taking a database on, it puts copies there
+// when DATENT/ has none yet. Failures leave the database as it was: nothing reads DATENT/
+// before data entry starts.
+void AdoptDataEntryFiles(const std::string& dir) {
+  std::error_code ec;
+  std::string datent = platform::JoinPath(dir, "DATENT");
+  for (const char* name : {"APPDIR.EDT", "EDTDIR.EDT"}) {
+    std::string target = platform::JoinPath(datent, name);
+    if (platform::FileExists(target)) continue;
+    auto bytes = platform::ReadWholeFile(platform::JoinPath(dir, name), ec, 1u << 20);
+    if (!bytes || !platform::EnsureDirectory(datent, ec)) continue;
+    platform::WriteFileAtomically(target, bytes->data(), bytes->size(), ec);
+  }
+}
+
 // A database id travels in the whole of LongParam in some requests.
 bool IdFromLong(uint32_t v, uint16_t* id) {
   if (v > 0xFFFF) return false;
@@ -222,6 +238,7 @@ TReply TServerCore::AddDatabase(TCall& c) {
   db.is_parent = d.parent != 0;
   db.special = NewSpecialNumber();
   if (!WriteServerInfFor(db)) return TReply::Error(err::kFileCreate);
+  AdoptDataEntryFiles(db.server_path);
   // New databases join the end of the list; the client's row number is not needed.
   std::vector<TDatabase> next = data_.databases;
   next.push_back(std::move(db));
@@ -278,6 +295,7 @@ TReply TServerCore::IntroduceDatabase(TCall& c) {
   db.def_path = d.def_path;
   db.special = inf && inf->special != 0 ? inf->special : NewSpecialNumber();
   if (!WriteServerInfFor(db)) return TReply::Error(err::kFileCreate);
+  AdoptDataEntryFiles(db.server_path);
   std::vector<TDatabase> next = data_.databases;
   for (TDatabase& p : next) {
     if (std::find(parents.begin(), parents.end(), p.id) != parents.end() &&

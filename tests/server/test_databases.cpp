@@ -70,6 +70,9 @@ TEST_F(DatabaseTest, LocationCheckRefusalsAndAdd) {
   Open(c);
   std::string dir = NewDbDir("one");
   WriteProbe(dir, 4711);
+  std::vector<uint8_t> appdir(27, 'A');
+  std::error_code ec;
+  platform::WriteFileAtomically(dir + "APPDIR.EDT", appdir.data(), appdir.size(), ec);
   TPayloadWriter w;
   auto check = [&](uint16_t id, uint16_t probe, const std::string& path) {
     TPayloadWriter p;
@@ -111,12 +114,13 @@ TEST_F(DatabaseTest, LocationCheckRefusalsAndAdd) {
   EXPECT_GT(inf[21], 0);
   EXPECT_EQ(GetU16(inf.data() + 82), 0);
   EXPECT_EQ(GetU32(inf.data() + 84), info.special);
+  // The append directory is where data entry looks for it.
+  EXPECT_EQ(ReadFile(dir + "DATENT/APPDIR.EDT"), appdir);
 
   // The same id or the same directory again.
   std::string two = NewDbDir("two");
   EXPECT_EQ(AddDatabase(c, 7, two), 126);
   EXPECT_EQ(AddDatabase(c, 8, dir), 127);
-  std::error_code ec;
   std::filesystem::create_directory_symlink(dir, root() + "/databases/alias", ec);
   EXPECT_EQ(AddDatabase(c, 8, root() + "/databases/alias/"), 127);
 
