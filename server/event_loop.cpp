@@ -1,0 +1,388 @@
+#include "event_loop.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+#include <random>
+
+#include "errors.h"
+#include "platform/socket.h"
+#include "requests/packet.h"
+
+namespace orv::srv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reads at most this many times from one connection per readiness, so that a connection
+// that never stops sending cannot keep the loop to itself.
+constexpr int kReadsPerTurn = 4;
+constexpr size_t kReadChunk = 64 * 1024;
+
+bool SetNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+struct TServerLoop::TConn {
+  int fd = -1;
+  uint32_t id = 0;
+  bool dead = false;
+  uint32_t events = 0;
+  Clock::time_point connected_at;
+  Clock::time_point last_progress;
+
+  std::vector<uint8_t> in;  // bytes not yet parsed start at in_pos
+  size_t in_pos = 0;
+
+  bool assembling = false;  // a request of several packets is arriving
+  TPacketHeader first;
+  std::vector<uint8_t> payload;
+  std::vector<bool> seen;
+  uint32_t received = 0;
+
+  std::vector<uint8_t> out;  // bytes not yet sent start at out_pos
+  size_t out_pos = 0;
+
+  size_t Unparsed() const { return in.size() - in_pos; }
+  size_t Pending() const { return out.size() - out_pos; }
+};
+
+TServerLoop::TServerLoop(TServerCore& core, TLoopSettings settings)
+    : core_(core), settings_(settings) {
+  epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = wake_fd_;
+  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev);
+  shuffle_seed_ = std::random_device{}();
+}
+
+TServerLoop::~TServerLoop() {
+  for (auto& [fd, c] : conns_) {
+    core_.Disconnect(c->id);
+    ::close(fd);
+  }
+  conns_.clear();
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+  if (epoll_fd_ >= 0) ::close(epoll_fd_);
+}
+
+bool TServerLoop::Listen(const std::string& host, uint16_t port, std::string* error) {
+  std::error_code ec;
+  listen_fd_ = platform::TcpListen(host, port, 512, &port_, ec);
+  if (listen_fd_ < 0) {
+    if (error) *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
+    return false;
+  }
+  SetNonBlocking(listen_fd_);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listen_fd_;
+  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
+  return true;
+}
+
+void TServerLoop::AddStopDescriptor(int fd) {
+  stop_fds_.push_back(fd);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = fd;
+  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev);
+}
+
+void TServerLoop::Stop() {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
+}
+
+void TServerLoop::Run() {
+  epoll_event events[64];
+  Clock::time_point next_check = Clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    int n = ::epoll_wait(epoll_fd_, events, 64, 1000);
+    if (n < 0 && errno != EINTR) break;
+    bool stop = false;
+    for (int i = 0; i < n; ++i) {
+      int fd = events[i].data.fd;
+      uint32_t ev = events[i].events;
+      if (fd == wake_fd_ ||
+          std::find(stop_fds_.begin(), stop_fds_.end(), fd) != stop_fds_.end()) {
+        stop = true;
+        continue;
+      }
+      if (fd == listen_fd_) {
+        Accept();
+        continue;
+      }
+      auto it = conns_.find(fd);
+      if (it == conns_.end() || it->second->dead) continue;
+      TConn& c = *it->second;
+      if (ev & (EPOLLERR | EPOLLHUP)) {
+        Close(fd);
+        continue;
+      }
+      if (ev & EPOLLOUT) OnWritable(c);
+      if (!c.dead && (ev & EPOLLIN)) OnReadable(c);
+    }
+    if (Clock::now() >= next_check) {
+      CheckTimeouts();
+      next_check = Clock::now() + std::chrono::seconds(1);
+    }
+    // Connections are closed only after the whole batch, so that a descriptor number
+    // reused by a new connection never receives an event meant for the old one.
+    for (int fd : doomed_) {
+      auto it = conns_.find(fd);
+      if (it == conns_.end()) continue;
+      ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+      core_.Disconnect(it->second->id);
+      ::close(fd);
+      conns_.erase(it);
+    }
+    doomed_.clear();
+    if (stop) break;
+  }
+  for (auto& [fd, c] : conns_) {
+    core_.Disconnect(c->id);
+    ::close(fd);
+  }
+  conns_.clear();
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+  }
+}
+
+void TServerLoop::Accept() {
+  for (;;) {
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // EAGAIN, or out of descriptors: the rest wait in the backlog
+    }
+    if (conns_.size() >= settings_.max_connections) {
+      ::close(fd);
+      continue;
+    }
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    auto conn = std::make_unique<TConn>();
+    TConn& c = *conn;
+    c.fd = fd;
+    c.id = core_.Connect();
+    c.connected_at = c.last_progress = Clock::now();
+    conns_.emplace(fd, std::move(conn));
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev);
+    c.events = EPOLLIN;
+
+    // Registration: one whole packet with the connection id and a non-zero mark at 22.
+    TPacketHeader h;
+    h.LongParam = c.id;
+    h.Param = 1;
+    h.PacketCount = 1;
+    h.r_ReplyCode = 1;
+    c.out.resize(kPacketSize, 0);
+    h.EncodeTo(c.out.data());
+    if (!Flush(c)) {
+      Close(fd);
+      continue;
+    }
+    UpdateInterest(c);
+  }
+}
+
+void TServerLoop::OnReadable(TConn& c) {
+  uint8_t buf[kReadChunk];
+  for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+    if (c.Pending() > kOutputLimit || c.Unparsed() >= kInputLimit) break;
+    size_t room = std::min(kReadChunk, kInputLimit - c.Unparsed());
+    ssize_t n = ::recv(c.fd, buf, room, 0);
+    if (n == 0) {
+      Close(c.fd);
+      return;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      Close(c.fd);
+      return;
+    }
+    if (c.in_pos > 0) {
+      c.in.erase(c.in.begin(), c.in.begin() + static_cast<long>(c.in_pos));
+      c.in_pos = 0;
+    }
+    c.in.insert(c.in.end(), buf, buf + n);
+    c.last_progress = Clock::now();
+    if (!ProcessInput(c)) {
+      Close(c.fd);
+      return;
+    }
+    if (static_cast<size_t>(n) < room) break;
+  }
+  UpdateInterest(c);
+}
+
+void TServerLoop::OnWritable(TConn& c) {
+  if (!Flush(c)) {
+    Close(c.fd);
+    return;
+  }
+  // Requests that waited for the replies to drain can go on now.
+  if (c.Pending() <= kOutputLimit && c.Unparsed() >= kPacketSize && !ProcessInput(c)) {
+    Close(c.fd);
+    return;
+  }
+  UpdateInterest(c);
+}
+
+bool TServerLoop::ProcessInput(TConn& c) {
+  while (c.Unparsed() >= kPacketSize && c.Pending() <= kOutputLimit) {
+    if (!ProcessPacket(c, c.in.data() + c.in_pos)) return false;
+    c.in_pos += kPacketSize;
+  }
+  if (c.in_pos == c.in.size()) {
+    c.in.clear();
+    c.in_pos = 0;
+  }
+  return c.Pending() == 0 || Flush(c);
+}
+
+bool TServerLoop::ProcessPacket(TConn& c, const uint8_t* p) {
+  TPacketHeader h = TPacketHeader::DecodeFrom(p);
+  if (!c.assembling) {
+    if (h.TotalLength > kMaxRequestBytes || h.PacketCount != PacketsFor(h.TotalLength)) {
+      return false;
+    }
+    c.assembling = true;
+    c.first = h;
+    c.payload.assign(h.TotalLength, 0);
+    c.seen.assign(h.PacketCount, false);
+    c.received = 0;
+  } else if (h.RequestCode != c.first.RequestCode || h.TotalLength != c.first.TotalLength ||
+             h.PacketCount != c.first.PacketCount) {
+    return false;
+  }
+  if (h.PacketIndex >= c.first.PacketCount || c.seen[h.PacketIndex]) return false;
+  c.seen[h.PacketIndex] = true;
+  size_t offset = size_t{h.PacketIndex} * kPacketDataSize;
+  if (offset < c.payload.size()) {
+    size_t n = std::min(kPacketDataSize, c.payload.size() - offset);
+    std::memcpy(c.payload.data() + offset, p + kPacketHeaderSize, n);
+  }
+  if (++c.received == c.first.PacketCount) {
+    c.assembling = false;
+    Answer(c);
+  }
+  return true;
+}
+
+void TServerLoop::Answer(TConn& c) {
+  TReply reply = core_.Handle(c.id, c.first, c.payload);
+  c.payload.clear();
+  c.seen.clear();
+  if (reply.data.size() > kMaxTransferLength) reply = TReply::Error(err::kNoMemory);
+
+  TPacketHeader h;
+  h.LongParam = reply.LongParam;
+  h.TotalLength = static_cast<uint32_t>(reply.data.size());
+  h.ConnectionID = c.id;
+  h.RequestCode = c.first.RequestCode;
+  h.Sequence = c.first.Sequence;
+  h.Param = reply.Param;
+  h.PacketCount = static_cast<uint16_t>(PacketsFor(h.TotalLength));
+  h.r_ReplyCode = reply.r_ReplyCode;
+  h.ExtraParam = c.first.ExtraParam;
+
+  std::vector<uint16_t> order(h.PacketCount);
+  std::iota(order.begin(), order.end(), uint16_t{0});
+  if (order.size() > 1 && core_.ShuffleReplies(c.id)) {
+    std::mt19937 rng(shuffle_seed_++);
+    std::shuffle(order.begin(), order.end(), rng);
+    if (std::is_sorted(order.begin(), order.end())) std::reverse(order.begin(), order.end());
+  }
+  size_t base = c.out.size();
+  c.out.resize(base + order.size() * kPacketSize, 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    uint8_t* p = c.out.data() + base + k * kPacketSize;
+    h.PacketIndex = order[k];
+    h.EncodeTo(p);
+    size_t offset = size_t{order[k]} * kPacketDataSize;
+    if (offset < reply.data.size()) {
+      std::memcpy(p + kPacketHeaderSize, reply.data.data() + offset,
+                  std::min(kPacketDataSize, reply.data.size() - offset));
+    }
+  }
+}
+
+bool TServerLoop::Flush(TConn& c) {
+  while (c.Pending() > 0) {
+    ssize_t n = ::send(c.fd, c.out.data() + c.out_pos, c.Pending(), MSG_NOSIGNAL);
+    if (n > 0) {
+      c.out_pos += static_cast<size_t>(n);
+      c.last_progress = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return false;
+  }
+  if (c.out_pos == c.out.size()) {
+    c.out.clear();
+    c.out_pos = 0;
+  } else if (c.out_pos > kOutputLimit) {
+    c.out.erase(c.out.begin(), c.out.begin() + static_cast<long>(c.out_pos));
+    c.out_pos = 0;
+  }
+  return true;
+}
+
+void TServerLoop::UpdateInterest(TConn& c) {
+  if (c.dead) return;
+  uint32_t want = 0;
+  if (c.Pending() <= kOutputLimit && c.Unparsed() < kInputLimit) want |= EPOLLIN;
+  if (c.Pending() > 0) want |= EPOLLOUT;
+  if (want == c.events) return;
+  epoll_event ev{};
+  ev.events = want;
+  ev.data.fd = c.fd;
+  ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, c.fd, &ev);
+  c.events = want;
+}
+
+void TServerLoop::Close(int fd) {
+  auto it = conns_.find(fd);
+  if (it == conns_.end() || it->second->dead) return;
+  it->second->dead = true;
+  doomed_.push_back(fd);
+}
+
+void TServerLoop::CheckTimeouts() {
+  Clock::time_point now = Clock::now();
+  for (auto& [fd, c] : conns_) {
+    if (c->dead) continue;
+    bool midway = c->assembling || c->Unparsed() > 0 || c->Pending() > 0;
+    if (midway && now - c->last_progress > settings_.stall_timeout) {
+      Close(fd);
+    } else if (!core_.LoggedIn(c->id) && now - c->connected_at > settings_.login_timeout) {
+      Close(fd);
+    }
+  }
+}
+
+}  // namespace orv::srv

@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers for the byte-string texts that clients send.
+
+#include <string>
+#include <string_view>
+
+namespace orv::srv {
+
+// Compares ASCII letters without regard to case; every other byte must be equal.
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+constexpr char kAdministrator[] = "ADMINISTRATOR";
+
+inline bool IsAdministratorName(std::string_view name) {
+  return EqualsIgnoreCase(name, kAdministrator);
+}
+
+inline std::string Cut(std::string s, size_t n) {
+  if (s.size() > n) s.resize(n);
+  return s;
+}
+
+// True when the text holds nothing but spaces.
+inline bool IsBlank(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace orv::srv
