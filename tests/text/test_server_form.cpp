@@ -1,0 +1,289 @@
+// The server text form: UTF-16 -> server bytes -> UTF-16 over real phrases, with each expected
+// server-form byte string worked out by hand from the code page's tables; UTF-8 decoding;
+// damaged input of every kind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "text/unicode_cnv.h"
+
+namespace orv {
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+std::string Hex(std::string_view s) {
+  std::ostringstream o;
+  o << std::hex;
+  for (char c : s) o << static_cast<int>(static_cast<uint8_t>(c)) << ' ';
+  return o.str();
+}
+
+std::string Hex(std::u16string_view s) {
+  std::ostringstream o;
+  o << std::hex;
+  for (char16_t c : s) o << static_cast<int>(c) << ' ';
+  return o.str();
+}
+
+struct Phrase {
+  const char* what;
+  int mode;
+  std::u16string text;
+  std::string server;   // by hand from the tables
+  std::u16string back;  // what ServerToUnicode gives for `server`
+};
+
+// LRM: the left-to-right mark that the way back puts in front of a number after
+// right-to-left text, and in front of a Persian run of a left-to-right paragraph.
+const std::vector<Phrase>& Phrases() {
+  static const std::vector<Phrase> phrases = {
+      {"empty", 0, u"", "", u""},
+      {"empty, right to left", 2, u"", "", u""},
+      {"a single letter keeps its mapped form", 2, u"ی", Bytes({0xFD}), u"ي"},
+      {"lam-alef becomes one byte", 2, u"لا", Bytes({0xF2}), u"لا"},
+      {"word with lam-alef", 2, u"سلام", Bytes({0xF4, 0xF2, 0xA8}), u"سلام"},
+      {"initial, medial and final forms", 2, u"کتاب", Bytes({0x92, 0x91, 0x97, 0xEE}),
+       u"کتاب"},
+      {"non-joiner breaks joining and is dropped", 2, u"می\u200Cخواهم",
+       Bytes({0xF4, 0xFB, 0x90, 0xF8, 0xA1, 0xFC, 0xF5}), u"مي\u200Cخواهم"},
+      {"joiner forces joining and is dropped", 2, u"ه\u200D", Bytes({0xFB}), u"ه"},
+      {"Latin word and number in a Persian paragraph", 2, u"کتاب ABC 123",
+       Bytes({0x41, 0x42, 0x43, 0x20, 0x31, 0x32, 0x33, 0x20, 0x92, 0x91, 0x97, 0xEE}),
+       u"کتاب 123 ABC"},
+      {"Persian digits after a word", 2, u"صفحه ۱۲۳",
+       Bytes({0x81, 0x82, 0x83, 0x20, 0xF9, 0x9F, 0xEA, 0xAC}), u"صفحه \u200E۱۲۳"},
+      {"date in Persian context", 2, u"تاریخ ۱۴۰۲/۰۵/۱۷",
+       Bytes({0x81, 0x87, 0x2F, 0x80, 0x85, 0x2F, 0x81, 0x84, 0x80, 0x82, 0x20, 0xA0, 0xFE,
+              0xA4, 0x91, 0x97}),
+       u"تاريخ ۱۴۰۲/۰۵/\u200E۱۷"},
+      {"date alone keeps its slashes in the number", 2, u"۱۴۰۲/۰۵/۱۷",
+       Bytes({0x81, 0x84, 0x80, 0x82, 0x2F, 0x80, 0x85, 0x2F, 0x81, 0x87}),
+       u"\u200E۱۴۰۲/۰۵/۱۷"},
+      {"percentage", 2, u"سود ۲۰%", Bytes({0x25, 0x82, 0x80, 0x20, 0xA2, 0xF8, 0xA8}),
+       u"سود \u200E۲۰%"},
+      {"brackets mirrored between right-to-left runs", 2, u"کتاب (جلد ۲)",
+       Bytes({0x28, 0x82, 0x20, 0xA2, 0xF3, 0x9B, 0x29, 0x20, 0x92, 0x91, 0x97, 0xEE}),
+       u"کتاب (جلد \u200E۲)"},
+      {"Persian word in a Latin paragraph", 0, u"Hello سلام",
+       Bytes({0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x20, 0xF4, 0xF2, 0xA8}), u"Hello\u200E سلام"},
+      {"number after a Persian word in a Latin paragraph", 0, u"abc سلام 12 def",
+       Bytes({0x61, 0x62, 0x63, 0x20, 0xF4, 0xF2, 0xA8, 0x20, 0x31, 0x32, 0x20, 0x64, 0x65,
+              0x66}),
+       u"abc\u200E سلام \u200E12 def"},
+      {"control character", 0, u"a\rb", Bytes({0x61, 0x0D, 0x62}), u"a b"},
+      {"Latin-1 letter copied as its byte", 0, u"é", Bytes({0xE9}), u"ف"},
+  };
+  return phrases;
+}
+
+TEST(ServerForm, PhrasesConvertBothWays) {
+  TUnicodeCnv cnv;
+  for (const Phrase& p : Phrases()) {
+    SCOPED_TRACE(p.what);
+    const std::string server = cnv.UnicodeToServer(p.mode, p.text);
+    EXPECT_EQ(server, p.server) << "got " << Hex(server) << " want " << Hex(p.server);
+    const std::u16string back = cnv.ServerToUnicode(p.mode, p.server);
+    EXPECT_EQ(back, p.back) << "got " << Hex(back) << " want " << Hex(p.back);
+  }
+}
+
+TEST(ServerForm, AnyModeOtherThanZeroIsRightToLeft) {
+  TUnicodeCnv cnv;
+  EXPECT_EQ(cnv.UnicodeToServer(7, u"کتاب"), cnv.UnicodeToServer(2, u"کتاب"));
+  EXPECT_EQ(cnv.ServerToUnicode(-1, "\x92\x91\x97\xEE"), u"کتاب");
+  EXPECT_EQ(cnv.UTF8ToServer(2, "کتاب"), Bytes({0x92, 0x91, 0x97, 0xEE}));
+}
+
+TEST(ServerForm, InstanceKeepsNothingBetweenConversions) {
+  // The same conversion gives the same result whatever ran before it on the instance.
+  TUnicodeCnv fresh, used;
+  for (const Phrase& p : Phrases()) {
+    (void)used.UnicodeToServer(2 - p.mode, p.text);
+    (void)used.ServerToUnicode(p.mode, p.server + "\x81\x92 (x");
+  }
+  for (const Phrase& p : Phrases()) {
+    EXPECT_EQ(used.UnicodeToServer(p.mode, p.text), fresh.UnicodeToServer(p.mode, p.text))
+        << p.what;
+    EXPECT_EQ(used.ServerToUnicode(p.mode, p.server), fresh.ServerToUnicode(p.mode, p.server))
+        << p.what;
+  }
+}
+
+TEST(ServerForm, SharedInstanceCanBeInstalled) {
+  TUnicodeCnv mine;
+  TUnicodeCnv* before = TUnicodeCnv::SetShared(&mine);
+  EXPECT_EQ(&TUnicodeCnv::Shared(), &mine);
+  EXPECT_EQ(TUnicodeCnv::SetShared(before), &mine);
+  EXPECT_NE(&TUnicodeCnv::Shared(), &mine);
+}
+
+TEST(IntervalList, AppendLengthensAContiguousStretch) {
+  TUIntervalList list;
+  list.Append(1, 2);
+  list.Append(3, 1);  // starts where the last ends
+  list.Append(5, 2);
+  list.Append(5, 1);  // overlapping is no continuation
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[0].Start, 1);
+  EXPECT_EQ(list[0].Length, 3);
+  EXPECT_EQ(list[1].Start, 5);
+  EXPECT_EQ(list[2].Length, 1);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(WideStrings, CopyPosAndReplaceAll) {
+  EXPECT_EQ(TUnicodeCnv::WideCopy(u"abcdef", 2, 3), u"bcd");
+  EXPECT_EQ(TUnicodeCnv::WideCopy(u"abcdef", 0, 2), u"ab");
+  EXPECT_EQ(TUnicodeCnv::WideCopy(u"abcdef", 5, 100), u"ef");
+  EXPECT_EQ(TUnicodeCnv::WideCopy(u"abcdef", 7, 1), u"");
+  EXPECT_EQ(TUnicodeCnv::WideCopy(u"abcdef", 2, 0), u"");
+  EXPECT_EQ(TUnicodeCnv::WideCopy(u"abcdef", 2, -4), u"");
+  EXPECT_EQ(TUnicodeCnv::WidePos(u"cd", u"abcdcd", 1), 3);
+  EXPECT_EQ(TUnicodeCnv::WidePos(u"cd", u"abcdcd", 4), 5);
+  EXPECT_EQ(TUnicodeCnv::WidePos(u"cd", u"abcdcd", 6), 0);
+  EXPECT_EQ(TUnicodeCnv::WidePos(u"", u"abc", 1), 0);
+  EXPECT_EQ(TUnicodeCnv::WidePos(u"a", u"abc", 99), 0);
+  // The search goes on behind each replacement: no endless growth.
+  EXPECT_EQ(TUnicodeCnv::WideReplaceAll(u"aXbXX", u"X", u"XX"), u"aXXbXXXX");
+  EXPECT_EQ(TUnicodeCnv::WideReplaceAll(u"\u200Eab\u200E", u"\u200E", u""), u"ab");
+  EXPECT_EQ(TUnicodeCnv::WideReplaceAll(u"aaa", u"aa", u"b"), u"ba");
+  EXPECT_EQ(TUnicodeCnv::WideReplaceAll(u"abc", u"", u"x"), u"abc");
+}
+
+// ---- UTF-8 ----
+
+TEST(Utf8, DecodesWellFormedTextAndReplacesEachMaximalBadPart) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::u16string out;
+  } cases[] = {
+      {"ASCII and Persian", "ab کتاب", u"ab کتاب"},
+      {"three-byte", "\xE2\x80\x8C", u"\u200C"},
+      {"four-byte gives a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"lone continuation bytes", "a\x80\xBF" "b", u"a\uFFFD\uFFFDb"},
+      {"overlong two-byte", "\xC0\x80", u"\uFFFD\uFFFD"},
+      {"overlong three-byte", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"bytes that never lead", "\xF5\xFF", u"\uFFFD\uFFFD"},
+      {"truncated at the end", "ab\xE2\x82", u"ab\uFFFD"},
+      {"truncated before ASCII", "\xF0\x9F\x98" "a", u"\uFFFDa"},
+      {"lone lead at the end", "\xD8", u"\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TUnicodeCnv::UTF8StrToUnicode(c.in), c.out) << c.what;
+  }
+}
+
+TEST(Utf8, CharactersOutsideThePlaneBecomeTwoSpaces) {
+  TUnicodeCnv cnv;
+  EXPECT_EQ(cnv.UTF8ToServer(0, "a\xF0\x9F\x98\x80" "b"), "a  b");
+  EXPECT_EQ(cnv.UTF8ToServer(0, "a\xC0" "b"), "a b");  // U+FFFD is no server character
+}
+
+// ---- damaged input ----
+
+TEST(DamagedInput, UnpairedSurrogatesAndUnknownCharactersBecomeSpaces) {
+  TUnicodeCnv cnv;
+  std::u16string text = u"ab";
+  text.insert(text.begin() + 1, char16_t(0xDC00));
+  text.push_back(char16_t(0xD800));
+  EXPECT_EQ(cnv.UnicodeToServer(0, text), "a b ");
+  EXPECT_EQ(cnv.UnicodeToServer(0, u"\u4E2D\uFFFF"), "  ");
+}
+
+// Every result of random input: no direction or joining mark survives the way to the server
+// (they are all consumed), the result is never longer than the input, and the way back
+// reads no byte it was not given (the sanitizers watch that).
+TEST(DamagedInput, RandomTextInBothDirections) {
+  std::mt19937 rng(1402);
+  TUnicodeCnv cnv;
+  const char16_t pool[] = {u'a', u'Z', u'1', u'۵', u' ', u'/', u'%', u'#', u',', u'.',
+                           u':', u'(', u']', u'<', u'ب', u'ل', u'ا', u'ه', u'ی', u'آ',
+                           0x200C, 0x200D, 0x200E, 0x200F, 0xD800, 0xDC00, 0x00E9, 0x060C,
+                           0x0640, u'\r'};
+  for (int round = 0; round < 3000; ++round) {
+    const int mode = (round % 2) * 2;
+    std::u16string text(rng() % 40, u' ');
+    for (char16_t& c : text) c = pool[rng() % std::size(pool)];
+    const std::string server = cnv.UnicodeToServer(mode, text);
+    ASSERT_LE(server.size(), text.size());
+    for (char c : server) {
+      ASSERT_TRUE(c != '\x01' && c != '\x02' && c != '\x03' && c != '\x06') << Hex(text);
+    }
+    std::string bytes(rng() % 40, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    const std::u16string back = cnv.ServerToUnicode(mode, bytes);
+    // Each byte gives at most two characters, each marker and join break one more.
+    ASSERT_LE(back.size(), bytes.size() * 4 + 1);
+  }
+}
+
+// ---- real catalogue records ----
+
+// Persian titles and names from real catalogue records: the stored form of a Persian phrase
+// comes back as the same phrase (letters as the code page knows them; a join break may come
+// back as a non-joiner).
+TEST(RealRecords, PersianPhrasesComeBackUnchanged) {
+  const char* root = std::getenv("ORVANE_TEST_SOURCE_DIR");
+  const std::string path = std::string(root ? root : ".") +
+                           "/../shared/data/tagged/nyu__per_273r_pkgd_marc_final.mrk";
+  std::ifstream in(path);
+  if (!in) GTEST_SKIP() << "no sample data at " << path;
+  TUnicodeCnv cnv;
+  auto plain = [](std::u16string s) {
+    std::u16string out;
+    for (char16_t c : s) {
+      if (c == 0x200C) continue;
+      out.push_back(TUnicodeCnv::ServerCharToUnicode(TUnicodeCnv::UnicodeCharToServer(c)));
+    }
+    return out;
+  };
+  int phrases = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("=880", 0) != 0) continue;
+    std::stringstream fields(line);
+    std::string sub;
+    while (std::getline(fields, sub, '$')) {
+      // Each stretch of Persian letters and spaces is a phrase.
+      const std::u16string text = TUnicodeCnv::UTF8StrToUnicode(sub.substr(sub.empty() ? 0 : 1));
+      std::vector<std::u16string> found(1);
+      for (char16_t c : text) {
+        if (c == u' ' || (c >= 0x0600 && TUnicodeCnv::UnicodeCharToServer(c) >= 0x8B)) {
+          found.back().push_back(c);
+        } else if (!found.back().empty()) {
+          found.emplace_back();
+        }
+      }
+      for (std::u16string& phrase : found) {
+        while (!phrase.empty() && phrase.back() == u' ') phrase.pop_back();
+        while (!phrase.empty() && phrase.front() == u' ') phrase.erase(phrase.begin());
+        if (phrase.size() < 2) continue;
+        ++phrases;
+        for (int mode : {2, 0}) {
+          const std::string server = cnv.UnicodeToServer(mode, phrase);
+          std::u16string back = cnv.ServerToUnicode(mode, server);
+          back = TUnicodeCnv::WideReplaceAll(back, u"\u200E", u"");
+          EXPECT_EQ(plain(back), plain(phrase)) << "mode " << mode << ": " << Hex(phrase);
+        }
+      }
+    }
+  }
+  EXPECT_GT(phrases, 100);
+}
+
+}  // namespace
+}  // namespace orv
