@@ -1,7 +1,9 @@
 #include "text/unicode_cnv.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "text/server_tables.h"
 
@@ -25,6 +27,92 @@ void Remove2(std::string& s, char a, char b) {
   s.erase(std::remove_if(s.begin(), s.end(), [a, b](char c) { return c == a || c == b; }),
           s.end());
 }
+
+// Whether a byte continues a stretch of letters of class 0, 1 or 2: a letter of that class,
+// or a plain neutral (no bracket) that may stand between two of them.
+constexpr std::array<ByteTable, 3> MakeContinues() {
+  std::array<ByteTable, 3> t{};
+  for (int k = 0; k < 3; ++k) {
+    for (int b = 0; b < 256; ++b) {
+      t[k][b] = kClass[b] == k || (kClass[b] == kNeutral && kMirror[b] == b);
+    }
+    // A zero byte ends a stretch: the one after a string's end stops the scan. (A zero in
+    // the text only ends the stretch early; its neutral run is then resolved the long way.)
+    t[k][0] = 0;
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 3> kContinues = MakeContinues();
+
+// Bytes that marking the right-to-left runs only passes over, dropping a pending start:
+// neither a slash, a Persian letter, a Persian digit nor a neutral.
+constexpr ByteTable MakePlainForMarking() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    t[b] = b != 0x2F && kClass[b] != kPersianLetter && !(b >= 0x80 && b <= 0x89) &&
+           kClass[b] != kNeutral;
+  }
+  return t;
+}
+constexpr ByteTable kPlainForMarking = MakePlainForMarking();
+
+// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
+constexpr ByteTable MakePlainNeutral() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
+  return t;
+}
+constexpr ByteTable kPlainNeutral = MakePlainNeutral();
+
+// Where a run of class k (0, 1 or 2; a neutral run's result is 0 or 2) is recorded.
+constexpr int kInner = 1;
+constexpr int kOuter = 2;
+constexpr int RecordingOf(uint8_t k, uint8_t base) {
+  return k != kLeftToRight ? kOuter : base == 2 ? kInner | kOuter : 0;
+}
+
+// What a text holds, for the short ways through a left-to-right paragraph: a direction mark
+// to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
+// a Persian digit.
+constexpr uint8_t kHasMark = 1;
+constexpr uint8_t kHasRightToLeft = 2;
+constexpr uint8_t kHasPersianDigit = 4;
+constexpr uint8_t kHasJoiner = 8;  // 03h, 06h
+constexpr ByteTable MakeTextFlags(bool to_server) {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    const bool rtl = kClass[b] == kRightToLeftMark || kClass[b] == kPersianLetter;
+    t[b] = static_cast<uint8_t>((rtl ? kHasRightToLeft : 0) |
+                                (to_server && (b == 0x01 || b == 0x02) ? kHasMark : 0) |
+                                (to_server && (b == 0x03 || b == 0x06) ? kHasJoiner : 0) |
+                                (!to_server && b >= 0x80 && b <= 0x89 ? kHasPersianDigit : 0));
+  }
+  return t;
+}
+constexpr ByteTable kToServerFlags = MakeTextFlags(true);
+constexpr ByteTable kFromServerFlags = MakeTextFlags(false);
+
+// Letter forms of a shaped pair, by whether the pair joins: [joins][byte].
+constexpr std::array<ByteTable, 2> kFormOfX = {kNotJoinedToPrevious, kJoinedToPrevious};
+constexpr std::array<ByteTable, 2> kFormOfY = {kNotJoinedToNext, kJoinedToNext};
+
+// A byte's two steps of shaping, first as the Y of the pair before it, then as the X of its
+// own pair: [joined_before << 2 | joins << 1 | medial][byte], where medial says that the byte
+// after it is a letter before a medial form.
+constexpr std::array<ByteTable, 8> MakeShaped() {
+  std::array<ByteTable, 8> t{};
+  for (int index = 0; index < 8; ++index) {
+    const int joined_before = index >> 2, joins = (index >> 1) & 1, medial = index & 1;
+    for (int b = 0; b < 256; ++b) {
+      uint8_t y = kFormOfY[joined_before][b];
+      if (joined_before && y == 0xFB && medial) y = 0xFA;
+      if (!joined_before && y == 0xFD && medial) y = 0xFC;
+      t[index][b] = kFormOfX[joins][y];
+    }
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 8> kShaped = MakeShaped();
 
 void AppendUtf16(std::u16string& out, uint32_t cp) {
   if (cp < 0x10000) {
@@ -204,96 +292,122 @@ std::u16string TUnicodeCnv::WideReplaceAll(std::u16string_view text,
 
 // ---- reordering ----
 
-uint8_t TUnicodeCnv::ClassAt(size_t p) const {
-  return p < Text.size() ? kClass[static_cast<uint8_t>(Text[p])] : BaseLevel;
-}
-
-uint8_t TUnicodeCnv::NextStrongClass(size_t p) const {
-  if (BaseLevel != 2 || ToServer) return LastStrong;
-  return next_strong_[p];
-}
-
-void TUnicodeCnv::RecordRun(uint8_t k, bool number_before_ltr, int32_t start, int32_t length) {
-  const bool inner_and_outer =
-      k == kPersianNumber || (k == kDigit && !number_before_ltr) ||
-      ((k == kLeftToRight || k == kDigit) && BaseLevel == 2);
-  if (inner_and_outer) {
-    InnerRuns.Append(start, length);
-    OuterRuns.Append(start, length);
-  } else if (k == kRightToLeftMark || k == kPersianLetter) {
-    OuterRuns.Append(start, length);
-  }
-}
-
-// Extends the neutral run at Position (n bytes so far) and returns its direction, 0 or 2.
-uint8_t TUnicodeCnv::ResolveNeutralRun(size_t& n) {
-  uint8_t r;
-  for (;;) {
-    r = ClassAt(Position + n);
-    if (r == kTerminator) {
-      size_t g = 1;
-      while (ClassAt(Position + n + g) == kTerminator) ++g;
-      if (ClassAt(Position + n + g) == kDigit &&
-          NextStrongClass(Position + n + g - 1) != kPersianLetter) {
-        break;
-      }
-      n += g;
-    } else if (r == kSlash || r == kSeparator || r == kNeutral) {
-      ++n;
-    } else {
-      break;
-    }
-  }
-  if (r == kTerminator) r = kDigit;
-  if (r == kDigit && (NextStrongClass(Position + n - 1) == kLeftToRight || BaseLevel == 0)) {
-    r = kLeftToRight;
-  }
-  r = SideOf(r);
-  return SideOf(PreviousClassForNeutrals) != r ? BaseLevel : r;
-}
-
+// Turns logical order into visual order and back. The state lives in locals while the loop
+// runs (writes through byte pointers would otherwise make the compiler reload every field)
+// and is kept in the fields at the end.
 void TUnicodeCnv::Reorder(int mode) {
-  BaseLevel = mode == 0 ? 0 : 2;
-  Position = 0;
-  PreviousClass = PreviousClassForNeutrals = BaseLevel;
-  LastStrong = BaseLevel == 2 ? 1 : BaseLevel;
-  OuterRuns.Clear();
+  const uint8_t base = mode == 0 ? 0 : 2;
+  uint8_t prev = base;  // PreviousClass
+  uint8_t pfn = base;   // PreviousClassForNeutrals
+  uint8_t last_strong = base == 2 ? kRightToLeftMark : kLeftToRight;
   InnerRuns.Clear();
+  OuterRuns.Clear();
 
   const size_t len = Text.size();
-  // From the server form, markers go in: the result is built in out_, while Text is only
-  // read (every test looks at Position or beyond, so it never sees an inserted marker).
+  auto* t = reinterpret_cast<uint8_t*>(Text.data());
+  // From the server form, markers go in: the result is written to out_ while Text is only
+  // read (every test looks at the current position or beyond, so none sees a marker).
   const bool inserts = !ToServer;
+  uint8_t* o = nullptr;
+  size_t w = 0;
   if (inserts) {
-    out_.clear();
-    out_.reserve(len + len / 4 + 8);
+    out_.resize(2 * len);
+    o = reinterpret_cast<uint8_t*>(out_.data());
   }
-  if (!ToServer && BaseLevel == 2) {
-    next_strong_.resize(len);
-    uint8_t next = kRightToLeftMark;  // none after the last byte
-    for (size_t i = len; i-- > 0;) {
-      next_strong_[i] = next;
-      const uint8_t k = kClass[static_cast<uint8_t>(Text[i])];
-      if (IsStrong(k)) next = k;
+  // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
+  // class of the first strong byte after each position, or 1 when there is none.
+  // It is built on first use: texts without digits, separators or terminators never ask.
+  const bool look_ahead = !ToServer && base == 2;
+  const uint8_t* next_strong = nullptr;
+  auto next_strong_class = [&](size_t p) -> uint8_t {
+    if (!look_ahead) return last_strong;
+    if (!next_strong) {
+      next_strong_.resize(len);
+      uint8_t next = kRightToLeftMark;
+      for (size_t i = len; i-- > 0;) {
+        next_strong_[i] = next;
+        const uint8_t k = kClass[t[i]];
+        next = IsStrong(k) ? k : next;
+      }
+      next_strong = next_strong_.data();
     }
-  }
+    return next_strong[p];
+  };
+  auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
+  auto record = [&](uint8_t k, bool number_before_ltr, int32_t start, int32_t length) {
+    if (k == kPersianNumber || (k == kDigit && !number_before_ltr) ||
+        ((k == kLeftToRight || k == kDigit) && base == 2)) {
+      InnerRuns.Append(start, length);
+      OuterRuns.Append(start, length);
+    } else if (k == kRightToLeftMark || k == kPersianLetter) {
+      OuterRuns.Append(start, length);
+    }
+  };
 
-  while (Position < len) {
-    uint8_t k = kClass[static_cast<uint8_t>(Text[Position])];
+  size_t pos = 0;
+  while (pos < len) {
+    uint8_t k = kClass[t[pos]];
     size_t n = 1;
+    if (IsStrong(k)) {
+      // The common case, letters. A stretch of letters of one class is one run: each letter
+      // would be resolved, recorded and would leave the state exactly as the one before it.
+      // So are the plain neutrals (no brackets) between two stretches of one class: as a
+      // neutral run they would take the letters' direction and be recorded alike. Plain
+      // neutrals between stretches of two classes form a neutral run that is recorded like
+      // one of its sides (both are right to left, or it takes the paragraph direction, which
+      // is that of one side), so they join that side's run. Nothing the next run looks at
+      // depends on a neutral run between letters.
+      size_t s = pos;  // start of the current run; its first letter of class k is at `first`
+      size_t first = pos;
+      for (;;) {
+        const ByteTable& continues = kContinues[k];
+        size_t e = first + 1;
+        while (continues[t[e]]) ++e;  // t[len] is the string's terminating zero
+        while (kClass[t[e - 1]] == kNeutral) --e;  // no neutrals at its end
+        size_t g = e;
+        while (kPlainNeutral[t[g]]) ++g;
+        const uint8_t k2 = kClass[t[g]];  // the zero after the end is a neutral
+        size_t end = e;
+        const bool more = g > e && IsStrong(k2);
+        if (more) {
+          const uint8_t side = k == kLeftToRight ? 0 : 2;
+          const uint8_t side2 = k2 == kLeftToRight ? 0 : 2;
+          const uint8_t gap = side != side2 ? base : side2;
+          if (RecordingOf(gap, base) == RecordingOf(k, base)) end = g;
+        }
+        const size_t start = inserts ? w : s;
+        const size_t len_run = end - s;
+        if (inserts) {
+          std::memcpy(o + w, t + s, len_run);
+          w += len_run;
+        }
+        const int recording = RecordingOf(k, base);
+        const auto run_start = static_cast<int32_t>(start);
+        const auto run_length = static_cast<int32_t>(len_run);
+        if (recording & kInner) InnerRuns.Append(run_start, run_length);
+        if (recording & kOuter) OuterRuns.Append(run_start, run_length);
+        last_strong = prev = pfn = k;
+        s = end;
+        if (!more) break;
+        k = k2;
+        first = g;
+      }
+      pos = s;
+      continue;
+    }
     switch (k) {
       case kDigit:
-        if (NextStrongClass(Position) == kPersianLetter) k = kPersianNumber;
+        if (next_strong_class(pos) == kPersianLetter) k = kPersianNumber;
         break;
       case kSlash:
-        k = (PreviousClass == kDigit && ClassAt(Position + 1) == kDigit) ? kDigit : kNeutral;
+        k = (prev == kDigit && class_at(pos + 1) == kDigit) ? kDigit : kNeutral;
         break;
       case kSeparator: {
-        uint8_t a = ClassAt(Position + 1);
-        if (a == kDigit && NextStrongClass(Position) == kPersianLetter) a = kPersianNumber;
-        if (PreviousClass == kDigit && a == kDigit) {
+        uint8_t a = class_at(pos + 1);
+        if (a == kDigit && next_strong_class(pos) == kPersianLetter) a = kPersianNumber;
+        if (prev == kDigit && a == kDigit) {
           k = kDigit;
-        } else if (PreviousClass == kPersianNumber && a == kPersianNumber) {
+        } else if (prev == kPersianNumber && a == kPersianNumber) {
           k = kPersianNumber;
         } else {
           k = kNeutral;
@@ -301,11 +415,11 @@ void TUnicodeCnv::Reorder(int mode) {
         break;
       }
       case kTerminator:
-        while (ClassAt(Position + n) == kTerminator) ++n;
-        if (PreviousClass == kDigit) {
+        while (class_at(pos + n) == kTerminator) ++n;
+        if (prev == kDigit) {
           k = kDigit;
-        } else if (ClassAt(Position + n) == kDigit &&
-                   NextStrongClass(Position + n - 1) != kPersianLetter) {
+        } else if (class_at(pos + n) == kDigit &&
+                   next_strong_class(pos + n - 1) != kPersianLetter) {
           k = kDigit;
         } else {
           k = kNeutral;
@@ -319,99 +433,243 @@ void TUnicodeCnv::Reorder(int mode) {
     // turn's run and the number is taken up again in the next turn.
     bool marker = false;
     if (inserts && (k == kDigit || k == kPersianNumber) &&
-        (LastStrong == kRightToLeftMark || LastStrong == kPersianLetter)) {
+        (last_strong == kRightToLeftMark || last_strong == kPersianLetter)) {
       marker = true;
       n = 1;
       k = kLeftToRight;
     }
-    const bool number_before_ltr = k == kDigit && NextStrongClass(Position) == kLeftToRight;
-    const bool neutral = k == kNeutral;
-    if (neutral) k = ResolveNeutralRun(n);
-
-    const size_t start = inserts ? out_.size() : Position;
-    if (marker) {
-      out_.push_back('\x01');
-    } else if (inserts) {
-      if (neutral && k == kPersianLetter) {
-        for (size_t i = 0; i < n; ++i) {
-          out_.push_back(static_cast<char>(kMirror[static_cast<uint8_t>(Text[Position + i])]));
-        }
-      } else {
-        out_.append(Text, Position, n);
-      }
-    } else if (neutral && k == kPersianLetter) {
-      for (size_t i = 0; i < n; ++i) {
-        Text[Position + i] =
-            static_cast<char>(kMirror[static_cast<uint8_t>(Text[Position + i])]);
-      }
+    const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
+    // A stretch of digits is one run too: no strong byte stands between them, so each one
+    // would see the same next strong class, and no marker goes in once the first is taken.
+    if (!marker && (k == kDigit || k == kPersianNumber) && kClass[t[pos]] == kDigit) {
+      while (kClass[t[pos + n]] == kDigit) ++n;  // t[len] is zero, a neutral
     }
-    RecordRun(k, number_before_ltr, static_cast<int32_t>(start), static_cast<int32_t>(n));
+
+    // A neutral run takes the direction of its sides when they agree, else the paragraph's.
+    const bool neutral = k == kNeutral;
+    if (neutral) {
+      uint8_t r;
+      for (;;) {
+        r = class_at(pos + n);
+        if (r == kTerminator) {
+          size_t g = 1;
+          while (class_at(pos + n + g) == kTerminator) ++g;
+          if (class_at(pos + n + g) == kDigit &&
+              next_strong_class(pos + n + g - 1) != kPersianLetter) {
+            break;
+          }
+          n += g;
+        } else if (r == kSlash || r == kSeparator || r == kNeutral) {
+          ++n;
+        } else {
+          break;
+        }
+      }
+      if (r == kTerminator) r = kDigit;
+      if (r == kDigit && (next_strong_class(pos + n - 1) == kLeftToRight || base == 0)) {
+        r = kLeftToRight;
+      }
+      r = SideOf(r);
+      k = SideOf(pfn) != r ? base : r;
+    }
+
+    const size_t start = inserts ? w : pos;
+    if (marker) {
+      o[w++] = 0x01;
+    } else if (neutral && k == kPersianLetter) {
+      uint8_t* dst = inserts ? o + w : t + pos;
+      for (size_t i = 0; i < n; ++i) dst[i] = kMirror[t[pos + i]];
+      if (inserts) w += n;
+    } else if (inserts) {
+      std::memcpy(o + w, t + pos, n);
+      w += n;
+    }
+    record(k, number_before_ltr, static_cast<int32_t>(start), static_cast<int32_t>(n));
 
     if (!neutral) {
       if (k == kRightToLeftMark || k == kPersianLetter) {
-        LastStrong = k;
+        last_strong = k;
       } else if (k == kLeftToRight || number_before_ltr) {
-        LastStrong = kLeftToRight;
+        last_strong = kLeftToRight;
       }
     }
-    PreviousClass = k;
-    PreviousClassForNeutrals = number_before_ltr ? kLeftToRight : k;
-    if (!marker) Position += n;
+    prev = k;
+    pfn = number_before_ltr ? kLeftToRight : k;
+    if (!marker) pos += n;
   }
 
-  if (inserts) Text.swap(out_);
-  for (const auto& r : InnerRuns) {
-    std::reverse(Text.begin() + r.Start, Text.begin() + r.Start + r.Length);
+  if (inserts) {
+    out_.resize(w);
+    Text.swap(out_);
   }
-  for (const auto& r : OuterRuns) {
-    std::reverse(Text.begin() + r.Start, Text.begin() + r.Start + r.Length);
-  }
+  char* text = Text.data();
+  for (const auto& r : InnerRuns) std::reverse(text + r.Start, text + r.Start + r.Length);
+  for (const auto& r : OuterRuns) std::reverse(text + r.Start, text + r.Start + r.Length);
+
+  BaseLevel = base;
+  Position = pos;
+  PreviousClass = prev;
+  PreviousClassForNeutrals = pfn;
+  LastStrong = last_strong;
 }
 
-// ---- shaping (to the server form) ----
+// ---- to the server form ----
 
-void TUnicodeCnv::ShapeLetters() {
-  const size_t len = Text.size();
-  if (len < 2) return;
-  auto* t = reinterpret_cast<uint8_t*>(Text.data());
-  auto shape = [](uint8_t& x, uint8_t& y, uint8_t z) {
-    if ((kSets[x] & kCanJoinPrevious) && (kSets[y] & kJoinsNext)) {
-      x = kJoinedToPrevious[x];
-      if (y != 0x06) y = kJoinedToNext[y];
-      if (y == 0xFB && (kSets[z] & kBeforeMedial)) y = 0xFA;
-    } else {
-      x = kNotJoinedToPrevious[x];
-      if (kSets[y] & kHasNotJoinedForm) y = kNotJoinedToNext[y];
-      if (y == 0xFD && (kSets[z] & kBeforeMedial)) y = 0xFC;
+namespace {
+
+constexpr bool CanJoinPrevious(uint8_t b) { return kSets[b] & kCanJoinPrevious; }
+
+// Whether no letter-form map, nor the medial fixes, moves a byte in or out of the set "can
+// join to the previous letter". ShapeLetters relies on it.
+constexpr bool FormsKeepJoiningToPrevious() {
+  for (const ByteTable* map :
+       {&kJoinedToPrevious, &kNotJoinedToPrevious, &kJoinedToNext, &kNotJoinedToNext}) {
+    for (int b = 0; b < 256; ++b) {
+      if (CanJoinPrevious((*map)[b]) != CanJoinPrevious(static_cast<uint8_t>(b))) return false;
     }
-  };
-  for (size_t i = 0; i + 2 < len; ++i) shape(t[i], t[i + 1], t[i + 2]);
-  shape(t[len - 2], t[len - 1], 0x20);
-  uint8_t outside = 0x20;
-  shape(t[len - 1], outside, 0x20);
+  }
+  return CanJoinPrevious(0xFA) == CanJoinPrevious(0xFB) &&
+         CanJoinPrevious(0xFC) == CanJoinPrevious(0xFD);
 }
+static_assert(FormsKeepJoiningToPrevious());
+// A joiner keeps its value as the Y of a joined pair.
+static_assert(kJoinedToNext[0x06] == 0x06);
+// Only bytes that have a not-joined form are moved by the map to it.
+constexpr bool NotJoinedToNextOnlyMovesFormedBytes() {
+  for (int b = 0; b < 256; ++b) {
+    if (kNotJoinedToNext[b] != b && !(kSets[b] & kHasNotJoinedForm)) return false;
+  }
+  return true;
+}
+static_assert(NotJoinedToNextOnlyMovesFormedBytes());
+
+}  // namespace
+
+// Text is in visual order: the byte on the right of a letter is the letter before it in
+// reading order. Pairs (X, Y, Z) = (byte i, byte i+1, byte i+2) are shaped from the left, Z
+// being a space past the end; every byte but the first is the Y of one pair and then the X of
+// the next, and the last byte is also the X of a pair whose Y is a space.
+//
+// A pair joins when X can join to the previous letter and Y joins to the next one. Then X
+// takes its form joined to the previous letter and Y its form joined to the next (a joiner
+// stays itself), and FBh before a letter that makes it medial becomes FAh. Otherwise X takes
+// its form not joined to the previous letter and Y its form not joined to the next (the map
+// moves only bytes that have one), and FDh before such a letter becomes FCh.
+//
+// Since no form moves a byte in or out of "can join to the previous letter", whether a pair
+// joins can be read from the bytes as they were, so each byte's two steps (as a Y, then as an
+// X) are done in one go, without waiting for its neighbour's result.
+//
+// The shaped bytes go to `out`, byte for byte (no byte waits for the one written before it).
+// Each byte's result comes from one table, kShaped, indexed by whether the pair before it
+// joins, whether its own pair joins, and whether the byte after it makes a letter medial.
+// Returns whether the result holds lam-alef as two bytes (91h F3h).
+bool TUnicodeCnv::ShapeLetters(uint8_t* out) {
+  const size_t len = Text.size();
+  const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
+  if (len < 2) {  // a single byte is not shaped
+    if (len == 1) out[0] = t[0];
+    return false;
+  }
+  // The first byte is only an X. Past the end stands the string's terminating zero, which,
+  // like the space there, neither joins nor makes a letter medial.
+  int joins = ((kSets[t[0]] & kCanJoinPrevious) != 0) & ((kSets[t[1]] & kJoinsNext) != 0);
+  uint8_t previous = out[0] = kFormOfX[joins][t[0]];
+  bool lam_alef = false;
+  for (size_t i = 1; i < len; ++i) {
+    const uint8_t b = t[i];
+    const uint8_t next = t[i + 1];
+    const int joined_before = joins;
+    joins = ((kSets[b] & kCanJoinPrevious) != 0) & ((kSets[next] & kJoinsNext) != 0);
+    const int medial = (kSets[next] & kBeforeMedial) != 0;
+    const uint8_t v = kShaped[(joined_before << 2) | (joins << 1) | medial][b];
+    out[i] = v;
+    lam_alef |= (v == 0xF3) & (previous == 0x91);
+    previous = v;
+  }
+  return lam_alef;
+}
+
+namespace {
+
+// Drops the joiners (03h, 06h) and forms lam-alef (91h F3h becomes F2h) from position
+// `from` on, in place; returns the new length. The bytes between two of those that matter
+// move as blocks.
+constexpr ByteTable MakeCompactionStops() {
+  ByteTable t{};
+  t[0x03] = t[0x06] = t[0xF3] = 1;
+  return t;
+}
+constexpr ByteTable kCompactionStops = MakeCompactionStops();
+
+size_t DropJoinersAndJoinLamAlef(uint8_t* s, size_t len, size_t from) {
+  size_t w = from;
+  size_t i = from;
+  while (i < len) {
+    size_t j = i;
+    while (j < len && !kCompactionStops[s[j]]) ++j;
+    std::memmove(s + w, s + i, j - i);
+    w += j - i;
+    if (j == len) break;
+    if (s[j] == 0xF3) {
+      if (w > 0 && s[w - 1] == 0x91) {
+        s[w - 1] = 0xF2;
+      } else {
+        s[w++] = 0xF3;
+      }
+    }
+    i = j + 1;
+  }
+  return w;
+}
+
+}  // namespace
+
+namespace {
+// UnicodeCharToServer for every UTF-16 unit, built once.
+const uint8_t* UnicodeToServerTable() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(0x10000);
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      t[c] = TUnicodeCnv::UnicodeCharToServer(static_cast<char16_t>(c));
+    }
+    return t;
+  }();
+  return table.data();
+}
+}  // namespace
 
 std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   ToServer = true;
-  Text.resize(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    Text[i] = static_cast<char>(c < 0x80 ? static_cast<uint8_t>(c) : UnicodeCharToServer(c));
+  const size_t n = text.size();
+  Text.resize(n);
+  auto* t = reinterpret_cast<uint8_t*>(Text.data());
+  const uint8_t* map = UnicodeToServerTable();
+  uint8_t seen = 0;  // kHasMark, kHasRightToLeft
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t b = map[text[i]];
+    seen |= kToServerFlags[b];
+    t[i] = b;
   }
+  // A left-to-right paragraph with nothing right to left in it, and no direction mark to
+  // drop, is its own visual order and has no letter to shape.
+  if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) return Text;
+  const bool marks = seen & kHasMark;
   Reorder(mode);
-  Remove2(Text, '\x01', '\x02');
-  ShapeLetters();
-  // Drop the joiners and form lam-alef: 91h F3h becomes F2h.
-  std::string result;
-  result.reserve(Text.size());
-  for (char c : Text) {
-    if (c == '\x03' || c == '\x06') continue;
-    if (c == '\xF3' && !result.empty() && result.back() == '\x91') {
-      result.back() = '\xF2';
-    } else {
-      result.push_back(c);
-    }
+  if (marks) Remove2(Text, '\x01', '\x02');
+  const size_t len = Text.size();
+  std::string result(len, '\0');
+  auto* r = reinterpret_cast<uint8_t*>(result.data());
+  const bool lam_alef = ShapeLetters(r);
+  // The joiners go and lam-alef forms from the first place that needs it.
+  size_t from = len;
+  if (seen & kHasJoiner) {
+    from = 0;
+  } else if (lam_alef) {
+    from = 1;
+    while (!(r[from] == 0xF3 && r[from - 1] == 0x91)) ++from;
   }
+  if (from < len) result.resize(DropJoinersAndJoinLamAlef(r, len, from));
   return result;
 }
 
@@ -421,24 +679,34 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
 // bytes that lead into it.
 void TUnicodeCnv::MarkRightToLeftRuns() {
   const size_t len = Text.size();
-  out_.clear();
-  out_.reserve(len + len / 4 + 8);
-  bool pending = false;  // a start s is pending; it is out_[s]
+  const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
+  // Only Persian letters (03h, 06h, 8Bh and above) and digits (80h to 89h) are marked.
+  bool any = false;
+  for (size_t i = 0; i < len; ++i) any |= (t[i] >= 0x80) | (t[i] == 0x03) | (t[i] == 0x06);
+  if (!any) return;
+  out_.resize(2 * len);
+  auto* o = reinterpret_cast<uint8_t*>(out_.data());
+  size_t w = 0;
+  bool pending = false;  // a start is pending: o[s]
   size_t s = 0;
   bool in_digits = false, in_letters = false;
   auto mark = [&]() {
-    if (!pending) s = out_.size();
-    if (s > 0 && out_[s - 1] != '\x01') out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(s), '\x01');
+    if (!pending) s = w;
+    if (s > 0 && o[s - 1] != 0x01) {
+      std::memmove(o + s + 1, o + s, w - s);  // only the pending neutral bytes move
+      o[s] = 0x01;
+      ++w;
+    }
     pending = false;
   };
   for (size_t i = 0; i < len; ++i) {
-    const auto b = static_cast<uint8_t>(Text[i]);
+    const uint8_t b = t[i];
     const uint8_t k = kClass[b];
     if (b == 0x2F) {
-      const bool digit_follows = i + 1 < len && kClass[static_cast<uint8_t>(Text[i + 1])] == kDigit;
+      const bool digit_follows = i + 1 < len && kClass[t[i + 1]] == kDigit;
       if ((!in_digits || !digit_follows) && !pending) {
         pending = true;
-        s = out_.size();
+        s = w;
       }
     } else if (k == kPersianLetter) {
       if (!in_letters) {
@@ -455,43 +723,62 @@ void TUnicodeCnv::MarkRightToLeftRuns() {
     } else if (k == kNeutral) {
       if (!pending) {
         pending = true;
-        s = out_.size();
+        s = w;
       }
     } else {
+      // Left-to-right letters, ASCII digits and the rest: copied as a stretch.
       pending = false;
       in_digits = in_letters = false;
+      o[w++] = b;
+      while (i + 1 < len && kPlainForMarking[t[i + 1]]) o[w++] = t[++i];
+      continue;
     }
-    out_.push_back(static_cast<char>(b));
+    o[w++] = b;
   }
+  out_.resize(w);
   Text.swap(out_);
 }
 
 std::u16string TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes) {
+  if (mode == 0) {
+    // A left-to-right paragraph with nothing right to left in it and no Persian digit is
+    // its own logical order, with no run to mark, no join break and no ligature.
+    uint8_t seen = 0;
+    for (char c : bytes) seen |= kFromServerFlags[static_cast<uint8_t>(c)];
+    if (seen == 0) {
+      std::u16string out(bytes.size(), u'\0');
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        out[i] = kServerToUnicode[static_cast<uint8_t>(bytes[i])];
+      }
+      return out;
+    }
+  }
   ToServer = false;
   Text.assign(bytes);
   Reorder(mode);
   if (mode == 0) MarkRightToLeftRuns();
-  // Mark the join breaks, split the ligatures and map, in one pass.
+  // Mark the join breaks (a non-joiner between a form that does not join the next letter and
+  // a letter), split the ligatures (F2h into F3h 91h, B7h into 90h F3h) and map, in one pass.
   const size_t len = Text.size();
   const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
-  std::u16string out;
-  out.reserve(len + len / 8 + 4);
+  wide_.resize(3 * len);  // each byte gives at most three characters
+  char16_t* o = wide_.data();
   for (size_t i = 0; i < len; ++i) {
     const uint8_t b = t[i];
-    if (b == 0xF2) {  // F3h 91h
-      out.push_back(kServerToUnicode[0xF3]);
-      out.push_back(kServerToUnicode[0x91]);
-    } else if (b == 0xB7) {  // 90h F3h
-      out.push_back(kServerToUnicode[0x90]);
-      out.push_back(kServerToUnicode[0xF3]);
+    if (b == 0xF2) {
+      *o++ = kServerToUnicode[0xF3];
+      *o++ = kServerToUnicode[0x91];
+    } else if (b == 0xB7) {
+      *o++ = kServerToUnicode[0x90];
+      *o++ = kServerToUnicode[0xF3];
     } else {
-      out.push_back(kServerToUnicode[b]);
+      *o++ = kServerToUnicode[b];
     }
-    if (i + 1 < len && (kSets[b] & kBreaksJoin) && (kSets[t[i + 1]] & kLetter)) {
-      out.push_back(0x200C);
-    }
+    // t[len] is the string's terminating zero, which is no letter.
+    *o = 0x200C;
+    o += ((kSets[b] & kBreaksJoin) != 0) & ((kSets[t[i + 1]] & kLetter) != 0);
   }
-  return out;
+  return std::u16string(wide_.data(), static_cast<size_t>(o - wide_.data()));
 }
 
 }  // namespace orv

@@ -96,12 +96,8 @@ class TUnicodeCnv {
 
  private:
   void Reorder(int mode);
-  uint8_t NextStrongClass(size_t p) const;
-  uint8_t ClassAt(size_t p) const;
-  uint8_t ResolveNeutralRun(size_t& n);
-  void RecordRun(uint8_t k, bool number_before_ltr, int32_t start, int32_t length);
   void MarkRightToLeftRuns();
-  void ShapeLetters();
+  bool ShapeLetters(uint8_t* out);
 
   // Working state of one conversion. Positions are 0-based here.
   std::string Text;             // the bytes being reordered and shaped
@@ -117,6 +113,7 @@ class TUnicodeCnv {
   // Scratch space kept between conversions to spare allocations.
   std::string out_;                     // Reorder's output while markers go in
   std::vector<uint8_t> next_strong_;    // class of the next strong byte after each position
+  std::vector<char16_t> wide_;          // ServerToUnicode's result while it is built
 };
 
 }  // namespace orv

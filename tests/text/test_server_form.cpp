@@ -231,6 +231,109 @@ TEST(DamagedInput, RandomTextInBothDirections) {
   }
 }
 
+// Persian letters alone are one right-to-left run, reversed whole; shaping them must give
+// what shaping pair by pair, exactly as the pairs are described, gives.
+std::string ShapePairByPair(std::string t) {
+  auto in = [](std::initializer_list<std::pair<int, int>> ranges, uint8_t b) {
+    for (auto [lo, hi] : ranges) {
+      if (b >= lo && b <= hi) return true;
+    }
+    return false;
+  };
+  auto can_join_previous = [&](uint8_t b) {
+    return in({{0x06, 0x06}, {0x8B, 0x8B}, {0x8E, 0x8E}, {0x90, 0xAF}, {0xB7, 0xB7},
+               {0xBD, 0xBD}, {0xD3, 0xD3}, {0xD7, 0xD7}, {0xE0, 0xFE}}, b);
+  };
+  auto joins_next = [&](uint8_t b) {
+    return in({{0x06, 0x06}, {0x8B, 0x8B}, {0x8E, 0x8E}, {0x92, 0xA1}, {0xA7, 0xF1},
+               {0xF3, 0xF7}, {0xF9, 0xFE}}, b);
+  };
+  auto before_medial = [&](uint8_t b) {
+    return in({{0x8B, 0x8B}, {0x8E, 0x8E}, {0x92, 0xA1}, {0xA7, 0xF1}, {0xF3, 0xF7},
+               {0xF9, 0xFE}}, b);
+  };
+  auto has_not_joined = [&](uint8_t b) {
+    return in({{0x8B, 0xAF}, {0xB7, 0xB7}, {0xBD, 0xBD}, {0xD3, 0xD3}, {0xD6, 0xD7},
+               {0xE0, 0xFE}}, b);
+  };
+  auto map = [](std::initializer_list<std::pair<int, int>> pairs, uint8_t b) {
+    for (auto [from, to] : pairs) {
+      if (b == from) return static_cast<uint8_t>(to);
+    }
+    return b;
+  };
+  auto joined_prev = [&](uint8_t b) {
+    return map({{0x90, 0x91}, {0xE1, 0xE2}, {0xE4, 0xE3}, {0xE5, 0xE6}, {0xE8, 0xE7},
+                {0xFB, 0xFA}, {0xFD, 0xFC}}, b);
+  };
+  auto not_joined_prev = [&](uint8_t b) {
+    return map({{0x91, 0x90}, {0xE2, 0xE1}, {0xE3, 0xE4}, {0xE6, 0xE5}, {0xE7, 0xE8},
+                {0xFA, 0xFB}, {0xFC, 0xFD}}, b);
+  };
+  auto joined_next = [&](uint8_t b) {
+    return map({{0x92, 0x93}, {0x94, 0x95}, {0x96, 0x97}, {0x98, 0x99}, {0x9A, 0x9B},
+                {0x9C, 0x9D}, {0x9E, 0x9F}, {0xA0, 0xA1}, {0xA7, 0xA8}, {0xA9, 0xAA},
+                {0xAB, 0xAC}, {0xAD, 0xAE}, {0xE1, 0xE4}, {0xE2, 0xE3}, {0xE5, 0xE8},
+                {0xE6, 0xE7}, {0xE9, 0xEA}, {0xEB, 0xEC}, {0xED, 0xEE}, {0xEF, 0xF0},
+                {0xF1, 0xF3}, {0xF4, 0xF5}, {0xF6, 0xF7}, {0xF9, 0xFB}, {0xFC, 0xFE},
+                {0xFD, 0xFE}}, b);
+  };
+  auto not_joined_next = [&](uint8_t b) {
+    return map({{0x93, 0x92}, {0x95, 0x94}, {0x97, 0x96}, {0x99, 0x98}, {0x9B, 0x9A},
+                {0x9D, 0x9C}, {0x9F, 0x9E}, {0xA1, 0xA0}, {0xA8, 0xA7}, {0xAA, 0xA9},
+                {0xAC, 0xAB}, {0xAE, 0xAD}, {0xE3, 0xE2}, {0xE4, 0xE1}, {0xE7, 0xE6},
+                {0xE8, 0xE5}, {0xEA, 0xE9}, {0xEC, 0xEB}, {0xEE, 0xED}, {0xF0, 0xEF},
+                {0xF3, 0xF1}, {0xF5, 0xF4}, {0xF7, 0xF6}, {0xFA, 0xF9}, {0xFB, 0xF9},
+                {0xFC, 0xFD}, {0xFE, 0xFD}}, b);
+  };
+  auto pair = [&](uint8_t& x, uint8_t& y, uint8_t z) {
+    if (can_join_previous(x) && joins_next(y)) {
+      x = joined_prev(x);
+      if (y != 0x06) y = joined_next(y);
+      if (y == 0xFB && before_medial(z)) y = 0xFA;
+    } else {
+      x = not_joined_prev(x);
+      if (has_not_joined(y)) y = not_joined_next(y);
+      if (y == 0xFD && before_medial(z)) y = 0xFC;
+    }
+  };
+  const size_t n = t.size();
+  auto at = [&](size_t i) -> uint8_t& { return reinterpret_cast<uint8_t&>(t[i]); };
+  if (n >= 2) {
+    for (size_t i = 0; i + 2 < n; ++i) pair(at(i), at(i + 1), at(i + 2));
+    pair(at(n - 2), at(n - 1), 0x20);
+    uint8_t outside = 0x20;
+    pair(at(n - 1), outside, 0x20);
+  }
+  std::string out;
+  for (char c : t) {
+    if (c == '\x03' || c == '\x06') continue;
+    out.push_back(c);
+  }
+  for (size_t at_pair; (at_pair = out.find("\x91\xF3")) != std::string::npos;) {
+    out.replace(at_pair, 2, "\xF2");
+  }
+  return out;
+}
+
+TEST(ServerForm, ShapingAgreesWithThePairByPairReading) {
+  const std::u16string letters =
+      u"ءآأؤإئابةتثجحخدذرزسشصضطظعغـفقكلمنهويپچژکگی\u200C\u200Dلالا";
+  std::mt19937 rng(1357);
+  TUnicodeCnv cnv;
+  for (int round = 0; round < 4000; ++round) {
+    std::u16string text(1 + rng() % 12, u' ');
+    for (char16_t& c : text) c = letters[rng() % letters.size()];
+    std::string visual;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+      visual.push_back(static_cast<char>(TUnicodeCnv::UnicodeCharToServer(*it)));
+    }
+    const std::string expected = ShapePairByPair(visual);
+    ASSERT_EQ(cnv.UnicodeToServer(2, text), expected) << Hex(text);
+    ASSERT_EQ(cnv.UnicodeToServer(0, text), expected) << Hex(text);
+  }
+}
+
 // ---- real catalogue records ----
 
 // Persian titles and names from real catalogue records: the stored form of a Persian phrase
