@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "literal_reading.h"
+#include "text/server_tables.h"
 #include "text/unicode_cnv.h"
 
 namespace orv {
@@ -94,6 +97,10 @@ TEST(ServerForm, PhrasesConvertBothWays) {
     EXPECT_EQ(server, p.server) << "got " << Hex(server) << " want " << Hex(p.server);
     const std::u16string back = cnv.ServerToUnicode(p.mode, p.server);
     EXPECT_EQ(back, p.back) << "got " << Hex(back) << " want " << Hex(p.back);
+    // The step-by-step reading, which the random tests below hold the converter to.
+    test::literal::Reading literal;
+    EXPECT_EQ(literal.ToServer(p.mode, p.text), p.server);
+    EXPECT_EQ(literal.FromServer(p.mode, p.server), p.back);
   }
 }
 
@@ -332,6 +339,64 @@ TEST(ServerForm, ShapingAgreesWithThePairByPairReading) {
     ASSERT_EQ(cnv.UnicodeToServer(2, text), expected) << Hex(text);
     ASSERT_EQ(cnv.UnicodeToServer(0, text), expected) << Hex(text);
   }
+}
+
+TEST(ServerForm, AgreesWithTheStepByStepReadingOnRandomText) {
+  std::mt19937 rng(2024);
+  TUnicodeCnv cnv;
+  test::literal::Reading literal;
+  const std::u16string pool =
+      u"abcXYZ 0123456789۰۱۲۳۴۵۶۷۸۹/,.:%#$()[]<>{}!-+ \tءآابپتسشعغفکگلمنوهیيئة،؛؟ـé"
+      u"\u200C\u200D\u200E\u200F\r\x01";
+  for (int round = 0; round < 20000; ++round) {
+    const int mode = (round % 3 == 0) ? 0 : 2;
+    std::u16string text(rng() % 24, u' ');
+    // Mostly runs of one kind of character, as in real text, with random ones between.
+    for (size_t i = 0; i < text.size(); ++i) {
+      text[i] = (i > 0 && rng() % 3) ? text[i - 1] : pool[rng() % pool.size()];
+      if (rng() % 4 == 0) text[i] = pool[rng() % pool.size()];
+    }
+    ASSERT_EQ(cnv.UnicodeToServer(mode, text), literal.ToServer(mode, text))
+        << "mode " << mode << ": " << Hex(text);
+    std::string bytes(rng() % 24, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = (i > 0 && rng() % 3) ? bytes[i - 1] : static_cast<char>(rng());
+      if (rng() % 3 == 0) {
+        bytes[i] = static_cast<char>(TUnicodeCnv::UnicodeCharToServer(pool[rng() % pool.size()]));
+      }
+    }
+    ASSERT_EQ(cnv.ServerToUnicode(mode, bytes), literal.FromServer(mode, bytes))
+        << "mode " << mode << ": " << Hex(bytes);
+    // What the converter writes comes back the same way too.
+    const std::string server = cnv.UnicodeToServer(mode, text);
+    ASSERT_EQ(cnv.ServerToUnicode(mode, server), literal.FromServer(mode, server))
+        << "mode " << mode << ": " << Hex(server);
+  }
+}
+
+TEST(ServerForm, EveryByteHasItsDirectionClass) {
+  std::map<int, int> expected;
+  auto set = [&](std::initializer_list<std::pair<int, int>> ranges, int k) {
+    for (auto [lo, hi] : ranges) {
+      for (int b = lo; b <= hi; ++b) {
+        EXPECT_EQ(expected.count(b), 0u) << "byte " << b << " has two classes";
+        expected[b] = k;
+      }
+    }
+  };
+  set({{0x01, 0x01}, {0x41, 0x5A}, {0x61, 0x7A}}, 0);
+  set({{0x02, 0x02}}, 1);
+  set({{0x03, 0x03}, {0x06, 0x06}, {0x8B, 0xAF}, {0xB7, 0xB7}, {0xBD, 0xBD}, {0xD2, 0xD3},
+       {0xD6, 0xD7}, {0xE0, 0xFE}}, 2);
+  set({{0x30, 0x39}, {0x80, 0x89}}, 3);
+  set({{0x2F, 0x2F}}, 4);
+  set({{0x23, 0x25}}, 5);
+  set({{0x2C, 0x2C}, {0x2E, 0x2E}, {0x3A, 0x3A}, {0x8A, 0x8A}}, 7);
+  set({{0x00, 0x00}, {0x04, 0x05}, {0x07, 0x22}, {0x26, 0x2B}, {0x2D, 0x2D}, {0x3B, 0x40},
+       {0x5B, 0x60}, {0x7B, 0x7F}, {0xB0, 0xB6}, {0xB8, 0xBC}, {0xBE, 0xD1}, {0xD4, 0xD5},
+       {0xD8, 0xDF}, {0xFF, 0xFF}}, 8);
+  ASSERT_EQ(expected.size(), 256u);
+  for (const auto& [b, k] : expected) EXPECT_EQ(server_text::kClass[b], k) << "byte " << b;
 }
 
 // ---- real catalogue records ----
