@@ -315,23 +315,28 @@ void TUnicodeCnv::Reorder(int mode) {
     o = reinterpret_cast<uint8_t*>(out_.data());
   }
   // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
-  // class of the first strong byte after each position, or 1 when there is none.
-  // It is built on first use: texts without digits, separators or terminators never ask.
+  // class of the first strong byte after position p, or 1 when there is none. The last
+  // answer is kept as (asked at, strong byte at): it holds for every p between the two, and
+  // a question a little before it only needs the bytes in between looked at. The questions
+  // move forward with the runs, so each byte is looked at a bounded number of times.
   const bool look_ahead = !ToServer && base == 2;
-  const uint8_t* next_strong = nullptr;
+  size_t asked_at = len, strong_at = len;  // nothing known yet
   auto next_strong_class = [&](size_t p) -> uint8_t {
     if (!look_ahead) return last_strong;
-    if (!next_strong) {
-      next_strong_.resize(len);
-      uint8_t next = kRightToLeftMark;
-      for (size_t i = len; i-- > 0;) {
-        next_strong_[i] = next;
-        const uint8_t k = kClass[t[i]];
-        next = IsStrong(k) ? k : next;
-      }
-      next_strong = next_strong_.data();
+    size_t j;
+    if (p < asked_at && asked_at < len) {
+      j = p + 1;
+      while (j <= asked_at && !IsStrong(kClass[t[j]])) ++j;
+      if (j > asked_at) j = strong_at;
+    } else if (p >= asked_at && p < strong_at) {
+      j = strong_at;
+    } else {
+      j = p + 1;
+      while (j < len && !IsStrong(kClass[t[j]])) ++j;
     }
-    return next_strong[p];
+    asked_at = p;
+    strong_at = j;
+    return j < len ? kClass[t[j]] : kRightToLeftMark;
   };
   auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
   auto record = [&](uint8_t k, bool number_before_ltr, int32_t start, int32_t length) {

@@ -112,7 +112,6 @@ class TUnicodeCnv {
 
   // Scratch space kept between conversions to spare allocations.
   std::string out_;                     // Reorder's output while markers go in
-  std::vector<uint8_t> next_strong_;    // class of the next strong byte after each position
   std::vector<char16_t> wide_;          // ServerToUnicode's result while it is built
 };
 
