@@ -22,11 +22,11 @@ namespace {
 constexpr size_t kCorpusBytes = 100u << 20;
 
 struct Corpus {
-  std::string utf8;                 // all lines, back to back
-  std::vector<size_t> utf8_ends;    // end of each line in utf8
-  std::u16string utf16;             // the same lines in UTF-16
+  std::string utf8;               // all lines, back to back
+  std::vector<size_t> utf8_ends;  // end of each line in utf8
+  std::u16string utf16;           // the same lines in UTF-16
   std::vector<size_t> utf16_ends;
-  std::vector<int> modes;           // paragraph direction of each line
+  std::vector<int> modes;  // paragraph direction of each line
 };
 
 void AddLine(Corpus& c, const std::string& line, int mode) {
@@ -40,6 +40,7 @@ void AddLine(Corpus& c, const std::string& line, int mode) {
 // Synthetic catalogue lines: Persian and Latin words, numbers, dates, percentages and
 // bracketed volume numbers, thoroughly mixed (six lines in ten Persian).
 Corpus SyntheticCorpus() {
+  // clang-format off
   const char* persian[] = {
       "کتاب",   "کتابخانه", "ملي",      "ايران",  "تاريخ",     "ادبيات", "فارسي",
       "مجموعه", "مقالات",   "پژوهش",   "دانشگاه", "تهران",     "چاپ",    "اول",
@@ -49,6 +50,7 @@ Corpus SyntheticCorpus() {
   const char* latin[] = {"Library", "Persian", "literature", "history", "Tehran",
                          "University", "Press", "edition", "ISBN", "vol.", "the", "of",
                          "and", "Proceedings", "catalogue", ":", "."};
+  // clang-format on
   std::mt19937 rng(1402);
   Corpus c;
   c.utf8.reserve(kCorpusBytes + 1024);
@@ -61,8 +63,8 @@ Corpus SyntheticCorpus() {
       if (w) line += ' ';
       const unsigned pick = rng() % 100;
       if (pick < 6) {
-        line += std::to_string(1300 + rng() % 150) + "/" + std::to_string(10 + rng() % 3) +
-                "/" + std::to_string(10 + rng() % 20);
+        line += std::to_string(1300 + rng() % 150) + "/" + std::to_string(10 + rng() % 3) + "/" +
+                std::to_string(10 + rng() % 20);
       } else if (pick < 10) {
         line += std::to_string(rng() % 100) + "%";
       } else if (pick < 14) {

@@ -7,6 +7,7 @@
 namespace orv {
 namespace {
 
+// clang-format off
 // Bytes 80h to FFh; the lower half is ASCII.
 constexpr char16_t kUpper[128] = {
     0x20AC, 0x067E, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
@@ -27,6 +28,7 @@ constexpr char16_t kUpper[128] = {
     0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,  // F8
 };
 
+// clang-format on
 struct Reverse {
   // Characters U+0000 to U+00FF, and U+0600 to U+06FF, and U+2000 to U+20FF (with U+2122,
   // U+0152, U+0153, U+0192, U+02C6 handled apart); 0 where the code page has no byte.
@@ -41,9 +43,12 @@ constexpr Reverse MakeReverse() {
   for (int i = 0; i < 128; ++i) {
     const char16_t c = kUpper[i];
     const auto b = static_cast<uint8_t>(0x80 + i);
-    if (c < 0x100) r.latin[c] = b;
-    else if (c >= 0x600 && c < 0x700) r.arabic[c - 0x600] = b;
-    else if (c >= 0x2000 && c < 0x2100) r.punctuation[c - 0x2000] = b;
+    if (c < 0x100)
+      r.latin[c] = b;
+    else if (c >= 0x600 && c < 0x700)
+      r.arabic[c - 0x600] = b;
+    else if (c >= 0x2000 && c < 0x2100)
+      r.punctuation[c - 0x2000] = b;
   }
   // What the Persian keyboard types beyond the code page.
   r.arabic[0xCC] = 0xED;  // Persian yeh as Arabic yeh
@@ -70,12 +75,23 @@ uint8_t UnicodeCharToCp1256(char16_t c) {
     b = kReverse.punctuation[c - 0x2000];
   } else {
     switch (c) {
-      case 0x0152: b = 0x8C; break;
-      case 0x0153: b = 0x9C; break;
-      case 0x0192: b = 0x83; break;
-      case 0x02C6: b = 0x88; break;
-      case 0x2122: b = 0x99; break;
-      default: break;
+      case 0x0152:
+        b = 0x8C;
+        break;
+      case 0x0153:
+        b = 0x9C;
+        break;
+      case 0x0192:
+        b = 0x83;
+        break;
+      case 0x02C6:
+        b = 0x88;
+        break;
+      case 0x2122:
+        b = 0x99;
+        break;
+      default:
+        break;
     }
   }
   return b ? b : '?';

@@ -15,6 +15,7 @@ using server_text::Fill;
 using server_text::Map;
 using server_text::Set;
 
+// clang-format off
 // Kind 0 (Microsoft Windows, code page 1256), bytes 128 to 254.
 constexpr uint8_t kWindowsMap[127] = {
      32, 148,  32,  32,  32,  32,  32,  32,  32,  32, 152,  32,  32, 156, 166, 163,
@@ -143,6 +144,7 @@ constexpr TPairTable kSayeh = MakePairs(
      {174, 173}, {234, 233}, {237, 237}, {238, 239}},
     {144, 160}, kSayehSingle);
 
+// clang-format on
 void Turn(std::string& text, uint8_t source, uint8_t target) {
   if (source != target) std::reverse(text.begin(), text.end());
 }
@@ -347,8 +349,8 @@ std::string TImpTextConverter::Reorder(uint8_t source, std::string_view text,
       }
       k = a;
     }
-    const bool keeps = cur != kLtr ? (k != kLtr && k != kEuropeanDigit)
-                                   : (k != kRtl && k != kPersianDigit);
+    const bool keeps =
+        cur != kLtr ? (k != kLtr && k != kEuropeanDigit) : (k != kRtl && k != kPersianDigit);
     if (keeps && cur != base) {
       if (!opposite.empty()) opposite.back().length += step;
     } else if (!keeps && cur == base) {
@@ -375,8 +377,7 @@ std::string TImpTextConverter::Reorder(uint8_t source, std::string_view text,
   }
 
   // 4. Drop the direction marks.
-  s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == 1 || c == 2; }),
-          s.end());
+  s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == 1 || c == 2; }), s.end());
 
   // 5. Shaping.
   if (s.size() >= 2) {

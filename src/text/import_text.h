@@ -24,11 +24,11 @@ constexpr uint8_t kStandardPaniz = 2;
 constexpr uint8_t kStandardUtf8 = 3;
 
 // Kinds of content when the direction is decided by the content.
-constexpr uint8_t kContentWindows = 0;         // Microsoft Windows, code page 1256
-constexpr uint8_t kContentWindows95 = 1;       // Persianized Windows 95
+constexpr uint8_t kContentWindows = 0;    // Microsoft Windows, code page 1256
+constexpr uint8_t kContentWindows95 = 1;  // Persianized Windows 95
 constexpr uint8_t kContentParsAzarakhsh = 2;
-constexpr uint8_t kContentCdsIsis = 3;         // Persianized CDS-ISIS
-constexpr uint8_t kContentUnicode = 4;         // UTF-8
+constexpr uint8_t kContentCdsIsis = 3;  // Persianized CDS-ISIS
+constexpr uint8_t kContentUnicode = 4;  // UTF-8
 
 class TImpTextConverter {
  public:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+// clang-format off
 namespace orv::server_text {
 
 using ByteTable = std::array<uint8_t, 256>;
@@ -133,8 +134,10 @@ constexpr ByteTable MakeSets() {
 }
 inline constexpr ByteTable kSets = MakeSets();
 
+// clang-format on
 }  // namespace orv::server_text
 
+// clang-format off
 namespace orv::server_text {
 
 using CharTable = std::array<char16_t, 256>;
@@ -235,4 +238,5 @@ constexpr ByteTable MakeArabicToAnsi() {
 }
 inline constexpr ByteTable kArabicToAnsi = MakeArabicToAnsi();
 
+// clang-format on
 }  // namespace orv::server_text

@@ -107,8 +107,7 @@ std::optional<TStoredNameView> ShowStoredName(std::string_view name, bool conver
   return view;
 }
 
-std::string ReadStoredName(std::string_view latin_box, std::string_view persian_box,
-                           bool convert) {
+std::string ReadStoredName(std::string_view latin_box, std::string_view persian_box, bool convert) {
   if (persian_box.empty()) return std::string(latin_box);
   if (convert) return kNameMark + EncodeServerText(true, persian_box);
   return std::string(persian_box);
@@ -252,7 +251,8 @@ uint16_t GetWordLength(const TWordBuffer& buffer) {
 
 std::string CopyFromWordBuffer(const TWordBuffer& buffer, int start, int count) {
   // The text ends at its length or at the end of the buffer, whichever comes first.
-  const size_t length = std::min<size_t>(GetWordLength(buffer), buffer.size() < 2 ? 0 : buffer.size() - 2);
+  const size_t length =
+      std::min<size_t>(GetWordLength(buffer), buffer.size() < 2 ? 0 : buffer.size() - 2);
   if (count <= 0) return {};
   const size_t from = start < 1 ? 0 : static_cast<size_t>(start) - 1;
   if (from >= length) return {};

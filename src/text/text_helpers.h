@@ -59,8 +59,7 @@ struct TStoredNameView {
 std::optional<TStoredNameView> ShowStoredName(std::string_view name, bool convert);
 // The stored name from the texts of the two boxes: the Latin text when the Persian box is
 // empty, else the Persian text (made into "~" + its stored form when `convert` is set).
-std::string ReadStoredName(std::string_view latin_box, std::string_view persian_box,
-                           bool convert);
+std::string ReadStoredName(std::string_view latin_box, std::string_view persian_box, bool convert);
 
 // ---- comparison methods of term banks ----
 

@@ -24,8 +24,7 @@ inline uint8_t SideOf(uint8_t k) {
 
 // Drops every byte `a` and `b` from s.
 void Remove2(std::string& s, char a, char b) {
-  s.erase(std::remove_if(s.begin(), s.end(), [a, b](char c) { return c == a || c == b; }),
-          s.end());
+  s.erase(std::remove_if(s.begin(), s.end(), [a, b](char c) { return c == a || c == b; }), s.end());
 }
 
 // Whether a byte continues a stretch of letters of class 0, 1 or 2: a letter of that class,
@@ -272,8 +271,7 @@ int TUnicodeCnv::WidePos(std::u16string_view pattern, std::u16string_view text, 
   return at == std::u16string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-std::u16string TUnicodeCnv::WideReplaceAll(std::u16string_view text,
-                                           std::u16string_view pattern,
+std::u16string TUnicodeCnv::WideReplaceAll(std::u16string_view text, std::u16string_view pattern,
                                            std::u16string_view replacement) {
   if (pattern.empty()) return std::u16string(text);
   std::u16string out;
@@ -305,15 +303,13 @@ void TUnicodeCnv::Reorder(int mode) {
 
   const size_t len = Text.size();
   auto* t = reinterpret_cast<uint8_t*>(Text.data());
-  // From the server form, markers go in: the result is written to out_ while Text is only
-  // read (every test looks at the current position or beyond, so none sees a marker).
-  const bool inserts = !ToServer;
+  // From the server form, markers may go in. Until the first one, Text is worked on in place;
+  // from then on the result is written to out_ (a copy of what is done so far) while Text is
+  // only read: every test looks at the current position or beyond, so none sees a marker.
+  const bool may_insert = !ToServer;
+  bool building = false;
   uint8_t* o = nullptr;
   size_t w = 0;
-  if (inserts) {
-    out_.resize(2 * len);
-    o = reinterpret_cast<uint8_t*>(out_.data());
-  }
   // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
   // class of the first strong byte after position p, or 1 when there is none. The last
   // answer is kept as (asked at, strong byte at): it holds for every p between the two, and
@@ -367,7 +363,7 @@ void TUnicodeCnv::Reorder(int mode) {
       for (;;) {
         const ByteTable& continues = kContinues[k];
         size_t e = first + 1;
-        while (continues[t[e]]) ++e;  // t[len] is the string's terminating zero
+        while (continues[t[e]]) ++e;               // t[len] is the string's terminating zero
         while (kClass[t[e - 1]] == kNeutral) --e;  // no neutrals at its end
         size_t g = e;
         while (kPlainNeutral[t[g]]) ++g;
@@ -380,9 +376,9 @@ void TUnicodeCnv::Reorder(int mode) {
           const uint8_t gap = side != side2 ? base : side2;
           if (RecordingOf(gap, base) == RecordingOf(k, base)) end = g;
         }
-        const size_t start = inserts ? w : s;
+        const size_t start = building ? w : s;
         const size_t len_run = end - s;
-        if (inserts) {
+        if (building) {
           std::memcpy(o + w, t + s, len_run);
           w += len_run;
         }
@@ -437,11 +433,18 @@ void TUnicodeCnv::Reorder(int mode) {
     // A number after right-to-left text gets a left-to-right mark in front; the mark is this
     // turn's run and the number is taken up again in the next turn.
     bool marker = false;
-    if (inserts && (k == kDigit || k == kPersianNumber) &&
+    if (may_insert && (k == kDigit || k == kPersianNumber) &&
         (last_strong == kRightToLeftMark || last_strong == kPersianLetter)) {
       marker = true;
       n = 1;
       k = kLeftToRight;
+      if (!building) {
+        out_.resize(2 * len);
+        o = reinterpret_cast<uint8_t*>(out_.data());
+        std::memcpy(o, t, pos);
+        w = pos;
+        building = true;
+      }
     }
     const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
     // A stretch of digits is one run too: no strong byte stands between them, so each one
@@ -478,14 +481,14 @@ void TUnicodeCnv::Reorder(int mode) {
       k = SideOf(pfn) != r ? base : r;
     }
 
-    const size_t start = inserts ? w : pos;
+    const size_t start = building ? w : pos;
     if (marker) {
       o[w++] = 0x01;
     } else if (neutral && k == kPersianLetter) {
-      uint8_t* dst = inserts ? o + w : t + pos;
+      uint8_t* dst = building ? o + w : t + pos;
       for (size_t i = 0; i < n; ++i) dst[i] = kMirror[t[pos + i]];
-      if (inserts) w += n;
-    } else if (inserts) {
+      if (building) w += n;
+    } else if (building) {
       std::memcpy(o + w, t + pos, n);
       w += n;
     }
@@ -503,7 +506,7 @@ void TUnicodeCnv::Reorder(int mode) {
     if (!marker) pos += n;
   }
 
-  if (inserts) {
+  if (building) {
     out_.resize(w);
     Text.swap(out_);
   }

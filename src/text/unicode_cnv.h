@@ -32,13 +32,17 @@ class TUIntervalList {
     int32_t Length;
   };
 
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    end_ = -1;
+  }
   void Append(int32_t start, int32_t length) {
-    if (!items_.empty() && items_.back().Start + items_.back().Length == start) {
+    if (start == end_) {
       items_.back().Length += length;
     } else {
       items_.push_back({start, length});
     }
+    end_ = start + length;
   }
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const TInterval& operator[](int32_t i) const { return items_[static_cast<size_t>(i)]; }
@@ -47,6 +51,7 @@ class TUIntervalList {
 
  private:
   std::vector<TInterval> items_;
+  int32_t end_ = -1;  // where the last stretch ends; -1 when there is none
 };
 
 class TUnicodeCnv {
@@ -100,19 +105,19 @@ class TUnicodeCnv {
   bool ShapeLetters(uint8_t* out);
 
   // Working state of one conversion. Positions are 0-based here.
-  std::string Text;             // the bytes being reordered and shaped
-  size_t Position = 0;          // current position in Text
-  uint8_t BaseLevel = 0;        // 0 left to right, 2 right to left
-  uint8_t PreviousClass = 0;    // resolved class of the previous run
+  std::string Text;           // the bytes being reordered and shaped
+  size_t Position = 0;        // current position in Text
+  uint8_t BaseLevel = 0;      // 0 left to right, 2 right to left
+  uint8_t PreviousClass = 0;  // resolved class of the previous run
   uint8_t PreviousClassForNeutrals = 0;
-  uint8_t LastStrong = 0;       // class of the last strong run (0, 1 or 2)
-  TUIntervalList OuterRuns;     // stretches reversed last
-  TUIntervalList InnerRuns;     // stretches reversed first
+  uint8_t LastStrong = 0;    // class of the last strong run (0, 1 or 2)
+  TUIntervalList OuterRuns;  // stretches reversed last
+  TUIntervalList InnerRuns;  // stretches reversed first
   bool ToServer = false;
 
   // Scratch space kept between conversions to spare allocations.
-  std::string out_;                     // Reorder's output while markers go in
-  std::vector<char16_t> wide_;          // ServerToUnicode's result while it is built
+  std::string out_;             // Reorder's output while markers go in
+  std::vector<char16_t> wide_;  // ServerToUnicode's result while it is built
 };
 
 }  // namespace orv

@@ -165,8 +165,10 @@ class Reading {
       pfn = noted ? 0 : k;
       pos += n;
     }
-    for (auto [s, n] : inner) std::reverse(t_.begin() + static_cast<long>(s), t_.begin() + static_cast<long>(s + n));
-    for (auto [s, n] : outer) std::reverse(t_.begin() + static_cast<long>(s), t_.begin() + static_cast<long>(s + n));
+    for (auto [s, n] : inner)
+      std::reverse(t_.begin() + static_cast<long>(s), t_.begin() + static_cast<long>(s + n));
+    for (auto [s, n] : outer)
+      std::reverse(t_.begin() + static_cast<long>(s), t_.begin() + static_cast<long>(s + n));
   }
 
   void Erase(std::initializer_list<char> bytes) {

@@ -72,12 +72,16 @@ TEST(Cp1256Boundary, EveryByteAgreesWithIconvBothWays) {
 
 TEST(Cp1256Boundary, CharactersBeyondTheCodePage) {
   // The Persian keyboard's yeh and digits have obvious counterparts; anything else is "?".
-  EXPECT_EQ(Utf16ToCp1256(u"\u06CC\u06F1\u06F4\u0660\u0669"), "\xED" "1409");
+  EXPECT_EQ(Utf16ToCp1256(u"\u06CC\u06F1\u06F4\u0660\u0669"),
+            "\xED"
+            "1409");
   EXPECT_EQ(Utf16ToCp1256(u"\u4E2D\u0100\u00C0"), "???");
   // A surrogate pair is one character, an unpaired surrogate another.
   EXPECT_EQ(Utf16ToCp1256(u"a\U0001F600b"), "a?b");
   EXPECT_EQ(Utf16ToCp1256(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a?b");
-  EXPECT_EQ(Utf8ToCp1256("a\xC0\x80" "b\xE2\x82"), "a??b?");
+  EXPECT_EQ(Utf8ToCp1256("a\xC0\x80"
+                         "b\xE2\x82"),
+            "a??b?");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
   EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
 }
@@ -128,11 +132,10 @@ TEST(ProgramAnsiMaps, FollowTheirTablesAndAgreeWithTheRealCodePageOnLetters) {
     }
     // The Arabic letters and signs agree with the real code page; the digits and EDh
     // (Persian yeh here, Arabic yeh there) differ on purpose.
-    const bool letter = (b >= 0xC1 && b <= 0xDF && b != 0xD7) || b == 0xE1 ||
-                        (b >= 0xE3 && b <= 0xE6) || b == 0xEC;
-    const bool sign = b == 0x81 || b == 0x8D || b == 0x8E || b == 0x90 || b == 0x98 ||
-                      b == 0x9D || b == 0x9E || b == 0xA1 || b == 0xBA || b == 0xBF ||
-                      b == 0xFD || b == 0xFE;
+    const bool letter =
+        (b >= 0xC1 && b <= 0xDF && b != 0xD7) || b == 0xE1 || (b >= 0xE3 && b <= 0xE6) || b == 0xEC;
+    const bool sign = b == 0x81 || b == 0x8D || b == 0x8E || b == 0x90 || b == 0x98 || b == 0x9D ||
+                      b == 0x9E || b == 0xA1 || b == 0xBA || b == 0xBF || b == 0xFD || b == 0xFE;
     if (letter || sign) {
       EXPECT_EQ(c, FromUtf16Le(iconv16.Run(std::string(1, static_cast<char>(b))))[0])
           << "byte " << b;
@@ -140,15 +143,18 @@ TEST(ProgramAnsiMaps, FollowTheirTablesAndAgreeWithTheRealCodePageOnLetters) {
   }
   EXPECT_EQ(TUnicodeCnv::UnicodeCharToAnsi(u'ي'), 0xED);  // Arabic yeh too
   EXPECT_EQ(TUnicodeCnv::UnicodeCharToAnsi(u'۷'), '7');
-  EXPECT_EQ(TUnicodeCnv::UnicodeCharToAnsi(u'é'), 0xE9);   // below 256: the same value
-  EXPECT_EQ(TUnicodeCnv::UnicodeCharToAnsi(u'ٹ'), ' ');    // not listed
+  EXPECT_EQ(TUnicodeCnv::UnicodeCharToAnsi(u'é'), 0xE9);  // below 256: the same value
+  EXPECT_EQ(TUnicodeCnv::UnicodeCharToAnsi(u'ٹ'), ' ');   // not listed
   EXPECT_EQ(TUnicodeCnv::UnicodeCharToAnsi(u'\u4E2D'), ' ');
-  EXPECT_EQ(TUnicodeCnv::AnsiToUnicode("\x0D" "A5\xC7"), u" A۵ا");
+  EXPECT_EQ(TUnicodeCnv::AnsiToUnicode("\x0D"
+                                       "A5\xC7"),
+            u" A۵ا");
   EXPECT_EQ(TUnicodeCnv::UnicodeToAnsi(u"A۵ا\u200E"), "A5\xC7\xFD");
 }
 
 // ---- the server code page, one character at a time ----
 
+// clang-format off
 TEST(ServerCharMaps, UnicodeToServerFollowsItsTable) {
   const std::map<char16_t, uint8_t> table = {
       {u'،', 0x8A}, {u'ح', 0x9E}, {u'غ', 0xE5}, {u'؛', 0xD2}, {u'خ', 0xA0}, {u'ـ', 0x8B},
@@ -161,6 +167,7 @@ TEST(ServerCharMaps, UnicodeToServerFollowsItsTable) {
       {u'ج', 0x9A}, {u'ک', 0xED}, {u'گ', 0xEF}, {u'ی', 0xFD}, {0x200C, 0x03},
       {0x200D, 0x06}, {0x200E, 0x01}, {0x200F, 0x02},
   };
+  // clang-format on
   for (uint32_t c = 0; c < 0x10000; ++c) {
     const auto ch = static_cast<char16_t>(c);
     uint8_t expected = 0x20;
@@ -175,6 +182,7 @@ TEST(ServerCharMaps, UnicodeToServerFollowsItsTable) {
   }
 }
 
+// clang-format off
 TEST(ServerCharMaps, ServerToUnicodeFollowsItsTable) {
   // Character: its server bytes.
   const std::vector<std::pair<char16_t, std::vector<int>>> table = {
@@ -198,6 +206,7 @@ TEST(ServerCharMaps, ServerToUnicodeFollowsItsTable) {
       {u'م', {0xF4, 0xF5}}, {u'ن', {0xF6, 0xF7}}, {u'و', {0xF8}}, {u'ه', {0xF9, 0xFA, 0xFB}},
       {u'ي', {0xFC, 0xFD, 0xFE}},
   };
+  // clang-format on
   std::map<int, char16_t> expected;
   for (int b = 0x20; b <= 0x7F; ++b) expected[b] = static_cast<char16_t>(b);
   for (int b = 0x80; b <= 0x89; ++b) expected[b] = static_cast<char16_t>(0x06F0 + b - 0x80);

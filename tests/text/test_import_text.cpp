@@ -25,6 +25,7 @@ std::string Bytes(std::initializer_list<int> bytes) {
 constexpr uint8_t kLtr = 0;
 constexpr uint8_t kRtl = 1;
 
+// clang-format off
 TEST(ImportText, AlgorithmFollowsTheMethod) {
   struct Case {
     uint8_t standard;
@@ -39,6 +40,7 @@ TEST(ImportText, AlgorithmFollowsTheMethod) {
       {0, true, 2, TAlgorithm::ParsAzarakhsh}, {1, true, 4, TAlgorithm::Unicode},
       {0, true, 254, TAlgorithm::TurnOnly},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TImpTextConverter cnv(c.standard, c.by_content, c.kind);
     EXPECT_EQ(cnv.Algorithm(), c.algorithm)
@@ -81,9 +83,16 @@ TEST(ImportText, ParsAzarakhshSegments) {
   TImpTextConverter cnv(0, true, kContentParsAzarakhsh);
   EXPECT_EQ(cnv.Convert(kRtl, "ab}cd", kRtl), "abdc");
   // In a right-to-left segment 59, 127 and 221 become 210.
-  EXPECT_EQ(cnv.Convert(kRtl, "a;}c{" + Bytes({127, 221}), kRtl), "a\xD2" "c" "\xD2\xD2");
-  EXPECT_EQ(cnv.Convert(kRtl, "a;}c{d", kLtr), "dc\xD2" "a");
-  EXPECT_EQ(cnv.Convert(kLtr, "ab{cd;}ef", kLtr), "ab\xD2" "dcef");
+  EXPECT_EQ(cnv.Convert(kRtl, "a;}c{" + Bytes({127, 221}), kRtl),
+            "a\xD2"
+            "c"
+            "\xD2\xD2");
+  EXPECT_EQ(cnv.Convert(kRtl, "a;}c{d", kLtr),
+            "dc\xD2"
+            "a");
+  EXPECT_EQ(cnv.Convert(kLtr, "ab{cd;}ef", kLtr),
+            "ab\xD2"
+            "dcef");
   EXPECT_EQ(cnv.Convert(kLtr, "{", kLtr), "");
   EXPECT_EQ(cnv.Convert(kLtr, std::string(70000, 'a'), kLtr).size(), 65000u);
   EXPECT_EQ(cnv.Convert(kLtr, std::string(40000, 'a') + "{" + std::string(40000, 'b'), kLtr),
@@ -107,14 +116,23 @@ TEST(ImportText, WindowsReordererKeepsRunsAndShapes) {
   EXPECT_EQ(cnv.Convert(kRtl, "\xC8(\xC8)", kRtl), Bytes({0x92, ')', 0x92, '('}));
   // The direction marks (FDh, FEh) steer the runs and don't appear in the result: after a
   // right-to-left mark the digits are Persian.
-  EXPECT_EQ(cnv.Convert(kLtr, "\xFE" "12", kLtr), Bytes({0x81, 0x82}));
-  EXPECT_EQ(cnv.Convert(kLtr, "a\xFD" "b\xFE", kLtr), "ab");
+  EXPECT_EQ(cnv.Convert(kLtr,
+                        "\xFE"
+                        "12",
+                        kLtr),
+            Bytes({0x81, 0x82}));
+  EXPECT_EQ(cnv.Convert(kLtr,
+                        "a\xFD"
+                        "b\xFE",
+                        kLtr),
+            "ab");
   // Byte 255 becomes 253 for this kind.
   EXPECT_EQ(cnv.Convert(kRtl, "\xFF", kRtl), "\xFD");
   // A long field keeps only its first 16000 bytes.
   EXPECT_EQ(cnv.Convert(kLtr, std::string(20000, 'a'), kLtr), std::string(16000, 'a'));
 }
 
+// clang-format off
 TEST(ImportText, WindowsMapAgreesWithTheServerLettersOfTheRealCodePage) {
   // Every Arabic letter of code page 1256 maps to the server byte of the same letter.
   TImpTextConverter cnv(0, true, kContentWindows);
@@ -124,6 +142,7 @@ TEST(ImportText, WindowsMapAgreesWithTheServerLettersOfTheRealCodePage) {
                          0xE5, 0xE6, 0xEC, 0xED, 0x81, 0x8D, 0x8E, 0x90, 0x98};
   // From code page 1256 to Unicode, as the real code page has it.
   const char16_t unicode[] = u"ءآأؤإئابةتثجحخدذرزسشصضطظعغـفقكلمنهوىيپچژگک";
+  // clang-format on
   for (size_t i = 0; i < std::size(letters); ++i) {
     const std::string one(1, static_cast<char>(letters[i]));
     EXPECT_EQ(cnv.Convert(kRtl, one, kRtl),
@@ -146,9 +165,12 @@ TEST(ImportText, UnicodeKind) {
   TImpTextConverter cnv(0, true, kContentUnicode);
   EXPECT_EQ(cnv.Convert(kRtl, "سلام", kRtl), Bytes({0xA8, 0xF2, 0xF4}));
   EXPECT_EQ(cnv.Convert(kRtl, "سلام", kLtr), Bytes({0xF4, 0xF2, 0xA8}));
-  EXPECT_EQ(cnv.Convert(kLtr, "Hello سلام", kLtr),
-            "Hello " + Bytes({0xF4, 0xF2, 0xA8}));
-  EXPECT_EQ(cnv.Convert(kLtr, "a\xC0" "b", kLtr), "a b");  // damaged UTF-8
+  EXPECT_EQ(cnv.Convert(kLtr, "Hello سلام", kLtr), "Hello " + Bytes({0xF4, 0xF2, 0xA8}));
+  EXPECT_EQ(cnv.Convert(kLtr,
+                        "a\xC0"
+                        "b",
+                        kLtr),
+            "a b");  // damaged UTF-8
   EXPECT_EQ(cnv.Convert(kLtr, std::string(70000, 'a'), kLtr).size(), 65530u);
 }
 
@@ -160,9 +182,8 @@ TEST(ImportText, RandomInput) {
     uint8_t standard;
     bool by_content;
     uint8_t kind;
-  } configs[] = {{0, false, 0}, {1, false, 0}, {2, false, 0}, {3, false, 0},
-                 {0, true, 0},  {0, true, 1},  {0, true, 2},  {0, true, 3},
-                 {0, true, 4}};
+  } configs[] = {{0, false, 0}, {1, false, 0}, {2, false, 0}, {3, false, 0}, {0, true, 0},
+                 {0, true, 1},  {0, true, 2},  {0, true, 3},  {0, true, 4}};
   for (const auto& c : configs) {
     TImpTextConverter cnv(c.standard, c.by_content, c.kind);
     for (int round = 0; round < 500; ++round) {

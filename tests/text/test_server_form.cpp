@@ -48,6 +48,7 @@ struct Phrase {
 
 // LRM: the left-to-right mark that the way back puts in front of a number after
 // right-to-left text, and in front of a Persian run of a left-to-right paragraph.
+// clang-format off
 const std::vector<Phrase>& Phrases() {
   static const std::vector<Phrase> phrases = {
       {"empty", 0, u"", "", u""},
@@ -89,6 +90,7 @@ const std::vector<Phrase>& Phrases() {
   return phrases;
 }
 
+// clang-format on
 TEST(ServerForm, PhrasesConvertBothWays) {
   TUnicodeCnv cnv;
   for (const Phrase& p : Phrases()) {
@@ -179,14 +181,20 @@ TEST(Utf8, DecodesWellFormedTextAndReplacesEachMaximalBadPart) {
       {"ASCII and Persian", "ab کتاب", u"ab کتاب"},
       {"three-byte", "\xE2\x80\x8C", u"\u200C"},
       {"four-byte gives a surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"lone continuation bytes", "a\x80\xBF" "b", u"a\uFFFD\uFFFDb"},
+      {"lone continuation bytes",
+       "a\x80\xBF"
+       "b",
+       u"a\uFFFD\uFFFDb"},
       {"overlong two-byte", "\xC0\x80", u"\uFFFD\uFFFD"},
       {"overlong three-byte", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"bytes that never lead", "\xF5\xFF", u"\uFFFD\uFFFD"},
       {"truncated at the end", "ab\xE2\x82", u"ab\uFFFD"},
-      {"truncated before ASCII", "\xF0\x9F\x98" "a", u"\uFFFDa"},
+      {"truncated before ASCII",
+       "\xF0\x9F\x98"
+       "a",
+       u"\uFFFDa"},
       {"lone lead at the end", "\xD8", u"\uFFFD"},
   };
   for (const auto& c : cases) {
@@ -196,8 +204,14 @@ TEST(Utf8, DecodesWellFormedTextAndReplacesEachMaximalBadPart) {
 
 TEST(Utf8, CharactersOutsideThePlaneBecomeTwoSpaces) {
   TUnicodeCnv cnv;
-  EXPECT_EQ(cnv.UTF8ToServer(0, "a\xF0\x9F\x98\x80" "b"), "a  b");
-  EXPECT_EQ(cnv.UTF8ToServer(0, "a\xC0" "b"), "a b");  // U+FFFD is no server character
+  EXPECT_EQ(cnv.UTF8ToServer(0,
+                             "a\xF0\x9F\x98\x80"
+                             "b"),
+            "a  b");
+  EXPECT_EQ(cnv.UTF8ToServer(0,
+                             "a\xC0"
+                             "b"),
+            "a b");  // U+FFFD is no server character
 }
 
 // ---- damaged input ----
@@ -217,10 +231,10 @@ TEST(DamagedInput, UnpairedSurrogatesAndUnknownCharactersBecomeSpaces) {
 TEST(DamagedInput, RandomTextInBothDirections) {
   std::mt19937 rng(1402);
   TUnicodeCnv cnv;
-  const char16_t pool[] = {u'a', u'Z', u'1', u'۵', u' ', u'/', u'%', u'#', u',', u'.',
-                           u':', u'(', u']', u'<', u'ب', u'ل', u'ا', u'ه', u'ی', u'آ',
-                           0x200C, 0x200D, 0x200E, 0x200F, 0xD800, 0xDC00, 0x00E9, 0x060C,
-                           0x0640, u'\r'};
+  const char16_t pool[] = {u'a',   u'Z',   u'1',   u'۵',   u' ',   u'/',   u'%',   u'#',
+                           u',',   u'.',   u':',   u'(',   u']',   u'<',   u'ب',   u'ل',
+                           u'ا',   u'ه',   u'ی',   u'آ',   0x200C, 0x200D, 0x200E, 0x200F,
+                           0xD800, 0xDC00, 0x00E9, 0x060C, 0x0640, u'\r'};
   for (int round = 0; round < 3000; ++round) {
     const int mode = (round % 2) * 2;
     std::u16string text(rng() % 40, u' ');
@@ -240,6 +254,7 @@ TEST(DamagedInput, RandomTextInBothDirections) {
 
 // Persian letters alone are one right-to-left run, reversed whole; shaping them must give
 // what shaping pair by pair, exactly as the pairs are described, gives.
+// clang-format off
 std::string ShapePairByPair(std::string t) {
   auto in = [](std::initializer_list<std::pair<int, int>> ranges, uint8_t b) {
     for (auto [lo, hi] : ranges) {
@@ -323,9 +338,9 @@ std::string ShapePairByPair(std::string t) {
   return out;
 }
 
+// clang-format on
 TEST(ServerForm, ShapingAgreesWithThePairByPairReading) {
-  const std::u16string letters =
-      u"ءآأؤإئابةتثجحخدذرزسشصضطظعغـفقكلمنهويپچژکگی\u200C\u200Dلالا";
+  const std::u16string letters = u"ءآأؤإئابةتثجحخدذرزسشصضطظعغـفقكلمنهويپچژکگی\u200C\u200Dلالا";
   std::mt19937 rng(1357);
   TUnicodeCnv cnv;
   for (int round = 0; round < 4000; ++round) {
@@ -374,6 +389,7 @@ TEST(ServerForm, AgreesWithTheStepByStepReadingOnRandomText) {
   }
 }
 
+// clang-format off
 TEST(ServerForm, EveryByteHasItsDirectionClass) {
   std::map<int, int> expected;
   auto set = [&](std::initializer_list<std::pair<int, int>> ranges, int k) {
@@ -399,6 +415,7 @@ TEST(ServerForm, EveryByteHasItsDirectionClass) {
   for (const auto& [b, k] : expected) EXPECT_EQ(server_text::kClass[b], k) << "byte " << b;
 }
 
+// clang-format on
 // ---- real catalogue records ----
 
 // Persian titles and names from real catalogue records: the stored form of a Persian phrase
@@ -406,8 +423,8 @@ TEST(ServerForm, EveryByteHasItsDirectionClass) {
 // back as a non-joiner).
 TEST(RealRecords, PersianPhrasesComeBackUnchanged) {
   const char* root = std::getenv("ORVANE_TEST_SOURCE_DIR");
-  const std::string path = std::string(root ? root : ".") +
-                           "/../shared/data/tagged/nyu__per_273r_pkgd_marc_final.mrk";
+  const std::string path =
+      std::string(root ? root : ".") + "/../shared/data/tagged/nyu__per_273r_pkgd_marc_final.mrk";
   std::ifstream in(path);
   if (!in) GTEST_SKIP() << "no sample data at " << path;
   TUnicodeCnv cnv;

@@ -51,7 +51,10 @@ TEST(DisplayConversions, RoundTripsOfPersianTexts) {
     // code page writes with the same byte.
     EXPECT_EQ(shown, typed) << text;
   }
-  EXPECT_EQ(DecodeServerText(false, "a\x16" "b"), "a b");  // 16h shows as a space
+  EXPECT_EQ(DecodeServerText(false,
+                             "a\x16"
+                             "b"),
+            "a b");  // 16h shows as a space
 }
 
 TEST(DisplayConversions, ShapeDigits) {
@@ -61,9 +64,9 @@ TEST(DisplayConversions, ShapeDigits) {
   } cases[] = {
       {true, u"۱۲ab۳۴ی۵", u"۱۲ab34ی۵"},
       {false, u"۱", u"1"},
-      {false, u"ab ۱ ۲", u"ab 1 2"},     // Persian digits leave the context as it is
+      {false, u"ab ۱ ۲", u"ab 1 2"},  // Persian digits leave the context as it is
       {true, u"۱a۲", u"۱a2"},
-      {false, u"\u0080۱", u"\u00801"},    // U+0080 itself is no Persian character
+      {false, u"\u0080۱", u"\u00801"},  // U+0080 itself is no Persian character
       {false, u"\u0081۱", u"\u0081۱"},
       {true, u"", u""},
   };
@@ -129,7 +132,10 @@ TEST(CompareMethods, NamesIndexesAndTheBadIndex) {
 TEST(CompareKeys, FoldCaseFormsDigitsAndSigns) {
   EXPECT_EQ(MakeCompareKey("a-b"), "AB");
   EXPECT_EQ(MakeCompareKey("a-b"), MakeCompareKey("AB"));
-  EXPECT_EQ(MakeCompareKey(std::string_view(" a_b$c\x8B" "d\0e", 10)), "ABCDE");
+  EXPECT_EQ(MakeCompareKey(std::string_view(" a_b$c\x8B"
+                                            "d\0e",
+                                            10)),
+            "ABCDE");
   EXPECT_EQ(MakeCompareKey("\x81\x82"), MakeCompareKey("12"));
   // A Persian name in isolated and in joined letter forms.
   const std::string isolated = "\x92\x90\x96\xED\xE1\xE5\xE9\xEB\xEF\xF1\xF4\xF6\xF9\xFD\xA7";
@@ -264,9 +270,7 @@ class FakeDataSet final : public TDataSet {
     recs.push_back({0, "new"});
     recno = static_cast<int>(recs.size());
   }
-  void Insert() override {
-    recs.insert(recs.begin() + (recno - 1), {0, "new"});
-  }
+  void Insert() override { recs.insert(recs.begin() + (recno - 1), {0, "new"}); }
 };
 
 TEST(DataSets, FillListAndChoose) {
