@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "sample_data.h"
 #include "text/import_text.h"
 #include "text/unicode_cnv.h"
 
@@ -202,9 +203,7 @@ TEST(ImportText, RandomInput) {
 
 // Real catalogue records in UTF-8 through the Unicode kind, record by record.
 TEST(ImportText, RealUtf8Records) {
-  const char* root = std::getenv("ORVANE_TEST_SOURCE_DIR");
-  const std::string path =
-      std::string(root ? root : ".") + "/../shared/data/iso2709/nyu__per_ret_20160422_98r.mrc";
+  const std::string path = test::SampleDataDir() + "/iso2709/nyu__per_ret_20160422_98r.mrc";
   std::error_code ec;
   const auto data = platform::ReadWholeFile(path, ec);
   if (!data) GTEST_SKIP() << "no sample data at " << path;

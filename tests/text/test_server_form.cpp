@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "literal_reading.h"
+#include "sample_data.h"
 #include "text/server_tables.h"
 #include "text/unicode_cnv.h"
 
@@ -422,9 +423,7 @@ TEST(ServerForm, EveryByteHasItsDirectionClass) {
 // comes back as the same phrase (letters as the code page knows them; a join break may come
 // back as a non-joiner).
 TEST(RealRecords, PersianPhrasesComeBackUnchanged) {
-  const char* root = std::getenv("ORVANE_TEST_SOURCE_DIR");
-  const std::string path =
-      std::string(root ? root : ".") + "/../shared/data/tagged/nyu__per_273r_pkgd_marc_final.mrk";
+  const std::string path = test::SampleDataDir() + "/tagged/nyu__per_273r_pkgd_marc_final.mrk";
   std::ifstream in(path);
   if (!in) GTEST_SKIP() << "no sample data at " << path;
   TUnicodeCnv cnv;
