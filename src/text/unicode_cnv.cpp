@@ -335,7 +335,7 @@ void TUnicodeCnv::Reorder(int mode) {
     return j < len ? kClass[t[j]] : kRightToLeftMark;
   };
   auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
-  auto record = [&](uint8_t k, bool number_before_ltr, int32_t start, int32_t length) {
+  auto record = [&](uint8_t k, bool number_before_ltr, int64_t start, int64_t length) {
     if (k == kPersianNumber || (k == kDigit && !number_before_ltr) ||
         ((k == kLeftToRight || k == kDigit) && base == 2)) {
       InnerRuns.Append(start, length);
@@ -383,8 +383,8 @@ void TUnicodeCnv::Reorder(int mode) {
           w += len_run;
         }
         const int recording = RecordingOf(k, base);
-        const auto run_start = static_cast<int32_t>(start);
-        const auto run_length = static_cast<int32_t>(len_run);
+        const auto run_start = static_cast<int64_t>(start);
+        const auto run_length = static_cast<int64_t>(len_run);
         if (recording & kInner) InnerRuns.Append(run_start, run_length);
         if (recording & kOuter) OuterRuns.Append(run_start, run_length);
         last_strong = prev = pfn = k;
@@ -492,7 +492,7 @@ void TUnicodeCnv::Reorder(int mode) {
       std::memcpy(o + w, t + pos, n);
       w += n;
     }
-    record(k, number_before_ltr, static_cast<int32_t>(start), static_cast<int32_t>(n));
+    record(k, number_before_ltr, static_cast<int64_t>(start), static_cast<int64_t>(n));
 
     if (!neutral) {
       if (k == kRightToLeftMark || k == kPersianLetter) {

@@ -24,19 +24,19 @@
 namespace orv {
 
 // A growable array of (start, length) stretches. Appending a stretch that begins where the
-// last one ends lengthens the last one instead.
+// last one ends lengthens the last one instead. (Positions are 64-bit: no text is too long.)
 class TUIntervalList {
  public:
   struct TInterval {
-    int32_t Start;
-    int32_t Length;
+    int64_t Start;
+    int64_t Length;
   };
 
   void Clear() {
     items_.clear();
     end_ = -1;
   }
-  void Append(int32_t start, int32_t length) {
+  void Append(int64_t start, int64_t length) {
     if (start == end_) {
       items_.back().Length += length;
     } else {
@@ -44,14 +44,14 @@ class TUIntervalList {
     }
     end_ = start + length;
   }
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  const TInterval& operator[](int32_t i) const { return items_[static_cast<size_t>(i)]; }
+  size_t Count() const { return items_.size(); }
+  const TInterval& operator[](size_t i) const { return items_[i]; }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
  private:
   std::vector<TInterval> items_;
-  int32_t end_ = -1;  // where the last stretch ends; -1 when there is none
+  int64_t end_ = -1;  // where the last stretch ends; -1 when there is none
 };
 
 class TUnicodeCnv {

@@ -143,13 +143,13 @@ TEST(IntervalList, AppendLengthensAContiguousStretch) {
   list.Append(3, 1);  // starts where the last ends
   list.Append(5, 2);
   list.Append(5, 1);  // overlapping is no continuation
-  ASSERT_EQ(list.Count(), 3);
+  ASSERT_EQ(list.Count(), 3u);
   EXPECT_EQ(list[0].Start, 1);
   EXPECT_EQ(list[0].Length, 3);
   EXPECT_EQ(list[1].Start, 5);
   EXPECT_EQ(list[2].Length, 1);
   list.Clear();
-  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Count(), 0u);
 }
 
 TEST(WideStrings, CopyPosAndReplaceAll) {
