@@ -1,10 +1,15 @@
 // Server text form throughput, beside the C library's iconv on the same text:
-//   server form: 100 MB of mixed Persian/Latin catalogue text (measured as UTF-8), line by line
-//                from UTF-16 to the server text form (mapping, reordering, shaping, lam-alef)
-//                and back again;
+//   server form: 100 MB of text (measured as UTF-8), line by line from UTF-16 to the server
+//                text form (mapping, reordering, shaping, lam-alef) and back again;
 //   iconv:       the same lines from UTF-8 to code page 1256 (a plain character mapping).
-// Both report bytes per second of the same UTF-8 text. The lines use only characters that
-// code page 1256 has, so iconv converts every one of them.
+// Both report bytes per second of the same UTF-8 text. Three texts (the argument):
+//   0  real catalogue records of Persian books, every field (romanized and Persian script);
+//   1  the Persian-script fields of those records alone;
+//   2  a synthetic mix in which every line mixes Persian and Latin words with numbers,
+//      dates, percentages and bracketed numbers (the hardest case for reordering).
+// The real records are read from ../shared/data beside the source tree; without them 0 and 1
+// are skipped. The lines use only characters that code page 1256 has (others are brought to
+// it first), so iconv converts every one of them.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -83,11 +88,11 @@ Corpus SyntheticCorpus() {
   return c;
 }
 
-// Real catalogue records of Persian books (romanized and Persian-script fields), field by
-// field, repeated to the corpus size. Characters that code page 1256 lacks are brought to it
-// first (Persian yeh to Arabic yeh, Persian digits to ASCII, anything else to "?"), so that
-// both converters read the same text. Empty when the sample data is not there.
-Corpus RecordsCorpus() {
+// Real catalogue records of Persian books, field by field, repeated to the corpus size: all
+// fields, or only those in Persian script. Characters that code page 1256 lacks are brought
+// to it first (Persian yeh to Arabic yeh, Persian digits to ASCII, anything else to "?"), so
+// that both converters read the same text. Empty when the sample data is not there.
+Corpus RecordsCorpus(bool persian_only) {
   Corpus c;
   std::vector<std::pair<std::string, int>> fields;
   for (const char* name : {"nyu__per_273r_pkgd_marc_final.mrk", "nyu__ARA-75r.mrk"}) {
@@ -103,6 +108,7 @@ Corpus RecordsCorpus() {
         if (Cp1256CharToUnicode(UnicodeCharToCp1256(ch)) != ch) ch = u'?';
         arabic |= ch >= 0x0600 && ch < 0x0700;
       }
+      if (persian_only && !arabic) continue;
       fields.emplace_back(Utf16ToUtf8(text), arabic ? 2 : 0);
     }
   }
@@ -115,10 +121,16 @@ Corpus RecordsCorpus() {
 }
 
 const Corpus& TheCorpus(int which) {
+  if (which == 0) {
+    static const Corpus records = RecordsCorpus(false);
+    return records;
+  }
+  if (which == 1) {
+    static const Corpus persian = RecordsCorpus(true);
+    return persian;
+  }
   static const Corpus synthetic = SyntheticCorpus();
-  if (which == 0) return synthetic;
-  static const Corpus records = RecordsCorpus();
-  return records;
+  return synthetic;
 }
 
 void BM_ServerFormRoundTrip(benchmark::State& state) {
@@ -204,9 +216,18 @@ void BM_IconvUtf8ToCp1256(benchmark::State& state) {
 }
 
 // Argument 0: the synthetic corpus; 1: the real records.
-BENCHMARK(BM_ServerFormRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IconvUtf8ToCp1256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ServerFormToServerOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each text: the round trip, then iconv beside it; the one-way figures last.
+#define ORV_TEXT_BENCH(fn, text) \
+  BENCHMARK(fn)->Arg(text)->Unit(benchmark::kMillisecond)->Iterations(3)
+ORV_TEXT_BENCH(BM_ServerFormRoundTrip, 0);
+ORV_TEXT_BENCH(BM_IconvUtf8ToCp1256, 0);
+ORV_TEXT_BENCH(BM_ServerFormRoundTrip, 1);
+ORV_TEXT_BENCH(BM_IconvUtf8ToCp1256, 1);
+ORV_TEXT_BENCH(BM_ServerFormRoundTrip, 2);
+ORV_TEXT_BENCH(BM_IconvUtf8ToCp1256, 2);
+ORV_TEXT_BENCH(BM_ServerFormToServerOnly, 0);
+ORV_TEXT_BENCH(BM_ServerFormToServerOnly, 1);
+ORV_TEXT_BENCH(BM_ServerFormToServerOnly, 2);
 
 }  // namespace
 }  // namespace orv
