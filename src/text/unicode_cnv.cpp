@@ -70,6 +70,30 @@ constexpr int RecordingOf(uint8_t k, uint8_t base) {
   return k != kLeftToRight ? kOuter : base == 2 ? kInner | kOuter : 0;
 }
 
+// Where a resolved run of class k goes: [right-to-left paragraph][a number before a
+// left-to-right letter][k]. Left-to-right runs (and such numbers) are reversed twice in a
+// right-to-left paragraph and stay in a left-to-right one; right-to-left runs are reversed
+// once; other numbers twice.
+constexpr std::array<std::array<std::array<uint8_t, 9>, 2>, 2> MakeRecording() {
+  std::array<std::array<std::array<uint8_t, 9>, 2>, 2> t{};
+  for (int rtl = 0; rtl < 2; ++rtl) {
+    for (int noted = 0; noted < 2; ++noted) {
+      for (int k = 0; k < 9; ++k) {
+        int where = 0;
+        if (k == kPersianNumber || (k == kDigit && !noted) ||
+            ((k == kLeftToRight || k == kDigit) && rtl)) {
+          where = kInner | kOuter;
+        } else if (k == kRightToLeftMark || k == kPersianLetter) {
+          where = kOuter;
+        }
+        t[rtl][noted][k] = static_cast<uint8_t>(where);
+      }
+    }
+  }
+  return t;
+}
+constexpr auto kRecording = MakeRecording();
+
 // What a text holds, for the short ways through a left-to-right paragraph: a direction mark
 // to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
 // a Persian digit.
@@ -335,14 +359,12 @@ void TUnicodeCnv::Reorder(int mode) {
     return j < len ? kClass[t[j]] : kRightToLeftMark;
   };
   auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
+  const auto& recording_plain = kRecording[base == 2][0];
+  const auto& recording_noted = kRecording[base == 2][1];
   auto record = [&](uint8_t k, bool number_before_ltr, int64_t start, int64_t length) {
-    if (k == kPersianNumber || (k == kDigit && !number_before_ltr) ||
-        ((k == kLeftToRight || k == kDigit) && base == 2)) {
-      InnerRuns.Append(start, length);
-      OuterRuns.Append(start, length);
-    } else if (k == kRightToLeftMark || k == kPersianLetter) {
-      OuterRuns.Append(start, length);
-    }
+    const int where = number_before_ltr ? recording_noted[k] : recording_plain[k];
+    if (where & kInner) InnerRuns.Append(start, length);
+    if (where & kOuter) OuterRuns.Append(start, length);
   };
 
   size_t pos = 0;
@@ -495,11 +517,9 @@ void TUnicodeCnv::Reorder(int mode) {
     record(k, number_before_ltr, static_cast<int64_t>(start), static_cast<int64_t>(n));
 
     if (!neutral) {
-      if (k == kRightToLeftMark || k == kPersianLetter) {
-        last_strong = k;
-      } else if (k == kLeftToRight || number_before_ltr) {
-        last_strong = kLeftToRight;
-      }
+      const bool right_to_left = k == kRightToLeftMark || k == kPersianLetter;
+      const bool left_to_right = k == kLeftToRight || number_before_ltr;
+      last_strong = right_to_left ? k : left_to_right ? kLeftToRight : last_strong;
     }
     prev = k;
     pfn = number_before_ltr ? kLeftToRight : k;
@@ -669,15 +689,22 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   std::string result(len, '\0');
   auto* r = reinterpret_cast<uint8_t*>(result.data());
   const bool lam_alef = ShapeLetters(r);
-  // The joiners go and lam-alef forms from the first place that needs it.
-  size_t from = len;
   if (seen & kHasJoiner) {
-    from = 0;
+    result.resize(DropJoinersAndJoinLamAlef(r, len, 0));
   } else if (lam_alef) {
-    from = 1;
-    while (!(r[from] == 0xF3 && r[from - 1] == 0x91)) ++from;
+    // Without joiners every pair 91h F3h stands as it is (two pairs never share a byte), so
+    // only the bytes between pairs move.
+    size_t w = 0, i = 0;
+    for (size_t j = 1; j < len; ++j) {
+      if (r[j] != 0xF3 || r[j - 1] != 0x91) continue;
+      std::memmove(r + w, r + i, j - 1 - i);
+      w += j - 1 - i;
+      r[w++] = 0xF2;
+      i = j + 1;
+    }
+    std::memmove(r + w, r + i, len - i);
+    result.resize(w + len - i);
   }
-  if (from < len) result.resize(DropJoinersAndJoinLamAlef(r, len, from));
   return result;
 }
 
