@@ -601,14 +601,16 @@ bool TUnicodeCnv::ShapeLetters(uint8_t* out) {
   }
   // The first byte is only an X. Past the end stands the string's terminating zero, which,
   // like the space there, neither joins nor makes a letter medial.
-  int joins = ((kSets[t[0]] & kCanJoinPrevious) != 0) & ((kSets[t[1]] & kJoinsNext) != 0);
+  int joins = static_cast<int>((kSets[t[0]] & kCanJoinPrevious) != 0) &
+              static_cast<int>((kSets[t[1]] & kJoinsNext) != 0);
   uint8_t previous = out[0] = kFormOfX[joins][t[0]];
   bool lam_alef = false;
   for (size_t i = 1; i < len; ++i) {
     const uint8_t b = t[i];
     const uint8_t next = t[i + 1];
     const int joined_before = joins;
-    joins = ((kSets[b] & kCanJoinPrevious) != 0) & ((kSets[next] & kJoinsNext) != 0);
+    joins = static_cast<int>((kSets[b] & kCanJoinPrevious) != 0) &
+            static_cast<int>((kSets[next] & kJoinsNext) != 0);
     const int medial = (kSets[next] & kBeforeMedial) != 0;
     const uint8_t v = kShaped[(joined_before << 2) | (joins << 1) | medial][b];
     out[i] = v;
@@ -811,7 +813,8 @@ std::u16string TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes) {
     }
     // t[len] is the string's terminating zero, which is no letter.
     *o = 0x200C;
-    o += ((kSets[b] & kBreaksJoin) != 0) & ((kSets[t[i + 1]] & kLetter) != 0);
+    o += static_cast<int>((kSets[b] & kBreaksJoin) != 0) &
+         static_cast<int>((kSets[t[i + 1]] & kLetter) != 0);
   }
   return std::u16string(wide_.data(), static_cast<size_t>(o - wide_.data()));
 }
