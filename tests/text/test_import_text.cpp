@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "sample_data.h"
+#include "support/sample_data.h"
 #include "text/import_text.h"
 #include "text/unicode_cnv.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "literal_reading.h"
-#include "sample_data.h"
+#include "support/sample_data.h"
 #include "text/server_tables.h"
 #include "text/unicode_cnv.h"
 
