@@ -9,6 +9,8 @@
 #include "slist_bytes.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "text/cp1256.h"
+#include "text/text_helpers.h"
 
 namespace orv::test {
 namespace {
@@ -84,6 +86,26 @@ TEST_F(ServerListTest, OtherKindsSurviveDeletionAndSaveUnchanged) {
   list.Finish();
   EXPECT_FALSE(TServerList::Modified());
   EXPECT_EQ(ReadBytes(Path()), Concat({SListSignatureBytes(), ipx, odd}));
+}
+
+TEST_F(ServerListTest, PersianNamesShowReadableAndGoBackAsTheyCame) {
+  const std::string stored = EncodeServerText(true, Utf8ToCp1256("کتابخانه مرکزي"));
+  const auto record = SListRecordBytes(3, "Central", stored, "SRV", {10, 0, 0, 9}, 80);
+  const auto file = Concat({SListSignatureBytes(), record});
+  WriteBytes(Path(), file);
+  TServerList list(Path());
+  list.Load();
+  ASSERT_EQ(list.Rows().size(), 1u);
+  EXPECT_EQ(list.Rows()[0].sl_NameF, "کتابخانه مرکزي");
+  ASSERT_TRUE(list.Save(true));
+  EXPECT_EQ(ReadBytes(Path()), file);
+
+  // A name typed in the window goes into the server's form, visual order.
+  list.Rows()[0].sl_NameF = "پايگاه مادر";
+  ASSERT_TRUE(list.Save(true));
+  TCltSrvRec rec = RecordFromRow(list.Rows()[0]);
+  EXPECT_EQ(RecordNameF(rec), EncodeServerText(true, Utf8ToCp1256("پايگاه مادر")));
+  EXPECT_EQ(DecodeServerText(true, RecordNameF(rec)), Utf8ToCp1256("پايگاه مادر"));
 }
 
 TEST_F(ServerListTest, PartialRecordIsDroppedOnlyByAnExplicitSave) {

@@ -3,7 +3,7 @@
 // environment variable TAVISK_SERVER) the windows show a real session with it.
 //
 //   main-not-connected.png   main-connected.png   main-database-active.png
-//   menu-connect.png         server-list.png      server-connect.png
+//   main-menu.png            menu-connect.png     server-list.png      server-connect.png
 //   password.png             message.png          progress.png      splash.png
 
 #include <QAction>
@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTimer>
 #include <cstdio>
 
@@ -20,6 +21,7 @@
 #include "servers/check_server.h"
 #include "servers/windows/get_password_form.h"
 #include "servers/windows/slist_form.h"
+#include "shell/display_text.h"
 #include "server_process.h"
 #include "shell/windows/app_setup.h"
 #include "shell/windows/main_form.h"
@@ -175,12 +177,26 @@ int Run() {
     if (logged_in) {
       form.Session().ShowServerState();
       Save(&form, "main-connected.png");
+      // The same with its first menu open, drawn into one picture.
+      QMenu* menu = form.findChild<QMenu*>("mn_Connect");
+      form.MainMenuBar()->setActiveAction(menu->menuAction());
+      Settle();
+      QPixmap picture = form.grab();
+      {
+        QPainter p(&picture);
+        p.drawPixmap(form.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+      }
+      menu->hide();
+      picture.save(QDir(g_out).filePath("main-menu.png"));
+      std::printf("%s\n", qPrintable(QDir(g_out).filePath("main-menu.png")));
       // The picture of the third state: the first database of the server as the active one.
       const TRequestDispatcher* d = RequestDispatcher();
       if (d && !d->TheRDDBList.empty()) {
         const TRDDBEntry& db = d->TheRDDBList.front();
         form.Session().SetActiveDB(db.DBID);
-        form.ShowDatabaseName(db.Name1);
+        // The second name of a database record is its Persian name in the server's form.
+        const std::string persian = ServerTextToDisplay(db.Name2);
+        form.ShowDatabaseName(persian.empty() ? db.Name1 : persian);
         form.ShowDatabaseIcons(true, kDatabaseIconLeft);
         Save(&form, "main-database-active.png");
         form.Session().SetActiveDB(-1);

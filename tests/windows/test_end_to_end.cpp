@@ -16,6 +16,7 @@
 #include "requests/dispatcher.h"
 #include "requests/transport.h"
 #include "servers/slist_file.h"
+#include "shell/display_text.h"
 #include "server_process.h"
 #include "shell/windows/main_form.h"
 #include "shell/windows/qt_ui.h"
@@ -119,7 +120,7 @@ TEST_F(EndToEndTest, AddCheckLogInAndDisconnect) {
             EXPECT_EQ(model->rowCount(), 1);
             EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("Tavisk Demo Centre"));
             EXPECT_FALSE(model->index(0, 3).data().toString().isEmpty());
-            EXPECT_FALSE(model->index(0, 1).data().toString().isEmpty());
+            EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("کتابخانه مرکزي"));
             EXPECT_EQ(OpenSockets(), baseline_sockets_);
             w->close();
           })
@@ -130,6 +131,7 @@ TEST_F(EndToEndTest, AddCheckLogInAndDisconnect) {
   ASSERT_EQ(saved.records.size(), 1u);
   EXPECT_EQ(RecordNameE(saved.records[0]), "Tavisk Demo Centre");
   EXPECT_EQ(RecordPort(saved.records[0]), server.Port());
+  EXPECT_EQ(ServerTextToDisplay(RecordNameF(saved.records[0])), "کتابخانه مرکزي");
 
   // A wrong password: the message, no session, the connection closed.
   ConnectWith(script, "wrong");
@@ -160,9 +162,7 @@ TEST_F(EndToEndTest, AddCheckLogInAndDisconnect) {
   EXPECT_EQ(OpenSockets(), baseline_sockets_ + 1);
   EXPECT_TRUE(Item("mi_LogOut")->isEnabled());
   EXPECT_FALSE(Item("mi_ConnectServer")->isEnabled());
-  const QString shown = form.findChild<QLabel*>("TheServerNameLB")->text();
-  EXPECT_FALSE(shown.isEmpty());
-  EXPECT_NE(shown, QStringLiteral("<هنوز انتخاب نشده>"));
+  EXPECT_EQ(form.findChild<QLabel*>("TheServerNameLB")->text(), QStringLiteral("کتابخانه مرکزي"));
 
   // Disconnect.
   script.Click("MessageForm", "Yes");

@@ -150,6 +150,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     }
   }
 
+  previous_converter_ = TUnicodeCnv::SetShared(&converter_);
+
   // From here on the whole program reads right to left.
   QApplication::setLayoutDirection(Qt::RightToLeft);
   setLayoutDirection(Qt::RightToLeft);
@@ -166,7 +168,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   UpdateItems();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { TUnicodeCnv::SetShared(previous_converter_); }
 
 void TMainForm::BuildMenus() {
   auto build = [this](const std::vector<TMenuDef>& menus, const char* name) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "shell/session.h"
+#include "text/unicode_cnv.h"
 
 class QAction;
 class QLabel;
@@ -63,6 +64,9 @@ class TMainForm : public QMainWindow, public TMainView {
   void Exit();
 
   TSession session_;
+  // The program's one text converter, kept for as long as the main window lives.
+  TUnicodeCnv converter_;
+  TUnicodeCnv* previous_converter_ = nullptr;
   bool dispatcher_started_ = false;
   bool exiting_ = false;
   QMenuBar* mm_main_ = nullptr;
