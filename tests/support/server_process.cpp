@@ -18,6 +18,8 @@
 
 namespace orv::test {
 
+const char* TaviskServerPath() { return TAVISK_SERVER_BIN; }
+
 ServerProcess::~ServerProcess() {
   if (pid_ > 0) Kill();
 }
