@@ -10,7 +10,7 @@
 #include "requests/request_codes.h"
 #include "requests/request_rec.h"
 #include "requests/transport.h"
-#include "server_process.h"
+#include "support/server_process.h"
 #include "support/diagnostics_capture.h"
 #include "support/temp_dir.h"
 

@@ -158,7 +158,7 @@ TEST(ServerCommandLine, RefusesBadArgumentsAndASecondServerOnOneRoot) {
         std::vector<std::string>{"--root", temp.path(), "--listen", "127.0.0.1:0", "--bogus"},
         std::vector<std::string>{"--root", temp.path(), "--listen", "127.0.0.1:0",
                                  "--min-client-version", "7"}}) {
-    std::string cmd = std::string(TAVISK_SERVER_BIN);
+    std::string cmd = std::string(TaviskServerPath());
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());

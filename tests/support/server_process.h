@@ -13,6 +13,9 @@
 
 namespace orv::test {
 
+// The path of the tavisk-server program built with the tests.
+const char* TaviskServerPath();
+
 class ServerProcess {
  public:
   ServerProcess() = default;

@@ -1,4 +1,4 @@
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +17,8 @@
 #include "requests/request_codes.h"
 
 namespace orv::test {
+
+const char* TaviskServerPath() { return TAVISK_SERVER_BIN; }
 
 ServerProcess::~ServerProcess() {
   if (pid_ > 0) Kill();
