@@ -1,6 +1,6 @@
 // orvane_screenshots OUT_DIR: renders the program's windows to PNG files, for the README and
-// for looking at them. With the stand-in server available (built alongside, or named by the
-// environment variable TAVISK_SERVER) the windows show a real session with it.
+// for looking at them. The connected windows show a real session with the stand-in server,
+// started for the purpose.
 //
 //   main-not-connected.png   main-connected.png   main-database-active.png
 //   main-menu.png            menu-connect.png     server-list.png      server-connect.png
@@ -9,7 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -22,13 +22,13 @@
 #include "servers/windows/get_password_form.h"
 #include "servers/windows/slist_form.h"
 #include "shell/display_text.h"
-#include "server_process.h"
 #include "shell/windows/app_setup.h"
 #include "shell/windows/main_form.h"
 #include "shell/windows/message_form.h"
 #include "shell/windows/qt_ui.h"
 #include "shell/windows/splash_form.h"
 #include "shell/windows/wait_form.h"
+#include "support/server_process.h"
 
 namespace orv {
 namespace {
@@ -69,33 +69,20 @@ class TFixedHost final : public TCheckServerHost {
   std::string prompt_;
 };
 
-QString ServerPath() {
-  const QByteArray env = qgetenv("TAVISK_SERVER");
-  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-#ifdef TAVISK_SERVER_PATH
-  return QStringLiteral(TAVISK_SERVER_PATH);
-#else
-  return {};
-#endif
-}
-
 int Run() {
   QTemporaryDir program_dir;
   platform::SetProgramDirectory(program_dir.path().toStdString());
   TQtUserInterface ui;
   const std::string password = "demo";
 
-  std::unique_ptr<test::ServerProcess> server;
-  const QString server_path = ServerPath();
-  if (!server_path.isEmpty() && QFileInfo(server_path).isExecutable()) {
-    server = std::make_unique<test::ServerProcess>(server_path, QString::fromStdString(password),
-                                                   QStringList{"--demo"});
-    if (!server->Ok()) {
-      std::fprintf(stderr, "%s\n", qPrintable(server->Error()));
-      server.reset();
-    }
+  QTemporaryDir server_root;
+  auto server = std::make_unique<test::ServerProcess>();
+  if (!server->Start(server_root.path().toStdString(),
+                     {"--admin-password", password, "--demo"})) {
+    std::fprintf(stderr, "the stand-in server did not start (%s): the connected windows are "
+                         "skipped\n", server->line().c_str());
+    server.reset();
   }
-  if (!server) std::fprintf(stderr, "no stand-in server: the connected windows are skipped\n");
 
   // The server list: the demo server (its names read from it), a second address and a row
   // kept from the old IPX/SPX days.
@@ -106,7 +93,7 @@ int Run() {
     TServerRow row;
     row.sl_ServiceKind = kServiceTcpIp;
     row.sl_IP = "127.0.0.1";
-    row.sl_Port = server->Port();
+    row.sl_Port = server->port();
     CheckServer(row, false, host);
     list.Rows().push_back(row);
   }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -17,23 +15,13 @@
 #include "requests/transport.h"
 #include "servers/slist_file.h"
 #include "shell/display_text.h"
-#include "server_process.h"
 #include "shell/windows/main_form.h"
 #include "shell/windows/qt_ui.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace orv::test {
 namespace {
-
-QString ServerPath() {
-  const QByteArray env = qgetenv("TAVISK_SERVER");
-  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-#ifdef TAVISK_SERVER_PATH
-  return QStringLiteral(TAVISK_SERVER_PATH);
-#else
-  return {};
-#endif
-}
 
 // Sockets this process holds open.
 int OpenSockets() {
@@ -56,10 +44,6 @@ void SetField(QWidget* w, const char* name, const QString& text) {
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_path_ = ServerPath();
-    if (server_path_.isEmpty() || !QFileInfo(server_path_).isExecutable()) {
-      GTEST_SKIP() << "the stand-in server is not built";
-    }
     platform::SetProgramDirectory(temp_.path());
     saved_ = TransportSettings();
     TransportSettings().io_timeout_ms = 10000;
@@ -89,8 +73,14 @@ class EndToEndTest : public ::testing::Test {
     });
   }
 
-  QString server_path_;
+  // Starts the stand-in server in a data directory of its own.
+  void StartServer(const std::vector<std::string>& extra) {
+    ASSERT_TRUE(server_.Start(server_root_.path(), extra)) << server_.line();
+  }
+
   TempDir temp_;
+  TempDir server_root_;
+  ServerProcess server_;
   TQtUserInterface ui_;
   std::unique_ptr<TMainForm> form_;
   int baseline_sockets_ = 0;
@@ -100,8 +90,7 @@ class EndToEndTest : public ::testing::Test {
 };
 
 TEST_F(EndToEndTest, AddCheckLogInAndDisconnect) {
-  ServerProcess server(server_path_, "secret", {"--demo"});
-  ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
+  StartServer({"--admin-password", "secret", "--demo"});
   TMainForm& form = Form();
 
   // Add the server in the list editor: its names come from the server, and the check leaves
@@ -109,9 +98,9 @@ TEST_F(EndToEndTest, AddCheckLogInAndDisconnect) {
   ModalScript script;
   script.On("SListForm", [](QWidget* w) { w->findChild<QAction*>("tb_Insert")->trigger(); })
       .On("SListAddServer",
-          [&server](QWidget* w) {
+          [this](QWidget* w) {
             SetField(w, "ed_IP", "127.0.0.1");
-            SetField(w, "ed_Port", QString::number(server.Port()));
+            SetField(w, "ed_Port", QString::number(server_.port()));
             w->findChild<QPushButton*>("bt_OK")->click();
           })
       .On("SListForm",
@@ -130,7 +119,7 @@ TEST_F(EndToEndTest, AddCheckLogInAndDisconnect) {
   TSListContents saved = ReadSListFile(temp_ / "SLIST.DAT");
   ASSERT_EQ(saved.records.size(), 1u);
   EXPECT_EQ(RecordNameE(saved.records[0]), "Tavisk Demo Centre");
-  EXPECT_EQ(RecordPort(saved.records[0]), server.Port());
+  EXPECT_EQ(RecordPort(saved.records[0]), server_.port());
   EXPECT_EQ(ServerTextToDisplay(RecordNameF(saved.records[0])), "کتابخانه مرکزي");
 
   // A wrong password: the message, no session, the connection closed.
@@ -175,12 +164,11 @@ TEST_F(EndToEndTest, AddCheckLogInAndDisconnect) {
 }
 
 TEST_F(EndToEndTest, AServerThatWantsANewerClientSaysWhichVersion) {
-  ServerProcess server(server_path_, "secret", {"--min-client-version", "8.3"});
-  ASSERT_TRUE(server.Ok()) << server.Error().toStdString();
+  StartServer({"--admin-password", "secret", "--min-client-version", "8.3"});
   TCltSrvRec rec{};
   SetRecordKind(rec, kSListKindTcpIp);
   SetRecordIP(rec, {127, 0, 0, 1});
-  SetRecordPort(rec, server.Port());
+  SetRecordPort(rec, server_.port());
   std::error_code ec;
   ASSERT_TRUE(WriteSListFile(temp_ / "SLIST.DAT", {rec}, {}, ec));
 
