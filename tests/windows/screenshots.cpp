@@ -106,7 +106,7 @@ int Run() {
   list.Rows().push_back(branch);
   TCltSrvRec ipx{};
   SetRecordKind(ipx, kSListKindIpxSpx);
-  SetRecordNameE(ipx, "Old NetWare server");
+  SetRecordNameE(ipx, "Old IPX server");
   list.Rows().push_back(RowFromRecord(ipx));
   list.Save(true);
 
