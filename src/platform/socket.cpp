@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -60,6 +61,20 @@ bool ParseIPv4(const std::string& text, IPv4Address& out) {
 std::string FormatIPv4(const IPv4Address& addr) {
   return std::to_string(addr[0]) + "." + std::to_string(addr[1]) + "." +
          std::to_string(addr[2]) + "." + std::to_string(addr[3]);
+}
+
+bool ResolveIPv4(const std::string& host, IPv4Address& out) {
+  if (ParseIPv4(host, out)) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  uint32_t a = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  ::freeaddrinfo(found);
+  out = {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16),
+         static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)};
+  return true;
 }
 
 int TcpCreate(std::error_code& ec) {

@@ -17,6 +17,8 @@ using IPv4Address = std::array<uint8_t, 4>;  // in dotted order: 127.0.0.1 is {1
 // Parses "a.b.c.d" strictly (four decimal parts of 0 to 255, nothing else).
 bool ParseIPv4(const std::string& text, IPv4Address& out);
 std::string FormatIPv4(const IPv4Address& addr);
+// Looks a host name up (IPv4 only); false when it has no IPv4 address.
+bool ResolveIPv4(const std::string& host, IPv4Address& out);
 
 // Creates a TCP socket. Returns kNoSocket on failure.
 int TcpCreate(std::error_code& ec);

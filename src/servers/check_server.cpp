@@ -47,7 +47,14 @@ std::string VersionMessage(uint16_t version) {
 }  // namespace
 
 bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, bool* logged_in) {
-  if (logged_in) *logged_in = false;
+  TCheckOutcome outcome;
+  bool result = CheckServer(row, login, host, outcome);
+  if (logged_in) *logged_in = outcome.logged_in;
+  return result;
+}
+
+bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, TCheckOutcome& outcome) {
+  outcome = TCheckOutcome();
   platform::IPv4Address ip{};
   if (!ValidIPText(row.sl_IP, &ip)) {
     ShowError(kBadAddress);
@@ -68,16 +75,17 @@ bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, bool* logg
   // Closed on every way out, unless the dispatcher takes it over.
   platform::SocketHandle socket(conn.socket);
 
-  TServerIdentity identity;
-  uint16_t error = 0;
-  uint16_t required_version = 0;
-  if (GetServerSecurityInf(socket.Get(), conn.connection_id, identity, error,
-                           required_version) != kDone) {
+  TServerIdentity& identity = outcome.identity;
+  if (GetServerSecurityInf(socket.Get(), conn.connection_id, identity, outcome.identity_error,
+                           outcome.required_version) != kDone) {
     socket.Reset();
     busy.Release();
-    ShowError(error == kErrorClientTooOld ? VersionMessage(required_version) : kCannotReach);
+    ShowError(outcome.identity_error == kErrorClientTooOld
+                  ? VersionMessage(outcome.required_version)
+                  : kCannotReach);
     return true;
   }
+  outcome.identified = true;
   row.sl_NameF = ServerTextToDisplay(identity.NameF);
   row.sl_NameE = AnsiToDisplay(identity.NameE);
   row.sl_ServerName = AnsiToDisplay(identity.MachineName);
@@ -98,6 +106,7 @@ bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, bool* logg
     ShowError(kCannotReach);
     return true;
   }
+  outcome.login_answered = true;
   login_busy.Release();
   if (!reply.LoggedIn) {
     socket.Reset();
@@ -127,7 +136,7 @@ bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, bool* logg
   rec.IdentityValue = identity.Value;
   dispatcher->AddServersToList({1}, 1, {rec});
   if (TSession* session = TSession::Current()) session->SetConnected(true);
-  if (logged_in) *logged_in = true;
+  outcome.logged_in = true;
   return true;
 }
 

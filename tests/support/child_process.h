@@ -13,9 +13,9 @@ struct ChildResult {
   std::string err;     // standard error
 };
 
-// Runs program with args (argv[0] is the program path) in the directory cwd. The child
-// inherits this process's environment with `env` laid over it; an empty value removes
-// the variable.
+// Runs program with args (argv[0] is the program path; args follow it) in the directory
+// cwd. The child inherits this process's environment with `env` laid over it; an empty
+// value removes the variable.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, const std::map<std::string, std::string>& env = {});
 

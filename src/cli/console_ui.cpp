@@ -1,0 +1,112 @@
+#include "cli/console_ui.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+namespace orv::cli {
+namespace {
+
+// Ctrl+C during a long operation cancels it instead of killing the program.
+std::atomic<bool> g_interrupted{false};
+extern "C" void OnInterrupt(int) { g_interrupted = true; }
+
+class TConsoleProgress final : public TProgress {
+ public:
+  explicit TConsoleProgress(std::FILE* out) : out_(out) {}
+  ~TConsoleProgress() override { Close(); }
+
+  void ShowAnimated(std::string_view text, int) override { Start(text); }
+  void ShowProgress(std::string_view text, bool cancel_enabled) override {
+    cancellable_ = cancel_enabled;
+    Start(text);
+  }
+  void SetText(std::string_view text) override {
+    std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+  void SetPosition(int percent) override {
+    if (percent / 10 != last_tenth_) {
+      last_tenth_ = percent / 10;
+      std::fprintf(out_, "%d%%\n", percent);
+    }
+  }
+  void ProcessEvents() override {
+    if (cancellable_ && g_interrupted.exchange(false)) running_ = false;
+  }
+  bool Running() const override { return running_; }
+  void Close() override {
+    if (handler_installed_) {
+      std::signal(SIGINT, SIG_DFL);
+      handler_installed_ = false;
+    }
+    running_ = false;
+  }
+
+ private:
+  void Start(std::string_view text) {
+    running_ = true;
+    SetText(text);
+    if (!handler_installed_) {
+      g_interrupted = false;
+      std::signal(SIGINT, OnInterrupt);
+      handler_installed_ = true;
+    }
+  }
+
+  std::FILE* out_;
+  bool running_ = false;
+  bool cancellable_ = false;
+  bool handler_installed_ = false;
+  int last_tenth_ = -1;
+};
+
+}  // namespace
+
+const char* KindWord(TMsgDlgType kind) {
+  switch (kind) {
+    case TMsgDlgType::mtWarning:
+      return "warning";
+    case TMsgDlgType::mtError:
+      return "error";
+    case TMsgDlgType::mtInformation:
+      return "information";
+    case TMsgDlgType::mtConfirmation:
+      return "confirmation";
+    case TMsgDlgType::mtCustom:
+      break;
+  }
+  return "message";
+}
+
+TConsoleUI::TConsoleUI(bool assume_yes, bool interactive, std::FILE* out, std::FILE* in)
+    : assume_yes_(assume_yes), interactive_(interactive), out_(out), in_(in) {}
+
+int TConsoleUI::ShowMessage(const TMessageRequest& request) {
+  if (request.kind == TMsgDlgType::mtError) ++errors_shown_;
+  std::fprintf(out_, "%s: %s\n", KindWord(request.kind), request.text.c_str());
+  std::fflush(out_);
+  const bool question = (request.buttons & (mbYes | mbNo)) != 0;
+  if (!question) return (request.buttons & mbOK) ? mrOk : CancelResultFor(request.buttons);
+  if (assume_yes_ && (request.buttons & mbYes)) {
+    std::fprintf(out_, "  -> yes (--yes)\n");
+    return mrYes;
+  }
+  if (interactive_) {
+    std::fprintf(out_, "  [y/n] ");
+    std::fflush(out_);
+    char line[64];
+    if (std::fgets(line, sizeof line, in_)) {
+      if (line[0] == 'y' || line[0] == 'Y') return mrYes;
+      return (request.buttons & mbNo) ? mrNo : CancelResultFor(request.buttons);
+    }
+  }
+  std::fprintf(out_, "  -> not answered: run again with --yes to agree\n");
+  unanswered_ = true;
+  return CancelResultFor(request.buttons);
+}
+
+std::unique_ptr<TProgress> TConsoleUI::CreateProgress() {
+  return std::make_unique<TConsoleProgress>(out_);
+}
+
+}  // namespace orv::cli

@@ -1,0 +1,208 @@
+// orvane-cli against the real tavisk-server: output, --json and exit status of each command.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fstream>
+
+#include "servers/slist_file.h"
+#include "support/child_process.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace orv::test {
+namespace {
+
+constexpr const char* kPassword = "secret";
+
+class CliTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    temp_ = new TempDir;
+    server_ = new ServerProcess;
+    ASSERT_TRUE(server_->Start(*temp_ / "root", {"--demo", "--admin-password", kPassword}));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete temp_;
+  }
+
+  std::string Address() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+  // Runs orvane-cli with the program directory in this test's own folder.
+  ChildResult Run(const std::vector<std::string>& args,
+                  std::map<std::string, std::string> env = {}) {
+    env.emplace("ORVANE_PROGRAM_DIR", home_.path());
+    env.emplace("TAVISK_PASSWORD", "");  // removed unless a test gives it
+    return RunChild(ORVANE_CLI_BIN, args, home_.path(), env);
+  }
+
+  QJsonObject Json(const ChildResult& r) {
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    return doc.object();
+  }
+
+  // An SLIST.DAT with the test server in row 1 (names not yet known) and another row.
+  void WriteServerList() {
+    TCltSrvRec ours{}, other{};
+    SetRecordKind(ours, kSListKindTcpIp);
+    SetRecordIP(ours, {127, 0, 0, 1});
+    SetRecordPort(ours, server_->port());
+    SetRecordKind(other, kSListKindTcpIp);
+    SetRecordNameE(other, "Branch Library");
+    SetRecordIP(other, {10, 0, 0, 9});
+    SetRecordPort(other, 2600);
+    std::error_code ec;
+    ASSERT_TRUE(WriteSListFile(home_ / "SLIST.DAT", {ours, other}, {}, ec));
+  }
+
+  static TempDir* temp_;
+  static ServerProcess* server_;
+  TempDir home_;
+};
+
+TempDir* CliTest::temp_ = nullptr;
+ServerProcess* CliTest::server_ = nullptr;
+
+TEST_F(CliTest, ServersListsTheRowsOfTheServerList) {
+  WriteServerList();
+  ChildResult human = Run({"servers"});
+  EXPECT_EQ(human.exit_code, 0) << human.err;
+  EXPECT_NE(human.out.find("2\tTCP/IP\t10.0.0.9:2600\tBranch Library"), std::string::npos)
+      << human.out;
+
+  ChildResult json = Run({"--json", "servers"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  QJsonArray rows = Json(json)["servers"].toArray();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toObject()["port"].toInt(), server_->port());
+  EXPECT_EQ(rows[1].toObject()["name_en"].toString(), "Branch Library");
+  EXPECT_EQ(rows[1].toObject()["ip"].toString(), "10.0.0.9");
+
+  // A damaged list is reported and left as it is.
+  { std::ofstream(home_ / "SLIST.DAT") << "not a server list"; }
+  ChildResult damaged = Run({"servers"});
+  EXPECT_EQ(damaged.exit_code, 1);
+  EXPECT_NE(damaged.err.find("error: عبارت مشخصه فايل فهرست سرورها صحيح نيست."), std::string::npos)
+      << damaged.err;
+  std::ifstream back(home_ / "SLIST.DAT");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "not a server list");
+}
+
+TEST_F(CliTest, CheckReadsTheIdentityAndUpdatesTheRow) {
+  WriteServerList();
+  ChildResult r = Run({"--json", "check", "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonObject o = Json(r);
+  EXPECT_EQ(o["name_en"].toString(), "Tavisk Demo Centre");
+  EXPECT_EQ(o["name_fa"].toString(), QString::fromUtf8("کتابخانه مرکزي"));
+  EXPECT_TRUE(o["network_server"].toBool());
+  EXPECT_TRUE(o.contains("centre_kind"));
+
+  // The row now carries the names, as the server-list window would have written them.
+  TSListContents list = ReadSListFile(home_ / "SLIST.DAT");
+  ASSERT_EQ(list.records.size(), 2u);
+  EXPECT_EQ(RecordNameE(list.records[0]), "Tavisk Demo Centre");
+  EXPECT_FALSE(RecordNameF(list.records[0]).empty());
+  EXPECT_EQ(RecordNameE(list.records[1]), "Branch Library");
+
+  // By name too, and in the readable form.
+  ChildResult by_name = Run({"check", "Tavisk Demo Centre"});
+  EXPECT_EQ(by_name.exit_code, 0) << by_name.err;
+  EXPECT_NE(by_name.out.find("Persian name:  کتابخانه مرکزي"), std::string::npos) << by_name.out;
+}
+
+TEST_F(CliTest, DatabasesAfterLogin) {
+  ChildResult r = Run({"--json", "databases", Address()}, {{"TAVISK_PASSWORD", kPassword}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonArray dbs = Json(r)["databases"].toArray();
+  ASSERT_EQ(dbs.size(), 2);
+  EXPECT_EQ(dbs[0].toObject()["id"].toInt(), 1);
+  EXPECT_TRUE(dbs[0].toObject()["parent"].toBool());
+  EXPECT_EQ(dbs[0].toObject()["latin_name"].toString(), "PARENT DEMO");
+  EXPECT_EQ(dbs[0].toObject()["persian_name"].toString(), QString::fromUtf8("پايگاه مادر"));
+  EXPECT_FALSE(dbs[1].toObject()["parent"].toBool());
+
+  // The password from a file; the human table.
+  { std::ofstream(home_ / "pw") << kPassword << "\n"; }
+  ChildResult from_file = Run({"--password-file", home_ / "pw", "databases", Address()});
+  EXPECT_EQ(from_file.exit_code, 0) << from_file.err;
+  EXPECT_NE(from_file.out.find("2\tCHILD DEMO\tپايگاه فرزند\t-"), std::string::npos)
+      << from_file.out;
+}
+
+TEST_F(CliTest, DBInfoOfOneDatabase) {
+  ChildResult r = Run({"--json", "db-info", Address(), "1"}, {{"TAVISK_PASSWORD", kPassword}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonObject o = Json(r);
+  EXPECT_EQ(o["latin_name"].toString(), "PARENT DEMO");
+  EXPECT_TRUE(o["parent"].toBool());
+  EXPECT_EQ(o["children"].toArray(), QJsonArray({2}));
+
+  ChildResult missing = Run({"db-info", Address(), "999"}, {{"TAVISK_PASSWORD", kPassword}});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("error: "), std::string::npos);
+}
+
+TEST_F(CliTest, RefusalsAndUnreachableServers) {
+  ChildResult wrong = Run({"databases", Address()}, {{"TAVISK_PASSWORD", "wrong"}});
+  EXPECT_EQ(wrong.exit_code, 1);
+  EXPECT_NE(wrong.err.find("از درستي کلمه عبور مدير سيستم مطمئن شويد"), std::string::npos)
+      << wrong.err;
+
+  ChildResult no_password = Run({"databases", Address()});
+  EXPECT_EQ(no_password.exit_code, 2);
+  EXPECT_NE(no_password.err.find("no password"), std::string::npos) << no_password.err;
+
+  uint16_t closed_port;
+  {
+    std::error_code ec;
+    platform::SocketHandle l(platform::TcpListen("127.0.0.1", 0, 1, &closed_port, ec));
+  }
+  ChildResult unreachable = Run({"check", "127.0.0.1:" + std::to_string(closed_port)});
+  EXPECT_EQ(unreachable.exit_code, 3);
+  EXPECT_EQ(unreachable.err.find("Connect Failed"), std::string::npos);  // diagnostics stay quiet
+  ChildResult verbose = Run({"--verbose", "check", "127.0.0.1:" + std::to_string(closed_port)});
+  EXPECT_NE(verbose.err.find("Connect Failed"), std::string::npos) << verbose.err;
+}
+
+TEST_F(CliTest, AServerDemandingANewerClient) {
+  TempDir root;
+  ServerProcess picky;
+  ASSERT_TRUE(picky.Start(root / "root", {"--min-client-version", "8.3"}));
+  ChildResult r = Run({"check", "127.0.0.1:" + std::to_string(picky.port())});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("نسخه 8.3 يا بالاتر"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, UsageErrorsAndHelp) {
+  WriteServerList();
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"frobnicate"},
+      {"check"},
+      {"check", "127.0.0.1:70000"},
+      {"check", "No Such Centre"},
+      {"check", "7"},
+      {"db-info", "127.0.0.1:1", "x"},
+      {"servers", "extra"},
+      {"--bogus", "servers"},
+  };
+  for (const auto& args : bad) {
+    ChildResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 2) << (args.empty() ? "(none)" : args[0]) << " " << r.err;
+  }
+  ChildResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("Usage: orvane-cli"), std::string::npos) << help.out;
+  ChildResult check_help = Run({"check", "--help"});
+  EXPECT_EQ(check_help.exit_code, 0);
+  EXPECT_NE(check_help.out.find("orvane-cli [options] check SERVER"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::test
