@@ -47,6 +47,7 @@ std::string VersionMessage(uint16_t version) {
 }  // namespace
 
 bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, bool* logged_in) {
+  if (logged_in) *logged_in = false;  // also when the command is abandoned
   TCheckOutcome outcome;
   bool result = CheckServer(row, login, host, outcome);
   if (logged_in) *logged_in = outcome.logged_in;
