@@ -9,6 +9,7 @@
 #include "servers/server_list.h"
 #include "servers/slist_file.h"
 #include "shell/messages.h"
+#include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
 
 namespace orv {
@@ -56,17 +57,7 @@ TSListAddServer::TSListAddServer(const QString& title, const QString& ip, int po
   form->addRow(ip_label, ip_);
   form->addRow(port_label, port_);
 
-  auto* ok = new QPushButton(QStringLiteral("تصويب"), this);
-  ok->setObjectName(QStringLiteral("bt_OK"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("لغو"), this);
-  cancel->setObjectName(QStringLiteral("bt_Cancel"));
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  QHBoxLayout* buttons = MakeOkCancelRow(this, QStringLiteral("تصويب"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

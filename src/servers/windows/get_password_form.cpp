@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
 
 namespace orv {
@@ -27,18 +28,7 @@ TGetPassword::TGetPassword(const QString& prompt, QWidget* parent)
   password_->setLayoutDirection(Qt::LeftToRight);
   password_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Left);
 
-  auto* ok = new QPushButton(QStringLiteral("تاييد"), this);
-  ok->setObjectName(QStringLiteral("bt_OK"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("لغو"), this);
-  cancel->setObjectName(QStringLiteral("bt_Cancel"));
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  QHBoxLayout* buttons = MakeOkCancelRow(this, QStringLiteral("تاييد"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
   layout->addWidget(password_);
