@@ -7,7 +7,7 @@
 
 #include "launcher/qlmain.h"
 #include "launcher/resources.h"
-#include "launcher/wide_text.h"
+#include "text/utf.h"
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -38,7 +38,7 @@ void WriteReport(const std::string& report) {
 
 // Reports a failure on standard output and returns the launcher's failure code.
 int Fail(unsigned message_id, int location, std::u16string_view item = {}) {
-  std::optional<std::string> narrow_item = Utf16ToUtf8(item);
+  std::optional<std::string> narrow_item = Utf16ToUtf8Strict(item);
   if (!narrow_item || narrow_item->size() >= kItemBufferBytes) {
     WriteReport(FormatReport("Error(%i): Internal error by WideCharToMultiByte()\n", "",
                              kLocTextConversion, ""));
@@ -59,7 +59,7 @@ std::optional<std::u16string> LocateArchiver() {
   std::error_code ec;
   std::optional<std::string> value = platform::ReadMachineValue(kAppPathsKey, "", ec);
   if (!value || value->find('\0') != std::string::npos) return std::nullopt;
-  std::optional<std::u16string> path = Utf8ToUtf16(*value);
+  std::optional<std::u16string> path = Utf8ToUtf16Strict(*value);
   // The buffer keeps one character for the terminator; a longer value cannot be read.
   if (!path || path->size() >= kInstallDirChars) return std::nullopt;
   if (path->size() < kArchiverExeName.size()) return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<std::u16string> LocateArchiver() {
 // The launcher's own directory with its trailing separator; nullopt when its path is
 // unknown or too long to hold.
 std::optional<std::u16string> LauncherDirectory() {
-  std::optional<std::u16string> path = Utf8ToUtf16(platform::ModuleFileName());
+  std::optional<std::u16string> path = Utf8ToUtf16Strict(platform::ModuleFileName());
   if (!path || path->empty() || path->size() >= kModulePathChars) return std::nullopt;
   size_t slash = path->rfind(u'/');
   if (slash == std::u16string::npos) return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<std::u16string> LauncherDirectory() {
 }
 
 platform::DynamicLibrary LoadWide(const std::u16string& path) {
-  std::optional<std::string> narrow = Utf16ToUtf8(path);
+  std::optional<std::string> narrow = Utf16ToUtf8Strict(path);
   if (!narrow) return platform::DynamicLibrary();
   return platform::DynamicLibrary::Load(*narrow);
 }

@@ -6,7 +6,7 @@
 
 #include "launcher/launcher.h"
 #include "launcher/resources.h"
-#include "launcher/wide_text.h"
+#include "text/utf.h"
 #include "layout.h"
 #include "platform/dynamic_library.h"
 
@@ -162,16 +162,16 @@ TEST(DynamicLibrary, KnowsTheRunningExecutable) {
 
 TEST(WideText, ConvertsBothWaysAndRejectsMalformedText) {
   for (const std::string utf8 : {"qlzip", "فایل.txt", "\xF0\x9F\x98\x80", ""}) {
-    auto wide = launcher::Utf8ToUtf16(utf8);
+    auto wide = Utf8ToUtf16Strict(utf8);
     ASSERT_TRUE(wide) << utf8;
-    EXPECT_EQ(launcher::Utf16ToUtf8(*wide), utf8);
+    EXPECT_EQ(Utf16ToUtf8Strict(*wide), utf8);
   }
-  EXPECT_EQ(*launcher::Utf8ToUtf16("\xF0\x9F\x98\x80"), u"\xD83D\xDE00");
+  EXPECT_EQ(*Utf8ToUtf16Strict("\xF0\x9F\x98\x80"), u"\xD83D\xDE00");
   for (const std::string bad : {"\xC0\x80", "\xED\xA0\x80", "\xE2\x82", "\xFF", "a\x80"}) {
-    EXPECT_FALSE(launcher::Utf8ToUtf16(bad));
+    EXPECT_FALSE(Utf8ToUtf16Strict(bad));
   }
-  EXPECT_FALSE(launcher::Utf16ToUtf8(u"\xD800"));
-  EXPECT_FALSE(launcher::Utf16ToUtf8(u"\xDC00x"));
+  EXPECT_FALSE(Utf16ToUtf8Strict(u"\xD800"));
+  EXPECT_FALSE(Utf16ToUtf8Strict(u"\xDC00x"));
 }
 
 TEST(LauncherReport, FillsTheTemplatesInOrder) {

@@ -12,7 +12,7 @@
 
 #include "engine.h"
 #include "launcher/qlmain.h"
-#include "launcher/wide_text.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ extern "C" __attribute__((visibility("default"))) int qlmain(int argc,
     while (length <= kMaxToolName && argv[0][length] != u'\0') ++length;
     std::optional<std::string> tool =
         length > kMaxToolName ? std::nullopt
-                              : orv::launcher::Utf16ToUtf8(std::u16string_view(argv[0], length));
+                              : orv::Utf16ToUtf8Strict(std::u16string_view(argv[0], length));
     if (!tool) {
       std::fputs("qlcline: the tool name is not valid text\n", stderr);
       return kQlUsage;
