@@ -15,10 +15,10 @@ namespace {
 
 TUnicodeCnv* g_installed = nullptr;
 
-inline bool IsStrong(uint8_t k) { return k <= kPersianLetter; }
+constexpr bool IsStrong(uint8_t k) { return k <= kPersianLetter; }
 
 // Classes 1, 2, 3 and 6 count as right to left when a neutral run compares its sides.
-inline uint8_t SideOf(uint8_t k) {
+constexpr uint8_t SideOf(uint8_t k) {
   return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
 }
 
@@ -26,22 +26,6 @@ inline uint8_t SideOf(uint8_t k) {
 void Remove2(std::string& s, char a, char b) {
   s.erase(std::remove_if(s.begin(), s.end(), [a, b](char c) { return c == a || c == b; }), s.end());
 }
-
-// Whether a byte continues a stretch of letters of class 0, 1 or 2: a letter of that class,
-// or a plain neutral (no bracket) that may stand between two of them.
-constexpr std::array<ByteTable, 3> MakeContinues() {
-  std::array<ByteTable, 3> t{};
-  for (int k = 0; k < 3; ++k) {
-    for (int b = 0; b < 256; ++b) {
-      t[k][b] = kClass[b] == k || (kClass[b] == kNeutral && kMirror[b] == b);
-    }
-    // A zero byte ends a stretch: the one after a string's end stops the scan. (A zero in
-    // the text only ends the stretch early; its neutral run is then resolved the long way.)
-    t[k][0] = 0;
-  }
-  return t;
-}
-constexpr std::array<ByteTable, 3> kContinues = MakeContinues();
 
 // Bytes that marking the right-to-left runs only passes over, dropping a pending start:
 // neither a slash, a Persian letter, a Persian digit nor a neutral.
@@ -55,44 +39,30 @@ constexpr ByteTable MakePlainForMarking() {
 }
 constexpr ByteTable kPlainForMarking = MakePlainForMarking();
 
-// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
-constexpr ByteTable MakePlainNeutral() {
-  ByteTable t{};
-  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
-  return t;
-}
-constexpr ByteTable kPlainNeutral = MakePlainNeutral();
-
-// Where a run of class k (0, 1 or 2; a neutral run's result is 0 or 2) is recorded.
-constexpr int kInner = 1;
-constexpr int kOuter = 2;
-constexpr int RecordingOf(uint8_t k, uint8_t base) {
-  return k != kLeftToRight ? kOuter : base == 2 ? kInner | kOuter : 0;
-}
-
-// Where a resolved run of class k goes: [right-to-left paragraph][a number before a
-// left-to-right letter][k]. Left-to-right runs (and such numbers) are reversed twice in a
-// right-to-left paragraph and stay in a left-to-right one; right-to-left runs are reversed
-// once; other numbers twice.
-constexpr std::array<std::array<std::array<uint8_t, 9>, 2>, 2> MakeRecording() {
+// How many times a resolved run of class k is reversed, its direction level:
+// [right-to-left paragraph][a number before a left-to-right letter][k]. A right-to-left run
+// (1 or 2) is reversed once. Left-to-right runs (0), and numbers before a left-to-right
+// letter, are reversed twice in a right-to-left paragraph and stay in a left-to-right one;
+// other numbers (3, 6) are reversed twice. A neutral run's result is 0 or 2.
+constexpr std::array<std::array<std::array<uint8_t, 9>, 2>, 2> MakeLevels() {
   std::array<std::array<std::array<uint8_t, 9>, 2>, 2> t{};
   for (int rtl = 0; rtl < 2; ++rtl) {
     for (int noted = 0; noted < 2; ++noted) {
       for (int k = 0; k < 9; ++k) {
-        int where = 0;
+        uint8_t level = 0;
         if (k == kPersianNumber || (k == kDigit && !noted) ||
             ((k == kLeftToRight || k == kDigit) && rtl)) {
-          where = kInner | kOuter;
+          level = 2;
         } else if (k == kRightToLeftMark || k == kPersianLetter) {
-          where = kOuter;
+          level = 1;
         }
-        t[rtl][noted][k] = static_cast<uint8_t>(where);
+        t[rtl][noted][k] = level;
       }
     }
   }
   return t;
 }
-constexpr auto kRecording = MakeRecording();
+constexpr auto kLevels = MakeLevels();
 
 // What a text holds, for the short ways through a left-to-right paragraph: a direction mark
 // to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
@@ -314,110 +284,178 @@ std::u16string TUnicodeCnv::WideReplaceAll(std::u16string_view text, std::u16str
 
 // ---- reordering ----
 
-// Turns logical order into visual order and back. The state lives in locals while the loop
-// runs (writes through byte pointers would otherwise make the compiler reload every field)
-// and is kept in the fields at the end.
+namespace {
+
+// What a byte is to a stretch of letters of class k (0, 1 or 2): a letter of that class, a
+// byte that may stand between two of its letters, or neither. The bytes between two letters
+// are one neutral run, whatever mix of neutrals, slashes, separators and terminators they are:
+// none of them is taken into a number (a slash or a separator there follows a letter or a
+// neutral run, never a number, and no terminator group there is followed by a digit). Brackets
+// are left out, as they turn with the run's direction, and so is the zero byte, which stops
+// the scan at the string's end.
+constexpr uint8_t kStops = 0;
+constexpr uint8_t kBetweenLetters = 1;
+constexpr uint8_t kLetterOfClass = 2;
+constexpr std::array<ByteTable, 3> MakeStretchBytes() {
+  std::array<ByteTable, 3> t{};
+  for (int k = 0; k < 3; ++k) {
+    for (int b = 1; b < 256; ++b) {
+      const uint8_t c = kClass[b];
+      if (c == k) {
+        t[k][b] = kLetterOfClass;
+      } else if ((c == kSlash || c == kTerminator || c == kSeparator || c == kNeutral) &&
+                 kMirror[b] == b) {
+        t[k][b] = kBetweenLetters;
+      }
+    }
+    t[k][0] = kStops;
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 3> kStretchBytes = MakeStretchBytes();
+
+// What a byte is to a neutral run that has reached it: taken in (a neutral, a slash or a
+// separator), the start of a group of terminators, or the end of the run. A zero byte ends it
+// too: the one after the string's end stops the scan, one inside the text is taken in the
+// long way.
+constexpr uint8_t kEndsRun = 0;
+constexpr uint8_t kTakenIn = 1;
+constexpr uint8_t kTerminatorGroup = 2;
+constexpr ByteTable MakeNeutralRunBytes() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) {
+    const uint8_t c = kClass[b];
+    t[b] = (c == kSlash || c == kSeparator || c == kNeutral) ? kTakenIn
+           : c == kTerminator                                ? kTerminatorGroup
+                                                             : kEndsRun;
+  }
+  return t;
+}
+constexpr ByteTable kNeutralRunBytes = MakeNeutralRunBytes();
+
+// The side a class stands on when a neutral run compares its sides.
+constexpr std::array<uint8_t, 9> MakeSides() {
+  std::array<uint8_t, 9> t{};
+  for (int k = 0; k < 9; ++k) t[k] = SideOf(static_cast<uint8_t>(k));
+  return t;
+}
+constexpr std::array<uint8_t, 9> kSides = MakeSides();
+
+// n bytes from src to dst, last first.
+inline void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
+}
+
+}  // namespace
+
+// Turns logical order into visual order and back: finds the runs and their levels, then
+// writes Text in visual order.
 void TUnicodeCnv::Reorder(int mode) {
-  const uint8_t base = mode == 0 ? 0 : 2;
+  if (ToServer) {
+    mode == 0 ? FindRuns<false, false>() : FindRuns<false, true>();
+  } else {
+    mode == 0 ? FindRuns<true, false>() : FindRuns<true, true>();
+  }
+  out_.resize(Text.size() + Markers);
+  WriteVisualOrder(reinterpret_cast<uint8_t*>(out_.data()));
+  Text.swap(out_);
+}
+
+// The runs of Text, resolved one after the other, and their levels, into LevelRuns. The state
+// lives in locals while the loop runs (writes through byte pointers would otherwise make the
+// compiler reload every field) and is kept in the fields at the end.
+template <bool kFromServer, bool kRightToLeft>
+void TUnicodeCnv::FindRuns() {
+  constexpr uint8_t base = kRightToLeft ? 2 : 0;
   uint8_t prev = base;  // PreviousClass
   uint8_t pfn = base;   // PreviousClassForNeutrals
-  uint8_t last_strong = base == 2 ? kRightToLeftMark : kLeftToRight;
-  InnerRuns.Clear();
-  OuterRuns.Clear();
+  uint8_t last_strong = kRightToLeft ? kRightToLeftMark : kLeftToRight;
 
   const size_t len = Text.size();
   auto* t = reinterpret_cast<uint8_t*>(Text.data());
-  // From the server form, markers may go in. Until the first one, Text is worked on in place;
-  // from then on the result is written to out_ (a copy of what is done so far) while Text is
-  // only read: every test looks at the current position or beyond, so none sees a marker.
-  const bool may_insert = !ToServer;
-  bool building = false;
-  uint8_t* o = nullptr;
-  size_t w = 0;
+
   // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
-  // class of the first strong byte after position p, or 1 when there is none. The last
-  // answer is kept as (asked at, strong byte at): it holds for every p between the two, and
-  // a question a little before it only needs the bytes in between looked at. The questions
-  // move forward with the runs, so each byte is looked at a bounded number of times.
-  const bool look_ahead = !ToServer && base == 2;
-  size_t asked_at = len, strong_at = len;  // nothing known yet
-  auto next_strong_class = [&](size_t p) -> uint8_t {
-    if (!look_ahead) return last_strong;
-    size_t j;
-    if (p < asked_at && asked_at < len) {
-      j = p + 1;
-      while (j <= asked_at && !IsStrong(kClass[t[j]])) ++j;
-      if (j > asked_at) j = strong_at;
-    } else if (p >= asked_at && p < strong_at) {
-      j = strong_at;
-    } else {
-      j = p + 1;
-      while (j < len && !IsStrong(kClass[t[j]])) ++j;
+  // class of the first strong byte after position p, or 1 when there is none; found for
+  // every position at once, from the end. The markers that go in are never seen by it.
+  constexpr bool look_ahead = kFromServer && kRightToLeft;
+  const uint8_t* next_strong = nullptr;
+  if constexpr (look_ahead) {
+    next_strong_.resize(len);
+    uint8_t* ns = next_strong_.data();
+    uint8_t strong = kRightToLeftMark;
+    for (size_t p = len; p-- > 0;) {
+      ns[p] = strong;
+      const uint8_t c = kClass[t[p]];
+      strong = IsStrong(c) ? c : strong;
     }
-    asked_at = p;
-    strong_at = j;
-    return j < len ? kClass[t[j]] : kRightToLeftMark;
+    next_strong = ns;
+  }
+  auto next_strong_class = [&](size_t p) -> uint8_t {
+    if constexpr (look_ahead) {
+      return next_strong[p];
+    } else {
+      return last_strong;
+    }
   };
   auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
-  const auto& recording_plain = kRecording[base == 2][0];
-  const auto& recording_noted = kRecording[base == 2][1];
-  auto record = [&](uint8_t k, bool number_before_ltr, int64_t start, int64_t length) {
-    const int where = number_before_ltr ? recording_noted[k] : recording_plain[k];
-    if (where & kInner) InnerRuns.Append(start, length);
-    if (where & kOuter) OuterRuns.Append(start, length);
+
+  // A run is recorded by its level. Only a change of level starts an entry (a run of the
+  // level before lengthens the entry), and so does a marker: the left-to-right mark that
+  // goes in front of the byte at the entry's start. The entry is written either way and
+  // then kept or not, which spares a guess at every run.
+  const auto& levels = kLevels[kRightToLeft][0];
+  const auto& levels_noted = kLevels[kRightToLeft][1];
+  size_t count = 0;
+  size_t capacity = LevelRuns.size();
+  TLevelRun* runs = LevelRuns.data();
+  uint8_t current = 0xFF;  // no level yet
+  auto record = [&](size_t start, uint8_t level, bool marker) {
+    if (count + 1 >= capacity) {
+      LevelRuns.resize(2 * capacity + 16);
+      runs = LevelRuns.data();
+      capacity = LevelRuns.size();
+    }
+    runs[count] = {static_cast<int64_t>(start), level, marker};
+    count += (level != current) | marker;
+    current = level;
   };
+  size_t markers = 0;
 
   size_t pos = 0;
   while (pos < len) {
     uint8_t k = kClass[t[pos]];
-    size_t n = 1;
     if (IsStrong(k)) {
-      // The common case, letters. A stretch of letters of one class is one run: each letter
-      // would be resolved, recorded and would leave the state exactly as the one before it.
-      // So are the plain neutrals (no brackets) between two stretches of one class: as a
-      // neutral run they would take the letters' direction and be recorded alike. Plain
-      // neutrals between stretches of two classes form a neutral run that is recorded like
-      // one of its sides (both are right to left, or it takes the paragraph direction, which
-      // is that of one side), so they join that side's run. Nothing the next run looks at
+      // Letters. A stretch of letters of one class is one run: each letter would be resolved,
+      // recorded and would leave the state exactly as the one before it. So is a neutral run
+      // between two of them, which takes their direction. A neutral run between stretches of
+      // two classes takes the level of one of its sides (both are right to left, or it takes
+      // the paragraph direction, which is that of one side). Nothing the next run looks at
       // depends on a neutral run between letters.
-      size_t s = pos;  // start of the current run; its first letter of class k is at `first`
-      size_t first = pos;
+      size_t first = pos;  // the stretch's first letter
       for (;;) {
-        const ByteTable& continues = kContinues[k];
+        const ByteTable& stretch = kStretchBytes[k];
         size_t e = first + 1;
-        while (continues[t[e]]) ++e;               // t[len] is the string's terminating zero
-        while (kClass[t[e - 1]] == kNeutral) --e;  // no neutrals at its end
-        size_t g = e;
-        while (kPlainNeutral[t[g]]) ++g;
-        const uint8_t k2 = kClass[t[g]];  // the zero after the end is a neutral
-        size_t end = e;
-        const bool more = g > e && IsStrong(k2);
-        if (more) {
-          const uint8_t side = k == kLeftToRight ? 0 : 2;
-          const uint8_t side2 = k2 == kLeftToRight ? 0 : 2;
-          const uint8_t gap = side != side2 ? base : side2;
-          if (RecordingOf(gap, base) == RecordingOf(k, base)) end = g;
+        size_t last = first;  // the last letter of class k seen
+        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) {  // t[len] is the terminating zero
+          last = v == kLetterOfClass ? e : last;
         }
-        const size_t start = building ? w : s;
-        const size_t len_run = end - s;
-        if (building) {
-          std::memcpy(o + w, t + s, len_run);
-          w += len_run;
+        record(first, levels[k], false);
+        const uint8_t k2 = kClass[t[e]];  // the zero after the end is a neutral
+        if (!IsStrong(k2)) {
+          pos = last + 1;
+          break;
         }
-        const int recording = RecordingOf(k, base);
-        const auto run_start = static_cast<int64_t>(start);
-        const auto run_length = static_cast<int64_t>(len_run);
-        if (recording & kInner) InnerRuns.Append(run_start, run_length);
-        if (recording & kOuter) OuterRuns.Append(run_start, run_length);
-        last_strong = prev = pfn = k;
-        s = end;
-        if (!more) break;
+        const uint8_t side = k == kLeftToRight ? 0 : 2;
+        const uint8_t side2 = k2 == kLeftToRight ? 0 : 2;
+        record(last + 1, levels[side != side2 ? base : side2], false);  // the bytes between
         k = k2;
-        first = g;
+        first = e;
       }
-      pos = s;
+      last_strong = prev = pfn = k;
       continue;
     }
+
+    size_t n = 1;
     switch (k) {
       case kDigit:
         if (next_strong_class(pos) == kPersianLetter) k = kPersianNumber;
@@ -452,93 +490,135 @@ void TUnicodeCnv::Reorder(int mode) {
         break;
     }
 
-    // A number after right-to-left text gets a left-to-right mark in front; the mark is this
-    // turn's run and the number is taken up again in the next turn.
-    bool marker = false;
-    if (may_insert && (k == kDigit || k == kPersianNumber) &&
-        (last_strong == kRightToLeftMark || last_strong == kPersianLetter)) {
-      marker = true;
-      n = 1;
-      k = kLeftToRight;
-      if (!building) {
-        out_.resize(2 * len);
-        o = reinterpret_cast<uint8_t*>(out_.data());
-        std::memcpy(o, t, pos);
-        w = pos;
-        building = true;
+    if (k == kNeutral) {
+      // A neutral run takes the direction of its sides when they agree, else the paragraph's.
+      uint8_t r;
+      for (;;) {
+        const size_t q = pos + n;
+        const uint8_t v = kNeutralRunBytes[t[q]];
+        if (v == kTakenIn) {
+          ++n;
+          continue;
+        }
+        if (q >= len) {
+          r = base;
+          break;
+        }
+        if (v == kTerminatorGroup) {
+          // A group of terminators ends the run when a number follows it.
+          size_t g = 1;
+          while (kClass[t[q + g]] == kTerminator) ++g;  // t[len] is zero, a neutral
+          if (class_at(q + g) == kDigit &&
+              next_strong_class(q + g - 1) != kPersianLetter) {
+            r = kTerminator;
+            break;
+          }
+          n += g;
+          continue;
+        }
+        r = kClass[t[q]];
+        if (r != kNeutral) break;
+        ++n;  // a zero byte inside the text
+      }
+      if (r == kTerminator) r = kDigit;
+      if (r == kDigit && (base == 0 || next_strong_class(pos + n - 1) == kLeftToRight)) {
+        r = kLeftToRight;
+      }
+      r = kSides[r];
+      k = kSides[pfn] != r ? base : r;
+      if (k == kPersianLetter) {
+        // Brackets turn round in a right-to-left run.
+        for (size_t i = pos; i < pos + n; ++i) t[i] = kMirror[t[i]];
+      }
+      record(pos, levels[k], false);
+      prev = pfn = k;
+      pos += n;
+      continue;
+    }
+
+    // A number (class 3 or 6).
+    if constexpr (kFromServer) {
+      // After right-to-left text it gets a left-to-right mark in front; the mark is this
+      // turn's run and the number is taken up again in the next turn.
+      if (last_strong == kRightToLeftMark || last_strong == kPersianLetter) {
+        record(pos, levels[kLeftToRight], true);
+        ++markers;
+        last_strong = prev = pfn = kLeftToRight;
+        continue;
       }
     }
     const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
     // A stretch of digits is one run too: no strong byte stands between them, so each one
     // would see the same next strong class, and no marker goes in once the first is taken.
-    if (!marker && (k == kDigit || k == kPersianNumber) && kClass[t[pos]] == kDigit) {
+    if (kClass[t[pos]] == kDigit) {
       while (kClass[t[pos + n]] == kDigit) ++n;  // t[len] is zero, a neutral
     }
-
-    // A neutral run takes the direction of its sides when they agree, else the paragraph's.
-    const bool neutral = k == kNeutral;
-    if (neutral) {
-      uint8_t r;
-      for (;;) {
-        r = class_at(pos + n);
-        if (r == kTerminator) {
-          size_t g = 1;
-          while (class_at(pos + n + g) == kTerminator) ++g;
-          if (class_at(pos + n + g) == kDigit &&
-              next_strong_class(pos + n + g - 1) != kPersianLetter) {
-            break;
-          }
-          n += g;
-        } else if (r == kSlash || r == kSeparator || r == kNeutral) {
-          ++n;
-        } else {
-          break;
-        }
-      }
-      if (r == kTerminator) r = kDigit;
-      if (r == kDigit && (next_strong_class(pos + n - 1) == kLeftToRight || base == 0)) {
-        r = kLeftToRight;
-      }
-      r = SideOf(r);
-      k = SideOf(pfn) != r ? base : r;
-    }
-
-    const size_t start = building ? w : pos;
-    if (marker) {
-      o[w++] = 0x01;
-    } else if (neutral && k == kPersianLetter) {
-      uint8_t* dst = building ? o + w : t + pos;
-      for (size_t i = 0; i < n; ++i) dst[i] = kMirror[t[pos + i]];
-      if (building) w += n;
-    } else if (building) {
-      std::memcpy(o + w, t + pos, n);
-      w += n;
-    }
-    record(k, number_before_ltr, static_cast<int64_t>(start), static_cast<int64_t>(n));
-
-    if (!neutral) {
-      const bool right_to_left = k == kRightToLeftMark || k == kPersianLetter;
-      const bool left_to_right = k == kLeftToRight || number_before_ltr;
-      last_strong = right_to_left ? k : left_to_right ? kLeftToRight : last_strong;
-    }
+    record(pos, (number_before_ltr ? levels_noted : levels)[k], false);
+    if (number_before_ltr) last_strong = kLeftToRight;
     prev = k;
     pfn = number_before_ltr ? kLeftToRight : k;
-    if (!marker) pos += n;
+    pos += n;
   }
 
-  if (building) {
-    out_.resize(w);
-    Text.swap(out_);
-  }
-  char* text = Text.data();
-  for (const auto& r : InnerRuns) std::reverse(text + r.Start, text + r.Start + r.Length);
-  for (const auto& r : OuterRuns) std::reverse(text + r.Start, text + r.Start + r.Length);
-
+  LevelRunCount = count;
+  Markers = markers;
   BaseLevel = base;
   Position = pos;
   PreviousClass = prev;
   PreviousClassForNeutrals = pfn;
   LastStrong = last_strong;
+}
+
+// Writes Text in visual order to dst, with the markers in it. Reversing every stretch of level
+// 2 and then every stretch of level 1 or 2 in place comes to this: the bytes of level 0 stay;
+// a stretch of level 1 or 2 comes out backwards, except for its stretches of level 2, which
+// keep their order.
+void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
+  const auto* src = reinterpret_cast<const uint8_t*>(Text.data());
+  const size_t len = Text.size();
+  const TLevelRun* runs = LevelRuns.data();
+  const size_t count = LevelRunCount;
+  auto end_of = [&](size_t i) {
+    return i + 1 < count ? static_cast<size_t>(runs[i + 1].Start) : len;
+  };
+  // Writes the entries [first, last) at dst, as they stand, each marker in front of its bytes.
+  auto copy = [&](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      if (runs[i].Marker) *dst++ = 0x01;
+      const auto s = static_cast<size_t>(runs[i].Start);
+      const size_t n = end_of(i) - s;
+      std::memcpy(dst, src + s, n);
+      dst += n;
+    }
+  };
+  size_t i = 0;
+  while (i < count) {
+    if (runs[i].Level == 0) {
+      size_t j = i + 1;
+      while (j < count && runs[j].Level == 0) ++j;
+      copy(i, j);
+      i = j;
+      continue;
+    }
+    size_t end = i + 1;  // the stretch of level 1 or 2 is the entries [i, end)
+    while (end < count && runs[end].Level != 0) ++end;
+    size_t j = end;
+    while (j > i) {
+      if (runs[j - 1].Level == 2) {
+        size_t first = j - 1;
+        while (first > i && runs[first - 1].Level == 2) --first;
+        copy(first, j);
+        j = first;
+      } else {
+        --j;  // level 1: never a marker in front
+        const auto s = static_cast<size_t>(runs[j].Start);
+        const size_t n = end_of(j) - s;
+        CopyReversed(dst, src + s, n);
+        dst += n;
+      }
+    }
+    i = end;
+  }
 }
 
 // ---- to the server form ----

@@ -101,6 +101,9 @@ class TUnicodeCnv {
 
  private:
   void Reorder(int mode);
+  template <bool kFromServer, bool kRightToLeft>
+  void FindRuns();
+  void WriteVisualOrder(uint8_t* dst) const;
   void MarkRightToLeftRuns();
   bool ShapeLetters(uint8_t* out);
 
@@ -111,12 +114,22 @@ class TUnicodeCnv {
   uint8_t PreviousClass = 0;  // resolved class of the previous run
   uint8_t PreviousClassForNeutrals = 0;
   uint8_t LastStrong = 0;    // class of the last strong run (0, 1 or 2)
-  TUIntervalList OuterRuns;  // stretches reversed last
-  TUIntervalList InnerRuns;  // stretches reversed first
+  // The runs by direction level: each entry starts a stretch of one level (0 stays, 1 is
+  // reversed, 2 is reversed twice), which reaches to the next entry's start. Marker: a
+  // left-to-right mark goes in front of the stretch (only from the server form).
+  struct TLevelRun {
+    int64_t Start;
+    uint8_t Level;
+    bool Marker;
+  };
+  std::vector<TLevelRun> LevelRuns;  // room for LevelRunCount entries and more
+  size_t LevelRunCount = 0;
+  size_t Markers = 0;  // how many markers go in
   bool ToServer = false;
 
   // Scratch space kept between conversions to spare allocations.
-  std::string out_;             // Reorder's output while markers go in
+  std::string out_;             // Reorder's output while markers go in, and its visual order
+  std::vector<uint8_t> next_strong_;  // the next strong class after each position
   std::vector<char16_t> wide_;  // ServerToUnicode's result while it is built
 };
 
