@@ -23,8 +23,10 @@ constexpr uint8_t SideOf(uint8_t k) {
 }
 
 // Drops every byte `a` and `b` from s.
-void Remove2(std::string& s, char a, char b) {
-  s.erase(std::remove_if(s.begin(), s.end(), [a, b](char c) { return c == a || c == b; }), s.end());
+void Remove2(TWorkBytes& s, uint8_t a, uint8_t b) {
+  uint8_t* end = std::remove_if(s.data(), s.data() + s.size(),
+                                [a, b](uint8_t c) { return c == a || c == b; });
+  s.resize(static_cast<size_t>(end - s.data()));
 }
 
 // Bytes that marking the right-to-left runs only passes over, dropping a pending start:
@@ -315,12 +317,13 @@ constexpr std::array<ByteTable, 3> MakeStretchBytes() {
 constexpr std::array<ByteTable, 3> kStretchBytes = MakeStretchBytes();
 
 // What a byte is to a neutral run that has reached it: taken in (a neutral, a slash or a
-// separator), the start of a group of terminators, or the end of the run. A zero byte ends it
-// too: the one after the string's end stops the scan, one inside the text is taken in the
-// long way.
+// separator; a bracket also marks the run as one that may need turning round), the start of a
+// group of terminators, or the end of the run. A zero byte ends it too: the one after the
+// string's end stops the scan, one inside the text is taken in the long way.
 constexpr uint8_t kEndsRun = 0;
 constexpr uint8_t kTakenIn = 1;
 constexpr uint8_t kTerminatorGroup = 2;
+constexpr uint8_t kBracket = 4;  // with kTakenIn
 constexpr ByteTable MakeNeutralRunBytes() {
   ByteTable t{};
   for (int b = 1; b < 256; ++b) {
@@ -328,6 +331,7 @@ constexpr ByteTable MakeNeutralRunBytes() {
     t[b] = (c == kSlash || c == kSeparator || c == kNeutral) ? kTakenIn
            : c == kTerminator                                ? kTerminatorGroup
                                                              : kEndsRun;
+    if (kMirror[b] != b) t[b] |= kBracket;
   }
   return t;
 }
@@ -341,9 +345,33 @@ constexpr std::array<uint8_t, 9> MakeSides() {
 }
 constexpr std::array<uint8_t, 9> kSides = MakeSides();
 
-// n bytes from src to dst, last first.
+// The short copies of WriteVisualOrder: 16 bytes at a time, with no turn taken by length.
+// Both may write up to 15 bytes beyond dst + n; CopyForward may read as far beyond src + n,
+// CopyReversed as far before src.
+inline void CopyForward(uint8_t* dst, const uint8_t* src, size_t n) {
+  for (;;) {
+    std::memcpy(dst, src, 16);
+    if (n <= 16) return;
+    dst += 16;
+    src += 16;
+    n -= 16;
+  }
+}
 inline void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
+  const uint8_t* end = src + n;
+  for (;;) {
+    uint64_t low, high;
+    std::memcpy(&low, end - 16, 8);
+    std::memcpy(&high, end - 8, 8);
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap64(low);
+    std::memcpy(dst, &high, 8);
+    std::memcpy(dst + 8, &low, 8);
+    if (n <= 16) return;
+    dst += 16;
+    end -= 16;
+    n -= 16;
+  }
 }
 
 }  // namespace
@@ -356,8 +384,10 @@ void TUnicodeCnv::Reorder(int mode) {
   } else {
     mode == 0 ? FindRuns<true, false>() : FindRuns<true, true>();
   }
-  out_.resize(Text.size() + Markers);
-  WriteVisualOrder(reinterpret_cast<uint8_t*>(out_.data()));
+  const size_t len = Text.size() + Markers;
+  out_.resize(len);
+  WriteVisualOrder(out_.data());
+  out_.resize(len);  // the zero after the end again
   Text.swap(out_);
 }
 
@@ -372,7 +402,7 @@ void TUnicodeCnv::FindRuns() {
   uint8_t last_strong = kRightToLeft ? kRightToLeftMark : kLeftToRight;
 
   const size_t len = Text.size();
-  auto* t = reinterpret_cast<uint8_t*>(Text.data());
+  uint8_t* t = Text.data();
 
   // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
   // class of the first strong byte after position p, or 1 when there is none; found for
@@ -493,10 +523,12 @@ void TUnicodeCnv::FindRuns() {
     if (k == kNeutral) {
       // A neutral run takes the direction of its sides when they agree, else the paragraph's.
       uint8_t r;
+      uint8_t seen = kNeutralRunBytes[t[pos]];  // kBracket when a bracket is in the run
       for (;;) {
         const size_t q = pos + n;
         const uint8_t v = kNeutralRunBytes[t[q]];
-        if (v == kTakenIn) {
+        seen |= v;
+        if (v & kTakenIn) {
           ++n;
           continue;
         }
@@ -526,7 +558,7 @@ void TUnicodeCnv::FindRuns() {
       }
       r = kSides[r];
       k = kSides[pfn] != r ? base : r;
-      if (k == kPersianLetter) {
+      if (k == kPersianLetter && (seen & kBracket)) {
         // Brackets turn round in a right-to-left run.
         for (size_t i = pos; i < pos + n; ++i) t[i] = kMirror[t[i]];
       }
@@ -569,25 +601,26 @@ void TUnicodeCnv::FindRuns() {
   LastStrong = last_strong;
 }
 
-// Writes Text in visual order to dst, with the markers in it. Reversing every stretch of level
-// 2 and then every stretch of level 1 or 2 in place comes to this: the bytes of level 0 stay;
-// a stretch of level 1 or 2 comes out backwards, except for its stretches of level 2, which
-// keep their order.
+// Writes Text in visual order to dst, with the markers in it (and up to TWorkBytes::kSpare
+// bytes of no meaning after them). Reversing every stretch of level 2 and then every stretch
+// of level 1 or 2 in place comes to this: the bytes of level 0 stay; a stretch of level 1 or 2
+// comes out backwards, except for its stretches of level 2, which keep their order.
 void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
-  const auto* src = reinterpret_cast<const uint8_t*>(Text.data());
+  const uint8_t* src = Text.data();
   const size_t len = Text.size();
   const TLevelRun* runs = LevelRuns.data();
   const size_t count = LevelRunCount;
   auto end_of = [&](size_t i) {
     return i + 1 < count ? static_cast<size_t>(runs[i + 1].Start) : len;
   };
-  // Writes the entries [first, last) at dst, as they stand, each marker in front of its bytes.
+  // Writes the entries [first, last) as they stand, each marker in front of its bytes.
   auto copy = [&](size_t first, size_t last) {
     for (size_t i = first; i < last; ++i) {
-      if (runs[i].Marker) *dst++ = 0x01;
+      *dst = 0x01;
+      dst += runs[i].Marker;
       const auto s = static_cast<size_t>(runs[i].Start);
       const size_t n = end_of(i) - s;
-      std::memcpy(dst, src + s, n);
+      CopyForward(dst, src + s, n);
       dst += n;
     }
   };
@@ -674,7 +707,7 @@ static_assert(NotJoinedToNextOnlyMovesFormedBytes());
 // Returns whether the result holds lam-alef as two bytes (91h F3h).
 bool TUnicodeCnv::ShapeLetters(uint8_t* out) {
   const size_t len = Text.size();
-  const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
+  const uint8_t* t = Text.data();
   if (len < 2) {  // a single byte is not shaped
     if (len == 1) out[0] = t[0];
     return false;
@@ -753,7 +786,7 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   ToServer = true;
   const size_t n = text.size();
   Text.resize(n);
-  auto* t = reinterpret_cast<uint8_t*>(Text.data());
+  uint8_t* t = Text.data();
   const uint8_t* map = UnicodeToServerTable();
   uint8_t seen = 0;  // kHasMark, kHasRightToLeft
   for (size_t i = 0; i < n; ++i) {
@@ -763,10 +796,12 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   }
   // A left-to-right paragraph with nothing right to left in it, and no direction mark to
   // drop, is its own visual order and has no letter to shape.
-  if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) return Text;
+  if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) {
+    return std::string(reinterpret_cast<const char*>(t), n);
+  }
   const bool marks = seen & kHasMark;
   Reorder(mode);
-  if (marks) Remove2(Text, '\x01', '\x02');
+  if (marks) Remove2(Text, 0x01, 0x02);
   const size_t len = Text.size();
   std::string result(len, '\0');
   auto* r = reinterpret_cast<uint8_t*>(result.data());
@@ -792,69 +827,142 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
 
 // ---- from the server form ----
 
-// Puts 01h in front of each run of Persian letters or Persian digits, ahead of the neutral
-// bytes that lead into it.
-void TUnicodeCnv::MarkRightToLeftRuns() {
-  const size_t len = Text.size();
-  const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
-  // Only Persian letters (03h, 06h, 8Bh and above) and digits (80h to 89h) are marked.
-  bool any = false;
-  for (size_t i = 0; i < len; ++i) any |= (t[i] >= 0x80) | (t[i] == 0x03) | (t[i] == 0x06);
-  if (!any) return;
-  out_.resize(2 * len);
-  auto* o = reinterpret_cast<uint8_t*>(out_.data());
-  size_t w = 0;
-  bool pending = false;  // a start is pending: o[s]
-  size_t s = 0;
-  bool in_digits = false, in_letters = false;
-  auto mark = [&]() {
-    if (!pending) s = w;
-    if (s > 0 && o[s - 1] != 0x01) {
-      std::memmove(o + s + 1, o + s, w - s);  // only the pending neutral bytes move
-      o[s] = 0x01;
-      ++w;
-    }
-    pending = false;
-  };
-  for (size_t i = 0; i < len; ++i) {
-    const uint8_t b = t[i];
-    const uint8_t k = kClass[b];
-    if (b == 0x2F) {
-      const bool digit_follows = i + 1 < len && kClass[t[i + 1]] == kDigit;
-      if ((!in_digits || !digit_follows) && !pending) {
+namespace {
+
+// Marking the right-to-left runs walks the bytes with a pending start and two flags, in digits
+// and in letters; what a byte does depends on them and on its kind. The rules are written out
+// once, in MarkStep, and looked up by table, so that the walk takes no turn per byte.
+constexpr uint8_t kOtherByte = 0;          // drops the pending start and both flags
+constexpr uint8_t kNeutralByte = 1;        // class 8: a start goes pending, unless one is
+constexpr uint8_t kSlashByte = 2;          // a slash before no digit: as a neutral
+constexpr uint8_t kSlashBeforeDigit = 3;   // as a neutral, unless in digits
+constexpr uint8_t kLetterByte = 4;         // class 2
+constexpr uint8_t kPersianDigitByte = 5;   // 80h to 89h
+constexpr ByteTable MakeMarkKinds() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    t[b] = b == 0x2F                      ? kSlashByte
+           : kClass[b] == kPersianLetter  ? kLetterByte
+           : b >= 0x80 && b <= 0x89       ? kPersianDigitByte
+           : kClass[b] == kNeutral        ? kNeutralByte
+                                          : kOtherByte;
+  }
+  return t;
+}
+constexpr ByteTable kMarkKinds = MakeMarkKinds();
+
+constexpr uint8_t kInLetters = 1;
+constexpr uint8_t kInDigits = 2;
+constexpr uint8_t kPending = 4;
+// What the byte does: nothing, a start goes pending at it, or a mark goes in front of the
+// pending start (or of the byte itself when none is pending).
+constexpr uint8_t kNothing = 0;
+constexpr uint8_t kStartPends = 1;
+constexpr uint8_t kMarks = 2;
+struct TMarkStep {
+  uint8_t Next;  // the state after the byte
+  uint8_t Action;
+};
+constexpr TMarkStep MarkStep(uint8_t state, uint8_t kind) {
+  bool pending = state & kPending, in_digits = state & kInDigits, in_letters = state & kInLetters;
+  uint8_t action = kNothing;
+  switch (kind) {
+    case kSlashByte:
+    case kSlashBeforeDigit:
+      if ((!in_digits || kind == kSlashByte) && !pending) {
         pending = true;
-        s = w;
+        action = kStartPends;
       }
-    } else if (k == kPersianLetter) {
+      break;
+    case kLetterByte:
       if (!in_letters) {
-        mark();
+        action = kMarks;
+        pending = false;
         in_letters = true;
         in_digits = false;
       }
-    } else if (b >= 0x80 && b <= 0x89) {
+      break;
+    case kPersianDigitByte:
       if (!in_digits) {
-        mark();
+        action = kMarks;
+        pending = false;
         in_digits = true;
         in_letters = false;
       }
-    } else if (k == kNeutral) {
+      break;
+    case kNeutralByte:
       if (!pending) {
         pending = true;
-        s = w;
+        action = kStartPends;
       }
-    } else {
-      // Left-to-right letters, ASCII digits and the rest: copied as a stretch.
-      pending = false;
-      in_digits = in_letters = false;
-      o[w++] = b;
-      while (i + 1 < len && kPlainForMarking[t[i + 1]]) o[w++] = t[++i];
-      continue;
-    }
-    o[w++] = b;
+      break;
+    default:
+      pending = in_digits = in_letters = false;
+      break;
   }
-  out_.resize(w);
-  Text.swap(out_);
+  const auto next = static_cast<uint8_t>((pending ? kPending : 0) | (in_digits ? kInDigits : 0) |
+                                         (in_letters ? kInLetters : 0));
+  return {next, action};
 }
+constexpr std::array<std::array<TMarkStep, 6>, 8> MakeMarkSteps() {
+  std::array<std::array<TMarkStep, 6>, 8> t{};
+  for (uint8_t state = 0; state < 8; ++state) {
+    for (uint8_t kind = 0; kind < 6; ++kind) t[state][kind] = MarkStep(state, kind);
+  }
+  return t;
+}
+constexpr auto kMarkSteps = MakeMarkSteps();
+
+// The last steps from the server form, in one pass over the bytes t[0..len) in visual order
+// (t[len] is zero), into o: in a left-to-right paragraph the right-to-left runs are marked
+// (01h in front of each run of Persian letters or Persian digits, ahead of the neutral bytes
+// that lead into it), then the join breaks are marked (a non-joiner between a form that does
+// not join the next letter and a letter), the ligatures split (F2h into F3h 91h, B7h into 90h
+// F3h) and every byte mapped. Marking first or marking the join breaks first comes to the same:
+// a mark never goes between a form that does not join and a letter (it goes before a neutral,
+// a slash, a Persian digit, or a letter that follows no Persian letter), and is neither
+// itself. So a mark goes in among the characters already written: it is the only U+200E that
+// is not a byte 01h, and the characters of the pending bytes move up to make room for it.
+// Returns the number of characters written (at most three for each byte).
+template <bool kMarkRuns>
+size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
+  char16_t* const begin = o;
+  uint8_t state = 0;
+  char16_t* pending_at = o;  // where the pending start's characters begin
+  for (size_t i = 0; i < len; ++i) {
+    const uint8_t b = t[i];
+    if constexpr (kMarkRuns) {
+      uint8_t kind = kMarkKinds[b];
+      kind += static_cast<uint8_t>((kind == kSlashByte) & (kClass[t[i + 1]] == kDigit));
+      const TMarkStep step = kMarkSteps[state][kind];
+      pending_at = step.Action == kStartPends ? o : pending_at;
+      if (step.Action == kMarks) {
+        char16_t* at = (state & kPending) ? pending_at : o;
+        if (at > begin && at[-1] != 0x200E) {
+          std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
+          *at = 0x200E;
+          ++o;
+        }
+      }
+      state = step.Next;
+    }
+    if (b == 0xF2) {
+      *o++ = kServerToUnicode[0xF3];
+      *o++ = kServerToUnicode[0x91];
+    } else if (b == 0xB7) {
+      *o++ = kServerToUnicode[0x90];
+      *o++ = kServerToUnicode[0xF3];
+    } else {
+      *o++ = kServerToUnicode[b];
+    }
+    *o = 0x200C;
+    o += static_cast<int>((kSets[b] & kBreaksJoin) != 0) &
+         static_cast<int>((kSets[t[i + 1]] & kLetter) != 0);
+  }
+  return static_cast<size_t>(o - begin);
+}
+
+}  // namespace
 
 std::u16string TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes) {
   if (mode == 0) {
@@ -871,32 +979,17 @@ std::u16string TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes) {
     }
   }
   ToServer = false;
-  Text.assign(bytes);
+  Text.resize(bytes.size());
+  std::memcpy(Text.data(), bytes.data(), bytes.size());
   Reorder(mode);
-  if (mode == 0) MarkRightToLeftRuns();
-  // Mark the join breaks (a non-joiner between a form that does not join the next letter and
-  // a letter), split the ligatures (F2h into F3h 91h, B7h into 90h F3h) and map, in one pass.
   const size_t len = Text.size();
-  const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
-  wide_.resize(3 * len);  // each byte gives at most three characters
-  char16_t* o = wide_.data();
-  for (size_t i = 0; i < len; ++i) {
-    const uint8_t b = t[i];
-    if (b == 0xF2) {
-      *o++ = kServerToUnicode[0xF3];
-      *o++ = kServerToUnicode[0x91];
-    } else if (b == 0xB7) {
-      *o++ = kServerToUnicode[0x90];
-      *o++ = kServerToUnicode[0xF3];
-    } else {
-      *o++ = kServerToUnicode[b];
-    }
-    // t[len] is the string's terminating zero, which is no letter.
-    *o = 0x200C;
-    o += static_cast<int>((kSets[b] & kBreaksJoin) != 0) &
-         static_cast<int>((kSets[t[i + 1]] & kLetter) != 0);
-  }
-  return std::u16string(wide_.data(), static_cast<size_t>(o - wide_.data()));
+  const uint8_t* t = Text.data();
+  // Each byte gives at most two characters and a join break, or one character, a join break
+  // and a mark.
+  wide_.resize(3 * len + 1);
+  const size_t n = mode == 0 ? FinishFromServer<true>(t, len, wide_.data())
+                             : FinishFromServer<false>(t, len, wide_.data());
+  return std::u16string(wide_.data(), n);
 }
 
 }  // namespace orv
