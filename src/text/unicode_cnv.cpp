@@ -904,10 +904,16 @@ constexpr TMarkStep MarkStep(uint8_t state, uint8_t kind) {
                                          (in_letters ? kInLetters : 0));
   return {next, action};
 }
-constexpr std::array<std::array<TMarkStep, 6>, 8> MakeMarkSteps() {
-  std::array<std::array<TMarkStep, 6>, 8> t{};
-  for (uint8_t state = 0; state < 8; ++state) {
-    for (uint8_t kind = 0; kind < 6; ++kind) t[state][kind] = MarkStep(state, kind);
+// The steps of every state for a kind of byte, packed in one word, a byte for each state
+// (its next state, and its action shifted by 3): the state picks its step by a shift, so that
+// the walk from byte to byte waits on no load.
+constexpr std::array<uint64_t, 6> MakeMarkSteps() {
+  std::array<uint64_t, 6> t{};
+  for (uint8_t kind = 0; kind < 6; ++kind) {
+    for (uint8_t state = 0; state < 8; ++state) {
+      const TMarkStep step = MarkStep(state, kind);
+      t[kind] |= static_cast<uint64_t>(step.Next | step.Action << 3) << (8 * state);
+    }
   }
   return t;
 }
@@ -934,9 +940,10 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
     if constexpr (kMarkRuns) {
       uint8_t kind = kMarkKinds[b];
       kind += static_cast<uint8_t>((kind == kSlashByte) & (kClass[t[i + 1]] == kDigit));
-      const TMarkStep step = kMarkSteps[state][kind];
-      pending_at = step.Action == kStartPends ? o : pending_at;
-      if (step.Action == kMarks) {
+      const auto step = static_cast<uint8_t>(kMarkSteps[kind] >> (8 * state));
+      const uint8_t action = step >> 3;
+      pending_at = action == kStartPends ? o : pending_at;
+      if (action == kMarks) {
         char16_t* at = (state & kPending) ? pending_at : o;
         if (at > begin && at[-1] != 0x200E) {
           std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
@@ -944,7 +951,7 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
           ++o;
         }
       }
-      state = step.Next;
+      state = step & 7;
     }
     if (b == 0xF2) {
       *o++ = kServerToUnicode[0xF3];
