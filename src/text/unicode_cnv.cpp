@@ -66,27 +66,6 @@ constexpr std::array<std::array<std::array<uint8_t, 9>, 2>, 2> MakeLevels() {
 }
 constexpr auto kLevels = MakeLevels();
 
-// What a text holds, for the short ways through a left-to-right paragraph: a direction mark
-// to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
-// a Persian digit.
-constexpr uint8_t kHasMark = 1;
-constexpr uint8_t kHasRightToLeft = 2;
-constexpr uint8_t kHasPersianDigit = 4;
-constexpr uint8_t kHasJoiner = 8;  // 03h, 06h
-constexpr ByteTable MakeTextFlags(bool to_server) {
-  ByteTable t{};
-  for (int b = 0; b < 256; ++b) {
-    const bool rtl = kClass[b] == kRightToLeftMark || kClass[b] == kPersianLetter;
-    t[b] = static_cast<uint8_t>((rtl ? kHasRightToLeft : 0) |
-                                (to_server && (b == 0x01 || b == 0x02) ? kHasMark : 0) |
-                                (to_server && (b == 0x03 || b == 0x06) ? kHasJoiner : 0) |
-                                (!to_server && b >= 0x80 && b <= 0x89 ? kHasPersianDigit : 0));
-  }
-  return t;
-}
-constexpr ByteTable kToServerFlags = MakeTextFlags(true);
-constexpr ByteTable kFromServerFlags = MakeTextFlags(false);
-
 // Letter forms of a shaped pair, by whether the pair joins: [joins][byte].
 constexpr std::array<ByteTable, 2> kFormOfX = {kNotJoinedToPrevious, kJoinedToPrevious};
 constexpr std::array<ByteTable, 2> kFormOfY = {kNotJoinedToNext, kJoinedToNext};
@@ -108,6 +87,43 @@ constexpr std::array<ByteTable, 8> MakeShaped() {
   return t;
 }
 constexpr std::array<ByteTable, 8> kShaped = MakeShaped();
+
+// What a text holds, for the short ways through a left-to-right paragraph: a direction mark
+// to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
+// a Persian digit; and for the steps after shaping: a joiner to drop, and bytes that shaping
+// may turn into the two halves of lam-alef (91h, F3h).
+constexpr uint8_t kHasMark = 1;
+constexpr uint8_t kHasRightToLeft = 2;
+constexpr uint8_t kHasPersianDigit = 4;
+constexpr uint8_t kHasJoiner = 8;  // 03h, 06h
+constexpr uint8_t kHasAlefForm = 16;
+constexpr uint8_t kHasLamForm = 32;
+// Whether shaping may turn byte b into `form`.
+constexpr bool MayBecome(uint8_t b, uint8_t form) {
+  for (const ByteTable& shaped : kShaped) {
+    if (shaped[b] == form) return true;
+  }
+  for (const ByteTable& first : kFormOfX) {  // the first byte is only an X
+    if (first[b] == form) return true;
+  }
+  return false;
+}
+constexpr ByteTable MakeTextFlags(bool to_server) {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    const bool rtl = kClass[b] == kRightToLeftMark || kClass[b] == kPersianLetter;
+    const auto byte = static_cast<uint8_t>(b);
+    t[b] = static_cast<uint8_t>((rtl ? kHasRightToLeft : 0) |
+                                (to_server && (b == 0x01 || b == 0x02) ? kHasMark : 0) |
+                                (to_server && (b == 0x03 || b == 0x06) ? kHasJoiner : 0) |
+                                (to_server && MayBecome(byte, 0x91) ? kHasAlefForm : 0) |
+                                (to_server && MayBecome(byte, 0xF3) ? kHasLamForm : 0) |
+                                (!to_server && b >= 0x80 && b <= 0x89 ? kHasPersianDigit : 0));
+  }
+  return t;
+}
+constexpr ByteTable kToServerFlags = MakeTextFlags(true);
+constexpr ByteTable kFromServerFlags = MakeTextFlags(false);
 
 void AppendUtf16(std::u16string& out, uint32_t cp) {
   if (cp < 0x10000) {
@@ -605,6 +621,11 @@ void TUnicodeCnv::FindRuns() {
 // bytes of no meaning after them). Reversing every stretch of level 2 and then every stretch
 // of level 1 or 2 in place comes to this: the bytes of level 0 stay; a stretch of level 1 or 2
 // comes out backwards, except for its stretches of level 2, which keep their order.
+//
+// Two entries of level 2 never follow each other: entries of one level are joined, except
+// after a marker, and the marker of a right-to-left paragraph (level 2) follows right-to-left
+// text (level 1) and neutral runs that took its direction, while that of a left-to-right one
+// has level 0. So each entry of level 2 is a whole stretch of level 2.
 void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
   const uint8_t* src = Text.data();
   const size_t len = Text.size();
@@ -613,37 +634,27 @@ void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
   auto end_of = [&](size_t i) {
     return i + 1 < count ? static_cast<size_t>(runs[i + 1].Start) : len;
   };
-  // Writes the entries [first, last) as they stand, each marker in front of its bytes.
-  auto copy = [&](size_t first, size_t last) {
-    for (size_t i = first; i < last; ++i) {
-      *dst = 0x01;
-      dst += runs[i].Marker;
-      const auto s = static_cast<size_t>(runs[i].Start);
-      const size_t n = end_of(i) - s;
-      CopyForward(dst, src + s, n);
-      dst += n;
-    }
+  // Writes entry i as it stands, its marker in front of its bytes.
+  auto copy = [&](size_t i) {
+    *dst = 0x01;
+    dst += runs[i].Marker;
+    const auto s = static_cast<size_t>(runs[i].Start);
+    const size_t n = end_of(i) - s;
+    CopyForward(dst, src + s, n);
+    dst += n;
   };
   size_t i = 0;
   while (i < count) {
     if (runs[i].Level == 0) {
-      size_t j = i + 1;
-      while (j < count && runs[j].Level == 0) ++j;
-      copy(i, j);
-      i = j;
+      copy(i++);
       continue;
     }
     size_t end = i + 1;  // the stretch of level 1 or 2 is the entries [i, end)
     while (end < count && runs[end].Level != 0) ++end;
-    size_t j = end;
-    while (j > i) {
-      if (runs[j - 1].Level == 2) {
-        size_t first = j - 1;
-        while (first > i && runs[first - 1].Level == 2) --first;
-        copy(first, j);
-        j = first;
-      } else {
-        --j;  // level 1: never a marker in front
+    for (size_t j = end; j-- > i;) {
+      if (runs[j].Level == 2) {
+        copy(j);
+      } else {  // level 1: never a marker in front
         const auto s = static_cast<size_t>(runs[j].Start);
         const size_t n = end_of(j) - s;
         CopyReversed(dst, src + s, n);
@@ -704,33 +715,28 @@ static_assert(NotJoinedToNextOnlyMovesFormedBytes());
 // The shaped bytes go to `out`, byte for byte (no byte waits for the one written before it).
 // Each byte's result comes from one table, kShaped, indexed by whether the pair before it
 // joins, whether its own pair joins, and whether the byte after it makes a letter medial.
-// Returns whether the result holds lam-alef as two bytes (91h F3h).
-bool TUnicodeCnv::ShapeLetters(uint8_t* out) {
+void TUnicodeCnv::ShapeLetters(uint8_t* out) const {
   const size_t len = Text.size();
   const uint8_t* t = Text.data();
   if (len < 2) {  // a single byte is not shaped
     if (len == 1) out[0] = t[0];
-    return false;
+    return;
   }
   // The first byte is only an X. Past the end stands the string's terminating zero, which,
   // like the space there, neither joins nor makes a letter medial.
+  uint8_t sets_next = kSets[t[1]];
   int joins = static_cast<int>((kSets[t[0]] & kCanJoinPrevious) != 0) &
-              static_cast<int>((kSets[t[1]] & kJoinsNext) != 0);
-  uint8_t previous = out[0] = kFormOfX[joins][t[0]];
-  bool lam_alef = false;
+              static_cast<int>((sets_next & kJoinsNext) != 0);
+  out[0] = kFormOfX[joins][t[0]];
   for (size_t i = 1; i < len; ++i) {
-    const uint8_t b = t[i];
-    const uint8_t next = t[i + 1];
+    const uint8_t sets = sets_next;
+    sets_next = kSets[t[i + 1]];
     const int joined_before = joins;
-    joins = static_cast<int>((kSets[b] & kCanJoinPrevious) != 0) &
-            static_cast<int>((kSets[next] & kJoinsNext) != 0);
-    const int medial = (kSets[next] & kBeforeMedial) != 0;
-    const uint8_t v = kShaped[(joined_before << 2) | (joins << 1) | medial][b];
-    out[i] = v;
-    lam_alef |= (v == 0xF3) & (previous == 0x91);
-    previous = v;
+    joins = static_cast<int>((sets & kCanJoinPrevious) != 0) &
+            static_cast<int>((sets_next & kJoinsNext) != 0);
+    const int medial = (sets_next & kBeforeMedial) != 0;
+    out[i] = kShaped[(joined_before << 2) | (joins << 1) | medial][t[i]];
   }
-  return lam_alef;
 }
 
 namespace {
@@ -788,7 +794,7 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   Text.resize(n);
   uint8_t* t = Text.data();
   const uint8_t* map = UnicodeToServerTable();
-  uint8_t seen = 0;  // kHasMark, kHasRightToLeft
+  uint8_t seen = 0;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t b = map[text[i]];
     seen |= kToServerFlags[b];
@@ -805,22 +811,26 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   const size_t len = Text.size();
   std::string result(len, '\0');
   auto* r = reinterpret_cast<uint8_t*>(result.data());
-  const bool lam_alef = ShapeLetters(r);
+  ShapeLetters(r);
   if (seen & kHasJoiner) {
     result.resize(DropJoinersAndJoinLamAlef(r, len, 0));
-  } else if (lam_alef) {
+  } else if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
     // Without joiners every pair 91h F3h stands as it is (two pairs never share a byte), so
     // only the bytes between pairs move.
+    size_t j = 1;
+    while (j < len && (r[j] != 0xF3 || r[j - 1] != 0x91)) ++j;
     size_t w = 0, i = 0;
-    for (size_t j = 1; j < len; ++j) {
+    for (; j < len; ++j) {
       if (r[j] != 0xF3 || r[j - 1] != 0x91) continue;
       std::memmove(r + w, r + i, j - 1 - i);
       w += j - 1 - i;
       r[w++] = 0xF2;
       i = j + 1;
     }
-    std::memmove(r + w, r + i, len - i);
-    result.resize(w + len - i);
+    if (i > 0) {
+      std::memmove(r + w, r + i, len - i);
+      result.resize(w + len - i);
+    }
   }
   return result;
 }
@@ -838,18 +848,31 @@ constexpr uint8_t kSlashByte = 2;          // a slash before no digit: as a neut
 constexpr uint8_t kSlashBeforeDigit = 3;   // as a neutral, unless in digits
 constexpr uint8_t kLetterByte = 4;         // class 2
 constexpr uint8_t kPersianDigitByte = 5;   // 80h to 89h
-constexpr ByteTable MakeMarkKinds() {
+// What the last pass from the server form needs to know of a byte, in one table: its kind for
+// marking the right-to-left runs, and whether it is a digit, a form that does not join the
+// next letter, a letter, or a ligature to split.
+constexpr uint8_t kMarkKindBits = 7;
+constexpr uint8_t kIsDigit = 8;
+constexpr uint8_t kBreaksJoinNext = 16;
+constexpr uint8_t kIsLetter = 32;
+constexpr uint8_t kIsLigature = 64;
+static_assert(kIsLetter == kBreaksJoinNext << 1);
+constexpr ByteTable MakeFinishBytes() {
   ByteTable t{};
   for (int b = 0; b < 256; ++b) {
-    t[b] = b == 0x2F                      ? kSlashByte
-           : kClass[b] == kPersianLetter  ? kLetterByte
-           : b >= 0x80 && b <= 0x89       ? kPersianDigitByte
-           : kClass[b] == kNeutral        ? kNeutralByte
-                                          : kOtherByte;
+    const uint8_t kind = b == 0x2F                     ? kSlashByte
+                         : kClass[b] == kPersianLetter ? kLetterByte
+                         : b >= 0x80 && b <= 0x89      ? kPersianDigitByte
+                         : kClass[b] == kNeutral       ? kNeutralByte
+                                                       : kOtherByte;
+    t[b] = static_cast<uint8_t>(kind | (kClass[b] == kDigit ? kIsDigit : 0) |
+                                (kSets[b] & kBreaksJoin ? kBreaksJoinNext : 0) |
+                                (kSets[b] & kLetter ? kIsLetter : 0) |
+                                (b == 0xF2 || b == 0xB7 ? kIsLigature : 0));
   }
   return t;
 }
-constexpr ByteTable kMarkKinds = MakeMarkKinds();
+constexpr ByteTable kFinishBytes = MakeFinishBytes();
 
 constexpr uint8_t kInLetters = 1;
 constexpr uint8_t kInDigits = 2;
@@ -935,11 +958,14 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
   char16_t* const begin = o;
   uint8_t state = 0;
   char16_t* pending_at = o;  // where the pending start's characters begin
+  uint8_t next = kFinishBytes[t[0]];
   for (size_t i = 0; i < len; ++i) {
     const uint8_t b = t[i];
+    const uint8_t info = next;
+    next = kFinishBytes[t[i + 1]];  // t[len] is zero: no digit, no letter
     if constexpr (kMarkRuns) {
-      uint8_t kind = kMarkKinds[b];
-      kind += static_cast<uint8_t>((kind == kSlashByte) & (kClass[t[i + 1]] == kDigit));
+      uint8_t kind = info & kMarkKindBits;
+      kind += static_cast<uint8_t>((kind == kSlashByte) & ((next & kIsDigit) != 0));
       const auto step = static_cast<uint8_t>(kMarkSteps[kind] >> (8 * state));
       const uint8_t action = step >> 3;
       pending_at = action == kStartPends ? o : pending_at;
@@ -953,18 +979,15 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
       }
       state = step & 7;
     }
-    if (b == 0xF2) {
-      *o++ = kServerToUnicode[0xF3];
-      *o++ = kServerToUnicode[0x91];
-    } else if (b == 0xB7) {
-      *o++ = kServerToUnicode[0x90];
-      *o++ = kServerToUnicode[0xF3];
+    if (info & kIsLigature) {
+      const bool lam_alef = b == 0xF2;
+      *o++ = kServerToUnicode[lam_alef ? 0xF3 : 0x90];
+      *o++ = kServerToUnicode[lam_alef ? 0x91 : 0xF3];
     } else {
       *o++ = kServerToUnicode[b];
     }
     *o = 0x200C;
-    o += static_cast<int>((kSets[b] & kBreaksJoin) != 0) &
-         static_cast<int>((kSets[t[i + 1]] & kLetter) != 0);
+    o += (info & (next >> 1) & kBreaksJoinNext) != 0;  // kIsLetter is kBreaksJoinNext << 1
   }
   return static_cast<size_t>(o - begin);
 }
