@@ -88,6 +88,39 @@ constexpr std::array<ByteTable, 8> MakeShaped() {
 }
 constexpr std::array<ByteTable, 8> kShaped = MakeShaped();
 
+// The same, indexed by what the neighbours tell: [previous can join to the previous letter << 2
+// | next joins to the next letter << 1 | next is a letter before a medial form][byte]; whether
+// the pair before the byte joins and whether its own pair joins also depend on the byte itself,
+// which the table knows.
+constexpr uint8_t kContextOfPrevious = 4;  // the previous byte can join to the previous letter
+constexpr uint8_t kContextOfNext = 3;      // the next byte joins the next one; makes a medial
+constexpr std::array<ByteTable, 8> MakeShapedInContext() {
+  std::array<ByteTable, 8> t{};
+  for (int context = 0; context < 8; ++context) {
+    const int previous_can_join = context >> 2, next_joins = (context >> 1) & 1;
+    const int medial = context & 1;
+    for (int b = 0; b < 256; ++b) {
+      const int joined_before = previous_can_join & ((kSets[b] & kJoinsNext) != 0);
+      const int joins = ((kSets[b] & kCanJoinPrevious) != 0) & next_joins;
+      t[context][b] = kShaped[(joined_before << 2) | (joins << 1) | medial][b];
+    }
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 8> kShapedInContext = MakeShapedInContext();
+// What a byte tells its neighbours while shaping: kContextOfPrevious for the byte after it,
+// kContextOfNext for the byte before it.
+constexpr ByteTable MakeShapingContexts() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    t[b] = static_cast<uint8_t>(((kSets[b] & kCanJoinPrevious) ? kContextOfPrevious : 0) |
+                                ((kSets[b] & kJoinsNext) ? 2 : 0) |
+                                ((kSets[b] & kBeforeMedial) ? 1 : 0));
+  }
+  return t;
+}
+constexpr ByteTable kShapingContexts = MakeShapingContexts();
+
 // What a text holds, for the short ways through a left-to-right paragraph: a direction mark
 // to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
 // a Persian digit; and for the steps after shaping: a joiner to drop, and bytes that shaping
@@ -724,18 +757,14 @@ void TUnicodeCnv::ShapeLetters(uint8_t* out) const {
   }
   // The first byte is only an X. Past the end stands the string's terminating zero, which,
   // like the space there, neither joins nor makes a letter medial.
-  uint8_t sets_next = kSets[t[1]];
-  int joins = static_cast<int>((kSets[t[0]] & kCanJoinPrevious) != 0) &
-              static_cast<int>((sets_next & kJoinsNext) != 0);
-  out[0] = kFormOfX[joins][t[0]];
+  uint8_t current = kShapingContexts[t[0]];
+  uint8_t next = kShapingContexts[t[1]];
+  out[0] = kFormOfX[(current & kContextOfPrevious) && (next & 2)][t[0]];
   for (size_t i = 1; i < len; ++i) {
-    const uint8_t sets = sets_next;
-    sets_next = kSets[t[i + 1]];
-    const int joined_before = joins;
-    joins = static_cast<int>((sets & kCanJoinPrevious) != 0) &
-            static_cast<int>((sets_next & kJoinsNext) != 0);
-    const int medial = (sets_next & kBeforeMedial) != 0;
-    out[i] = kShaped[(joined_before << 2) | (joins << 1) | medial][t[i]];
+    const uint8_t previous = current;
+    current = next;
+    next = kShapingContexts[t[i + 1]];
+    out[i] = kShapedInContext[(previous & kContextOfPrevious) | (next & kContextOfNext)][t[i]];
   }
 }
 
@@ -856,7 +885,7 @@ constexpr uint8_t kIsDigit = 8;
 constexpr uint8_t kBreaksJoinNext = 16;
 constexpr uint8_t kIsLetter = 32;
 constexpr uint8_t kIsLigature = 64;
-static_assert(kIsLetter == kBreaksJoinNext << 1);
+static_assert(kBreaksJoinNext == 1 << 4 && kIsLetter == kBreaksJoinNext << 1);
 constexpr ByteTable MakeFinishBytes() {
   ByteTable t{};
   for (int b = 0; b < 256; ++b) {
@@ -929,13 +958,17 @@ constexpr TMarkStep MarkStep(uint8_t state, uint8_t kind) {
 }
 // The steps of every state for a kind of byte, packed in one word, a byte for each state
 // (its next state, and its action shifted by 3): the state picks its step by a shift, so that
-// the walk from byte to byte waits on no load.
-constexpr std::array<uint64_t, 6> MakeMarkSteps() {
-  std::array<uint64_t, 6> t{};
-  for (uint8_t kind = 0; kind < 6; ++kind) {
+// the walk from byte to byte waits on no load. Indexed by the kind | kIsDigit when a digit
+// follows, which tells a slash before a digit from another.
+constexpr std::array<uint64_t, 16> MakeMarkSteps() {
+  std::array<uint64_t, 16> t{};
+  for (uint8_t index = 0; index < 16; ++index) {
+    uint8_t kind = index & kMarkKindBits;
+    if (kind > kPersianDigitByte) continue;
+    if (kind == kSlashByte && (index & kIsDigit)) kind = kSlashBeforeDigit;
     for (uint8_t state = 0; state < 8; ++state) {
       const TMarkStep step = MarkStep(state, kind);
-      t[kind] |= static_cast<uint64_t>(step.Next | step.Action << 3) << (8 * state);
+      t[index] |= static_cast<uint64_t>(step.Next | step.Action << 3) << (8 * state);
     }
   }
   return t;
@@ -964,11 +997,11 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
     const uint8_t info = next;
     next = kFinishBytes[t[i + 1]];  // t[len] is zero: no digit, no letter
     if constexpr (kMarkRuns) {
-      uint8_t kind = info & kMarkKindBits;
-      kind += static_cast<uint8_t>((kind == kSlashByte) & ((next & kIsDigit) != 0));
-      const auto step = static_cast<uint8_t>(kMarkSteps[kind] >> (8 * state));
+      const auto step =
+          static_cast<uint8_t>(kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
       const uint8_t action = step >> 3;
-      pending_at = action == kStartPends ? o : pending_at;
+      // A start goes pending here: often, and unforeseeably, so taken without a turn.
+      pending_at += (o - pending_at) * (action == kStartPends);
       if (action == kMarks) {
         char16_t* at = (state & kPending) ? pending_at : o;
         if (at > begin && at[-1] != 0x200E) {
@@ -987,7 +1020,7 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
       *o++ = kServerToUnicode[b];
     }
     *o = 0x200C;
-    o += (info & (next >> 1) & kBreaksJoinNext) != 0;  // kIsLetter is kBreaksJoinNext << 1
+    o += ((info & (next >> 1)) >> 4) & 1;  // kBreaksJoinNext, and kIsLetter (the bit above)
   }
   return static_cast<size_t>(o - begin);
 }
