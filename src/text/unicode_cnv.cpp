@@ -745,65 +745,39 @@ static_assert(NotJoinedToNextOnlyMovesFormedBytes());
 // joins can be read from the bytes as they were, so each byte's two steps (as a Y, then as an
 // X) are done in one go, without waiting for its neighbour's result.
 //
-// The shaped bytes go to `out`, byte for byte (no byte waits for the one written before it).
-// Each byte's result comes from one table, kShaped, indexed by whether the pair before it
-// joins, whether its own pair joins, and whether the byte after it makes a letter medial.
-void TUnicodeCnv::ShapeLetters(uint8_t* out) const {
+// The shaped bytes go to `out`, byte for byte (no byte waits for the one written before it),
+// and with kDropJoiners the joiners (03h, 06h, which shaping leaves as they are) are left out
+// on the way; returns the number of bytes written. Each byte's result comes from one table,
+// kShaped, indexed by whether the pair before it joins, whether its own pair joins, and
+// whether the byte after it makes a letter medial.
+template <bool kDropJoiners>
+size_t TUnicodeCnv::ShapeLetters(uint8_t* out) const {
   const size_t len = Text.size();
   const uint8_t* t = Text.data();
   if (len < 2) {  // a single byte is not shaped
     if (len == 1) out[0] = t[0];
-    return;
+    return kDropJoiners && len == 1 && (t[0] == 0x03 || t[0] == 0x06) ? 0 : len;
   }
   // The first byte is only an X. Past the end stands the string's terminating zero, which,
   // like the space there, neither joins nor makes a letter medial.
   uint8_t current = kShapingContexts[t[0]];
   uint8_t next = kShapingContexts[t[1]];
   out[0] = kFormOfX[(current & kContextOfPrevious) && (next & 2)][t[0]];
+  size_t w = !kDropJoiners || (out[0] != 0x03 && out[0] != 0x06);
   for (size_t i = 1; i < len; ++i) {
     const uint8_t previous = current;
     current = next;
     next = kShapingContexts[t[i + 1]];
-    out[i] = kShapedInContext[(previous & kContextOfPrevious) | (next & kContextOfNext)][t[i]];
-  }
-}
-
-namespace {
-
-// Drops the joiners (03h, 06h) and forms lam-alef (91h F3h becomes F2h) from position
-// `from` on, in place; returns the new length. The bytes between two of those that matter
-// move as blocks.
-constexpr ByteTable MakeCompactionStops() {
-  ByteTable t{};
-  t[0x03] = t[0x06] = t[0xF3] = 1;
-  return t;
-}
-constexpr ByteTable kCompactionStops = MakeCompactionStops();
-
-size_t DropJoinersAndJoinLamAlef(uint8_t* s, size_t len, size_t from) {
-  size_t w = from;
-  size_t i = from;
-  while (i < len) {
-    size_t j = i;
-    while (j < len && !kCompactionStops[s[j]]) ++j;
-    std::memmove(s + w, s + i, j - i);
-    w += j - i;
-    if (j == len) break;
-    if (s[j] == 0xF3) {
-      if (w > 0 && s[w - 1] == 0x91) {
-        s[w - 1] = 0xF2;
-      } else {
-        s[w++] = 0xF3;
-      }
-    }
-    i = j + 1;
+    const uint8_t v =
+        kShapedInContext[(previous & kContextOfPrevious) | (next & kContextOfNext)][t[i]];
+    out[w] = v;
+    w += !kDropJoiners || (v != 0x03 && v != 0x06);
   }
   return w;
 }
 
-}  // namespace
-
 namespace {
+
 // UnicodeCharToServer for every UTF-16 unit, built once.
 const uint8_t* UnicodeToServerTable() {
   static const std::vector<uint8_t> table = [] {
@@ -837,17 +811,20 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   const bool marks = seen & kHasMark;
   Reorder(mode);
   if (marks) Remove2(Text, 0x01, 0x02);
-  const size_t len = Text.size();
-  std::string result(len, '\0');
+  std::string result(Text.size(), '\0');
   auto* r = reinterpret_cast<uint8_t*>(result.data());
-  ShapeLetters(r);
-  if (seen & kHasJoiner) {
-    result.resize(DropJoinersAndJoinLamAlef(r, len, 0));
-  } else if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
-    // Without joiners every pair 91h F3h stands as it is (two pairs never share a byte), so
-    // only the bytes between pairs move.
+  const size_t len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
+  if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
+    // Lam-alef: the pairs 91h F3h (the joiners between are gone) become F2h, from the left.
+    // Two pairs never share a byte, so only the bytes between pairs move.
+    // The first pair is looked for by its F3h alone, a few bytes of the text having it.
     size_t j = 1;
-    while (j < len && (r[j] != 0xF3 || r[j - 1] != 0x91)) ++j;
+    for (;;) {
+      const void* f3 = len > j ? std::memchr(r + j, 0xF3, len - j) : nullptr;
+      j = f3 ? static_cast<size_t>(static_cast<const uint8_t*>(f3) - r) : len;
+      if (j == len || r[j - 1] == 0x91) break;
+      ++j;
+    }
     size_t w = 0, i = 0;
     for (; j < len; ++j) {
       if (r[j] != 0xF3 || r[j - 1] != 0x91) continue;
@@ -859,8 +836,10 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
     if (i > 0) {
       std::memmove(r + w, r + i, len - i);
       result.resize(w + len - i);
+      return result;
     }
   }
+  result.resize(len);
   return result;
 }
 

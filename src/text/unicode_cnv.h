@@ -131,7 +131,8 @@ class TUnicodeCnv {
   template <bool kFromServer, bool kRightToLeft>
   void FindRuns();
   void WriteVisualOrder(uint8_t* dst) const;
-  void ShapeLetters(uint8_t* out) const;
+  template <bool kDropJoiners>
+  size_t ShapeLetters(uint8_t* out) const;
 
   // Working state of one conversion. Positions are 0-based here.
   TWorkBytes Text;            // the bytes being reordered and shaped
