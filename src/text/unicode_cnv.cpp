@@ -386,13 +386,61 @@ constexpr ByteTable MakeNeutralRunBytes() {
 }
 constexpr ByteTable kNeutralRunBytes = MakeNeutralRunBytes();
 
-// The side a class stands on when a neutral run compares its sides.
-constexpr std::array<uint8_t, 9> MakeSides() {
-  std::array<uint8_t, 9> t{};
-  for (int k = 0; k < 9; ++k) t[k] = SideOf(static_cast<uint8_t>(k));
+// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
+constexpr ByteTable MakePlainNeutrals() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
   return t;
 }
-constexpr std::array<uint8_t, 9> kSides = MakeSides();
+constexpr ByteTable kPlainNeutral = MakePlainNeutrals();
+
+// The direction a neutral run takes: [paragraph is right to left][class before the run
+// (PreviousClassForNeutrals)][what stops the run: the class of the byte after it, the
+// paragraph direction at the end, or 5 for a group of terminators before a number][the next
+// strong class after the run's last byte is 0]. A terminator group before a number counts
+// as a digit, and a digit as left to right when the next strong class is or the paragraph
+// is; then the sides (1, 2, 3 and 6 count as 2) are compared: the run takes their direction
+// when they agree, else the paragraph's.
+constexpr std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> MakeNeutralOutcomes() {
+  std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> t{};
+  for (int rtl = 0; rtl < 2; ++rtl) {
+    const uint8_t base = rtl ? 2 : 0;
+    for (uint8_t pfn = 0; pfn < 9; ++pfn) {
+      for (uint8_t after = 0; after < 9; ++after) {
+        for (int ltr_next = 0; ltr_next < 2; ++ltr_next) {
+          uint8_t r = after == kTerminator ? kDigit : after;
+          if (r == kDigit && (base == 0 || ltr_next)) r = kLeftToRight;
+          r = SideOf(r);
+          t[rtl][pfn][after][ltr_next] = SideOf(pfn) != r ? base : r;
+        }
+      }
+    }
+  }
+  return t;
+}
+constexpr auto kNeutralOutcomes = MakeNeutralOutcomes();
+
+// Digits (class 3), for DigitsFrom.
+constexpr ByteTable MakeDigitBytes() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
+  return t;
+}
+constexpr ByteTable kDigitBytes = MakeDigitBytes();
+
+// The length of the stretch of digits that begins at t[p], a digit. The bytes after it are
+// looked at eight at a time, so that a number's length takes no turn per digit; t ends with a
+// zero and has room for the eight bytes looked at beyond it (TWorkBytes).
+inline size_t DigitsFrom(const uint8_t* t, size_t p) {
+  size_t n = 1;
+  for (;;) {
+    unsigned digits = 0;
+    for (int k = 0; k < 8; ++k) digits |= static_cast<unsigned>(kDigitBytes[t[p + n + k]]) << k;
+    const auto more = static_cast<size_t>(__builtin_ctz(~digits));  // the digits in a row, up to 8
+    n += more;
+    if (more < 8) return n;
+  }
+}
 
 // The short copies of WriteVisualOrder: 16 bytes at a time, with no turn taken by length.
 // Both may write up to 15 bytes beyond dst + n; CopyForward may read as far beyond src + n,
@@ -499,8 +547,18 @@ void TUnicodeCnv::FindRuns() {
     current = level;
   };
   size_t markers = 0;
-
   size_t pos = 0;
+
+  // The neutral run [start, end) that the class `after` ends (a letter, a digit, or the
+  // paragraph direction at the end of the text), holding no bracket: takes its direction.
+  auto resolve_neutral_run = [&](size_t start, size_t end, uint8_t after) {
+    const uint8_t k =
+        kNeutralOutcomes[kRightToLeft][pfn][after][next_strong_class(end - 1) == kLeftToRight];
+    record(start, levels[k], false);
+    prev = pfn = k;
+    pos = end;
+  };
+
   while (pos < len) {
     uint8_t k = kClass[t[pos]];
     if (IsStrong(k)) {
@@ -511,9 +569,10 @@ void TUnicodeCnv::FindRuns() {
       // the paragraph direction, which is that of one side). Nothing the next run looks at
       // depends on a neutral run between letters.
       size_t first = pos;  // the stretch's first letter
+      size_t e;            // where the stretch stops
       for (;;) {
         const ByteTable& stretch = kStretchBytes[k];
-        size_t e = first + 1;
+        e = first + 1;
         size_t last = first;  // the last letter of class k seen
         for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) {  // t[len] is the terminating zero
           last = v == kLetterOfClass ? e : last;
@@ -524,13 +583,20 @@ void TUnicodeCnv::FindRuns() {
           pos = last + 1;
           break;
         }
-        const uint8_t side = k == kLeftToRight ? 0 : 2;
-        const uint8_t side2 = k2 == kLeftToRight ? 0 : 2;
-        record(last + 1, levels[side != side2 ? base : side2], false);  // the bytes between
+        // The bytes between: their neutral run takes the level of one side.
+        record(last + 1, levels[kNeutralOutcomes[kRightToLeft][k][k2][0]], false);
         k = k2;
         first = e;
       }
       last_strong = prev = pfn = k;
+      // The bytes after the letters, when a number or the end follows them, are one neutral
+      // run that ends there (a slash or a separator after letters is no part of a number), so
+      // it is resolved at once; unless a terminator stands right before the number, which
+      // may end the run sooner.
+      if (e > pos && ((kClass[t[e]] == kDigit && kClass[t[e - 1]] != kTerminator) || e == len)) {
+        const uint8_t after = e == len ? base : kDigit;
+        resolve_neutral_run(pos, e, after);
+      }
       continue;
     }
 
@@ -601,12 +667,7 @@ void TUnicodeCnv::FindRuns() {
         if (r != kNeutral) break;
         ++n;  // a zero byte inside the text
       }
-      if (r == kTerminator) r = kDigit;
-      if (r == kDigit && (base == 0 || next_strong_class(pos + n - 1) == kLeftToRight)) {
-        r = kLeftToRight;
-      }
-      r = kSides[r];
-      k = kSides[pfn] != r ? base : r;
+      k = kNeutralOutcomes[kRightToLeft][pfn][r][next_strong_class(pos + n - 1) == kLeftToRight];
       if (k == kPersianLetter && (seen & kBracket)) {
         // Brackets turn round in a right-to-left run.
         for (size_t i = pos; i < pos + n; ++i) t[i] = kMirror[t[i]];
@@ -631,14 +692,20 @@ void TUnicodeCnv::FindRuns() {
     const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
     // A stretch of digits is one run too: no strong byte stands between them, so each one
     // would see the same next strong class, and no marker goes in once the first is taken.
-    if (kClass[t[pos]] == kDigit) {
-      while (kClass[t[pos + n]] == kDigit) ++n;  // t[len] is zero, a neutral
-    }
+    if (kClass[t[pos]] == kDigit) n = DigitsFrom(t, pos);
     record(pos, (number_before_ltr ? levels_noted : levels)[k], false);
     if (number_before_ltr) last_strong = kLeftToRight;
     prev = k;
     pfn = number_before_ltr ? kLeftToRight : k;
     pos += n;
+    // Plain neutrals after the number up to a letter, a number or the end are one neutral run
+    // that ends there: resolved at once.
+    size_t g = pos;
+    while (kPlainNeutral[t[g]]) ++g;  // t[len] is zero, no plain neutral
+    if (g > pos) {
+      const uint8_t after = g == len ? base : kClass[t[g]];
+      if (IsStrong(after) || after == kDigit) resolve_neutral_run(pos, g, after);
+    }
   }
 
   LevelRunCount = count;
