@@ -1036,7 +1036,8 @@ template <bool kMarkRuns>
 size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
   char16_t* const begin = o;
   uint8_t state = 0;
-  char16_t* pending_at = o;  // where the pending start's characters begin
+  // starts[1]: where the pending start's characters begin; starts[0] is written in vain.
+  char16_t* starts[2] = {o, o};
   uint8_t next = kFinishBytes[t[0]];
   for (size_t i = 0; i < len; ++i) {
     const uint8_t b = t[i];
@@ -1046,10 +1047,10 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
       const auto step =
           static_cast<uint8_t>(kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
       const uint8_t action = step >> 3;
-      // A start goes pending here: often, and unforeseeably, so taken without a turn.
-      pending_at += (o - pending_at) * (action == kStartPends);
+      // A start goes pending here: often, and unforeseeably, so noted without a turn.
+      starts[action == kStartPends] = o;
       if (action == kMarks) {
-        char16_t* at = (state & kPending) ? pending_at : o;
+        char16_t* at = (state & kPending) ? starts[1] : o;
         if (at > begin && at[-1] != 0x200E) {
           std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
           *at = 0x200E;
