@@ -533,18 +533,21 @@ void TUnicodeCnv::FindRuns() {
   const auto& levels = kLevels[kRightToLeft][0];
   const auto& levels_noted = kLevels[kRightToLeft][1];
   size_t count = 0;
-  size_t capacity = LevelRuns.size();
-  TLevelRun* runs = LevelRuns.data();
+  uint64_t* runs = LevelRuns.data();
+  uint64_t* runs_end = runs + LevelRuns.size();
   uint8_t current = 0xFF;  // no level yet
   auto record = [&](size_t start, uint8_t level, bool marker) {
-    if (count + 1 >= capacity) {
-      LevelRuns.resize(2 * capacity + 16);
-      runs = LevelRuns.data();
-      capacity = LevelRuns.size();
-    }
-    runs[count] = {static_cast<int64_t>(start), level, marker};
+    runs[count] = uint64_t{start} << 3 | uint64_t{marker} << 2 | level;
     count += (level != current) | marker;
     current = level;
+  };
+  // Each turn of the loops below records at most three entries; room for them is made first.
+  auto make_room = [&]() {
+    if (static_cast<size_t>(runs_end - runs) - count < 3) {
+      LevelRuns.resize(2 * LevelRuns.size() + 16);
+      runs = LevelRuns.data();
+      runs_end = runs + LevelRuns.size();
+    }
   };
   size_t markers = 0;
   size_t pos = 0;
@@ -560,6 +563,7 @@ void TUnicodeCnv::FindRuns() {
   };
 
   while (pos < len) {
+    make_room();
     uint8_t k = kClass[t[pos]];
     if (IsStrong(k)) {
       // Letters. A stretch of letters of one class is one run: each letter would be resolved,
@@ -571,6 +575,7 @@ void TUnicodeCnv::FindRuns() {
       size_t first = pos;  // the stretch's first letter
       size_t e;            // where the stretch stops
       for (;;) {
+        make_room();
         const ByteTable& stretch = kStretchBytes[k];
         e = first + 1;
         size_t last = first;  // the last letter of class k seen
@@ -729,33 +734,33 @@ void TUnicodeCnv::FindRuns() {
 void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
   const uint8_t* src = Text.data();
   const size_t len = Text.size();
-  const TLevelRun* runs = LevelRuns.data();
+  const uint64_t* runs = LevelRuns.data();
   const size_t count = LevelRunCount;
-  auto end_of = [&](size_t i) {
-    return i + 1 < count ? static_cast<size_t>(runs[i + 1].Start) : len;
-  };
+  auto start_of = [&](size_t i) { return static_cast<size_t>(runs[i] >> 3); };
+  auto level_of = [&](size_t i) { return runs[i] & 3; };
+  auto end_of = [&](size_t i) { return i + 1 < count ? start_of(i + 1) : len; };
   // Writes entry i as it stands, its marker in front of its bytes.
   auto copy = [&](size_t i) {
     *dst = 0x01;
-    dst += runs[i].Marker;
-    const auto s = static_cast<size_t>(runs[i].Start);
+    dst += (runs[i] >> 2) & 1;
+    const size_t s = start_of(i);
     const size_t n = end_of(i) - s;
     CopyForward(dst, src + s, n);
     dst += n;
   };
   size_t i = 0;
   while (i < count) {
-    if (runs[i].Level == 0) {
+    if (level_of(i) == 0) {
       copy(i++);
       continue;
     }
     size_t end = i + 1;  // the stretch of level 1 or 2 is the entries [i, end)
-    while (end < count && runs[end].Level != 0) ++end;
+    while (end < count && level_of(end) != 0) ++end;
     for (size_t j = end; j-- > i;) {
-      if (runs[j].Level == 2) {
+      if (level_of(j) == 2) {
         copy(j);
       } else {  // level 1: never a marker in front
-        const auto s = static_cast<size_t>(runs[j].Start);
+        const size_t s = start_of(j);
         const size_t n = end_of(j) - s;
         CopyReversed(dst, src + s, n);
         dst += n;

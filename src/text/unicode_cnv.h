@@ -142,14 +142,10 @@ class TUnicodeCnv {
   uint8_t PreviousClassForNeutrals = 0;
   uint8_t LastStrong = 0;    // class of the last strong run (0, 1 or 2)
   // The runs by direction level: each entry starts a stretch of one level (0 stays, 1 is
-  // reversed, 2 is reversed twice), which reaches to the next entry's start. Marker: a
-  // left-to-right mark goes in front of the stretch (only from the server form).
-  struct TLevelRun {
-    int64_t Start;
-    uint8_t Level;
-    bool Marker;
-  };
-  std::vector<TLevelRun> LevelRuns;  // room for LevelRunCount entries and more
+  // reversed, 2 is reversed twice), which reaches to the next entry's start; with a marker, a
+  // left-to-right mark goes in front of the stretch (only from the server form). An entry is
+  // one word: start << 3 | marker << 2 | level.
+  std::vector<uint64_t> LevelRuns;  // room for LevelRunCount entries and more
   size_t LevelRunCount = 0;
   size_t Markers = 0;  // how many markers go in
   bool ToServer = false;
