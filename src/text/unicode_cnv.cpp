@@ -502,24 +502,19 @@ void TUnicodeCnv::FindRuns() {
   uint8_t* t = Text.data();
 
   // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
-  // class of the first strong byte after position p, or 1 when there is none; found for
-  // every position at once, from the end. The markers that go in are never seen by it.
-  constexpr bool look_ahead = kFromServer && kRightToLeft;
-  const uint8_t* next_strong = nullptr;
-  if constexpr (look_ahead) {
-    next_strong_.resize(len);
-    uint8_t* ns = next_strong_.data();
-    uint8_t strong = kRightToLeftMark;
-    for (size_t p = len; p-- > 0;) {
-      ns[p] = strong;
-      const uint8_t c = kClass[t[p]];
-      strong = IsStrong(c) ? c : strong;
-    }
-    next_strong = ns;
-  }
+  // class of the first strong byte after position p, or 1 when there is none. The questions
+  // come from the run being resolved, about its own bytes or the ones after it up to the next
+  // strong byte, none of them strong: so the strong byte found for one question answers every
+  // later question before it, and is looked for again only once passed. The markers that go
+  // in are never seen by it.
+  size_t strong_at = 0;  // the strong byte (or len) found last
   auto next_strong_class = [&](size_t p) -> uint8_t {
-    if constexpr (look_ahead) {
-      return next_strong[p];
+    if constexpr (kFromServer && kRightToLeft) {
+      if (p >= strong_at) {
+        strong_at = p + 1;
+        while (strong_at < len && !IsStrong(kClass[t[strong_at]])) ++strong_at;
+      }
+      return strong_at < len ? kClass[t[strong_at]] : kRightToLeftMark;
     } else {
       return last_strong;
     }

@@ -152,7 +152,6 @@ class TUnicodeCnv {
 
   // Scratch space kept between conversions to spare allocations.
   TWorkBytes out_;              // the visual order while it is written
-  std::vector<uint8_t> next_strong_;  // the next strong class after each position
   std::vector<char16_t> wide_;  // ServerToUnicode's result while it is built
 };
 
