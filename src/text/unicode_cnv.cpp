@@ -749,7 +749,8 @@ void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
       copy(i++);
       continue;
     }
-    size_t end = i + 1;  // the stretch of level 1 or 2 is the entries [i, end)
+    // The stretch of level 1 or 2 is the entries [i, end); in a right-to-left paragraph, all.
+    size_t end = BaseLevel == 2 ? count : i + 1;
     while (end < count && level_of(end) != 0) ++end;
     for (size_t j = end; j-- > i;) {
       if (level_of(j) == 2) {
