@@ -846,12 +846,14 @@ size_t TUnicodeCnv::ShapeLetters(uint8_t* out) const {
 
 namespace {
 
-// UnicodeCharToServer for every UTF-16 unit, built once.
-const uint8_t* UnicodeToServerTable() {
-  static const std::vector<uint8_t> table = [] {
-    std::vector<uint8_t> t(0x10000);
+// UnicodeCharToServer for every UTF-16 unit, built once: the byte, and above it the byte's
+// flags for the steps after the mapping (kToServerFlags).
+const uint16_t* UnicodeToServerTable() {
+  static const std::vector<uint16_t> table = [] {
+    std::vector<uint16_t> t(0x10000);
     for (uint32_t c = 0; c < 0x10000; ++c) {
-      t[c] = TUnicodeCnv::UnicodeCharToServer(static_cast<char16_t>(c));
+      const uint8_t b = TUnicodeCnv::UnicodeCharToServer(static_cast<char16_t>(c));
+      t[c] = static_cast<uint16_t>(kToServerFlags[b] << 8 | b);
     }
     return t;
   }();
@@ -864,13 +866,14 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   const size_t n = text.size();
   Text.resize(n);
   uint8_t* t = Text.data();
-  const uint8_t* map = UnicodeToServerTable();
-  uint8_t seen = 0;
+  const uint16_t* map = UnicodeToServerTable();
+  unsigned seen = 0;  // the flags of the bytes, shifted by 8
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t b = map[text[i]];
-    seen |= kToServerFlags[b];
-    t[i] = b;
+    const uint16_t mapped = map[text[i]];
+    seen |= mapped;
+    t[i] = static_cast<uint8_t>(mapped);
   }
+  seen >>= 8;
   // A left-to-right paragraph with nothing right to left in it, and no direction mark to
   // drop, is its own visual order and has no letter to shape.
   if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) {
