@@ -24,8 +24,8 @@ constexpr uint8_t SideOf(uint8_t k) {
 
 // Drops every byte `a` and `b` from s.
 void Remove2(TWorkBytes& s, uint8_t a, uint8_t b) {
-  uint8_t* end = std::remove_if(s.data(), s.data() + s.size(),
-                                [a, b](uint8_t c) { return c == a || c == b; });
+  uint8_t* end =
+      std::remove_if(s.data(), s.data() + s.size(), [a, b](uint8_t c) { return c == a || c == b; });
   s.resize(static_cast<size_t>(end - s.data()));
 }
 
@@ -401,7 +401,8 @@ constexpr ByteTable kPlainNeutral = MakePlainNeutrals();
 // as a digit, and a digit as left to right when the next strong class is or the paragraph
 // is; then the sides (1, 2, 3 and 6 count as 2) are compared: the run takes their direction
 // when they agree, else the paragraph's.
-constexpr std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> MakeNeutralOutcomes() {
+constexpr std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2>
+MakeNeutralOutcomes() {
   std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> t{};
   for (int rtl = 0; rtl < 2; ++rtl) {
     const uint8_t base = rtl ? 2 : 0;
@@ -573,10 +574,10 @@ void TUnicodeCnv::FindRuns() {
         make_room();
         const ByteTable& stretch = kStretchBytes[k];
         e = first + 1;
-        size_t last = first;  // the last letter of class k seen
-        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) {  // t[len] is the terminating zero
-          last = v == kLetterOfClass ? e : last;
-        }
+        // The stretch and the last letter of class k in it (t[len], the terminating zero,
+        // stops it).
+        size_t last = first;
+        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) last = v == kLetterOfClass ? e : last;
         record(first, levels[k], false);
         const uint8_t k2 = kClass[t[e]];  // the zero after the end is a neutral
         if (!IsStrong(k2)) {
@@ -655,8 +656,7 @@ void TUnicodeCnv::FindRuns() {
           // A group of terminators ends the run when a number follows it.
           size_t g = 1;
           while (kClass[t[q + g]] == kTerminator) ++g;  // t[len] is zero, a neutral
-          if (class_at(q + g) == kDigit &&
-              next_strong_class(q + g - 1) != kPersianLetter) {
+          if (class_at(q + g) == kDigit && next_strong_class(q + g - 1) != kPersianLetter) {
             r = kTerminator;
             break;
           }
@@ -921,12 +921,12 @@ namespace {
 // Marking the right-to-left runs walks the bytes with a pending start and two flags, in digits
 // and in letters; what a byte does depends on them and on its kind. The rules are written out
 // once, in MarkStep, and looked up by table, so that the walk takes no turn per byte.
-constexpr uint8_t kOtherByte = 0;          // drops the pending start and both flags
-constexpr uint8_t kNeutralByte = 1;        // class 8: a start goes pending, unless one is
-constexpr uint8_t kSlashByte = 2;          // a slash before no digit: as a neutral
-constexpr uint8_t kSlashBeforeDigit = 3;   // as a neutral, unless in digits
-constexpr uint8_t kLetterByte = 4;         // class 2
-constexpr uint8_t kPersianDigitByte = 5;   // 80h to 89h
+constexpr uint8_t kOtherByte = 0;         // drops the pending start and both flags
+constexpr uint8_t kNeutralByte = 1;       // class 8: a start goes pending, unless one is
+constexpr uint8_t kSlashByte = 2;         // a slash before no digit: as a neutral
+constexpr uint8_t kSlashBeforeDigit = 3;  // as a neutral, unless in digits
+constexpr uint8_t kLetterByte = 4;        // class 2
+constexpr uint8_t kPersianDigitByte = 5;  // 80h to 89h
 // What the last pass from the server form needs to know of a byte, in one table: its kind for
 // marking the right-to-left runs, and whether it is a digit, a form that does not join the
 // next letter, a letter, or a ligature to split.
@@ -1048,8 +1048,8 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
     const uint8_t info = next;
     next = kFinishBytes[t[i + 1]];  // t[len] is zero: no digit, no letter
     if constexpr (kMarkRuns) {
-      const auto step =
-          static_cast<uint8_t>(kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
+      const auto step = static_cast<uint8_t>(
+          kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
       const uint8_t action = step >> 3;
       // A start goes pending here: often, and unforeseeably, so noted without a turn.
       starts[action == kStartPends] = o;

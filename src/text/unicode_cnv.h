@@ -140,7 +140,7 @@ class TUnicodeCnv {
   uint8_t BaseLevel = 0;      // 0 left to right, 2 right to left
   uint8_t PreviousClass = 0;  // resolved class of the previous run
   uint8_t PreviousClassForNeutrals = 0;
-  uint8_t LastStrong = 0;    // class of the last strong run (0, 1 or 2)
+  uint8_t LastStrong = 0;  // class of the last strong run (0, 1 or 2)
   // The runs by direction level: each entry starts a stretch of one level (0 stays, 1 is
   // reversed, 2 is reversed twice), which reaches to the next entry's start; with a marker, a
   // left-to-right mark goes in front of the stretch (only from the server form). An entry is
