@@ -29,18 +29,6 @@ void Remove2(TWorkBytes& s, uint8_t a, uint8_t b) {
   s.resize(static_cast<size_t>(end - s.data()));
 }
 
-// Bytes that marking the right-to-left runs only passes over, dropping a pending start:
-// neither a slash, a Persian letter, a Persian digit nor a neutral.
-constexpr ByteTable MakePlainForMarking() {
-  ByteTable t{};
-  for (int b = 0; b < 256; ++b) {
-    t[b] = b != 0x2F && kClass[b] != kPersianLetter && !(b >= 0x80 && b <= 0x89) &&
-           kClass[b] != kNeutral;
-  }
-  return t;
-}
-constexpr ByteTable kPlainForMarking = MakePlainForMarking();
-
 // How many times a resolved run of class k is reversed, its direction level:
 // [right-to-left paragraph][a number before a left-to-right letter][k]. A right-to-left run
 // (1 or 2) is reversed once. Left-to-right runs (0), and numbers before a left-to-right
