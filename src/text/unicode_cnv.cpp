@@ -81,7 +81,9 @@ constexpr std::array<ByteTable, 8> kShaped = MakeShaped();
 // the pair before the byte joins and whether its own pair joins also depend on the byte itself,
 // which the table knows.
 constexpr uint8_t kContextOfPrevious = 4;  // the previous byte can join to the previous letter
-constexpr uint8_t kContextOfNext = 3;      // the next byte joins the next one; makes a medial
+constexpr uint8_t kContextJoinsNext = 2;   // the next byte joins to the next letter
+constexpr uint8_t kContextMedial = 1;      // the next byte is a letter before a medial form
+constexpr uint8_t kContextOfNext = kContextJoinsNext | kContextMedial;
 constexpr std::array<ByteTable, 8> MakeShapedInContext() {
   std::array<ByteTable, 8> t{};
   for (int context = 0; context < 8; ++context) {
@@ -102,8 +104,8 @@ constexpr ByteTable MakeShapingContexts() {
   ByteTable t{};
   for (int b = 0; b < 256; ++b) {
     t[b] = static_cast<uint8_t>(((kSets[b] & kCanJoinPrevious) ? kContextOfPrevious : 0) |
-                                ((kSets[b] & kJoinsNext) ? 2 : 0) |
-                                ((kSets[b] & kBeforeMedial) ? 1 : 0));
+                                ((kSets[b] & kJoinsNext) ? kContextJoinsNext : 0) |
+                                ((kSets[b] & kBeforeMedial) ? kContextMedial : 0));
   }
   return t;
 }
@@ -804,8 +806,9 @@ static_assert(NotJoinedToNextOnlyMovesFormedBytes());
 // The shaped bytes go to `out`, byte for byte (no byte waits for the one written before it),
 // and with kDropJoiners the joiners (03h, 06h, which shaping leaves as they are) are left out
 // on the way; returns the number of bytes written. Each byte's result comes from one table,
-// kShaped, indexed by whether the pair before it joins, whether its own pair joins, and
-// whether the byte after it makes a letter medial.
+// kShapedInContext, indexed by what its neighbours tell: whether the byte before it can join
+// to the previous letter, whether the byte after it joins to the next letter and whether it
+// makes a letter medial.
 template <bool kDropJoiners>
 size_t TUnicodeCnv::ShapeLetters(uint8_t* out) const {
   const size_t len = Text.size();
@@ -818,7 +821,7 @@ size_t TUnicodeCnv::ShapeLetters(uint8_t* out) const {
   // like the space there, neither joins nor makes a letter medial.
   uint8_t current = kShapingContexts[t[0]];
   uint8_t next = kShapingContexts[t[1]];
-  out[0] = kFormOfX[(current & kContextOfPrevious) && (next & 2)][t[0]];
+  out[0] = kFormOfX[(current & kContextOfPrevious) && (next & kContextJoinsNext)][t[0]];
   size_t w = !kDropJoiners || (out[0] != 0x03 && out[0] != 0x06);
   for (size_t i = 1; i < len; ++i) {
     const uint8_t previous = current;
@@ -875,8 +878,8 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   const size_t len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
   if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
     // Lam-alef: the pairs 91h F3h (the joiners between are gone) become F2h, from the left.
-    // Two pairs never share a byte, so only the bytes between pairs move.
-    // The first pair is looked for by its F3h alone, a few bytes of the text having it.
+    // Two pairs never share a byte, so only the bytes between pairs move. The first pair is
+    // found by looking for F3h alone (memchr), which few bytes of a text are.
     size_t j = 1;
     for (;;) {
       const void* f3 = len > j ? std::memchr(r + j, 0xF3, len - j) : nullptr;
