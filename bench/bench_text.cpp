@@ -215,7 +215,7 @@ void BM_IconvUtf8ToCp1256(benchmark::State& state) {
                           static_cast<int64_t>(c.utf8.size()));
 }
 
-// Argument 0: the synthetic corpus; 1: the real records.
+// Argument 0: the real records; 1: their Persian-script fields; 2: the synthetic mix.
 // Each text: the round trip, then iconv beside it; the one-way figures last.
 #define ORV_TEXT_BENCH(fn, text) \
   BENCHMARK(fn)->Arg(text)->Unit(benchmark::kMillisecond)->Iterations(3)

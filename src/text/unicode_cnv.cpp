@@ -15,105 +15,44 @@ namespace {
 
 TUnicodeCnv* g_installed = nullptr;
 
-inline bool IsStrong(uint8_t k) { return k <= kPersianLetter; }
+constexpr bool IsStrong(uint8_t k) { return k <= kPersianLetter; }
 
 // Classes 1, 2, 3 and 6 count as right to left when a neutral run compares its sides.
-inline uint8_t SideOf(uint8_t k) {
+constexpr uint8_t SideOf(uint8_t k) {
   return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
 }
 
 // Drops every byte `a` and `b` from s.
-void Remove2(std::string& s, char a, char b) {
-  s.erase(std::remove_if(s.begin(), s.end(), [a, b](char c) { return c == a || c == b; }), s.end());
+void Remove2(TWorkBytes& s, uint8_t a, uint8_t b) {
+  uint8_t* end =
+      std::remove_if(s.data(), s.data() + s.size(), [a, b](uint8_t c) { return c == a || c == b; });
+  s.resize(static_cast<size_t>(end - s.data()));
 }
 
-// Whether a byte continues a stretch of letters of class 0, 1 or 2: a letter of that class,
-// or a plain neutral (no bracket) that may stand between two of them.
-constexpr std::array<ByteTable, 3> MakeContinues() {
-  std::array<ByteTable, 3> t{};
-  for (int k = 0; k < 3; ++k) {
-    for (int b = 0; b < 256; ++b) {
-      t[k][b] = kClass[b] == k || (kClass[b] == kNeutral && kMirror[b] == b);
-    }
-    // A zero byte ends a stretch: the one after a string's end stops the scan. (A zero in
-    // the text only ends the stretch early; its neutral run is then resolved the long way.)
-    t[k][0] = 0;
-  }
-  return t;
-}
-constexpr std::array<ByteTable, 3> kContinues = MakeContinues();
-
-// Bytes that marking the right-to-left runs only passes over, dropping a pending start:
-// neither a slash, a Persian letter, a Persian digit nor a neutral.
-constexpr ByteTable MakePlainForMarking() {
-  ByteTable t{};
-  for (int b = 0; b < 256; ++b) {
-    t[b] = b != 0x2F && kClass[b] != kPersianLetter && !(b >= 0x80 && b <= 0x89) &&
-           kClass[b] != kNeutral;
-  }
-  return t;
-}
-constexpr ByteTable kPlainForMarking = MakePlainForMarking();
-
-// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
-constexpr ByteTable MakePlainNeutral() {
-  ByteTable t{};
-  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
-  return t;
-}
-constexpr ByteTable kPlainNeutral = MakePlainNeutral();
-
-// Where a run of class k (0, 1 or 2; a neutral run's result is 0 or 2) is recorded.
-constexpr int kInner = 1;
-constexpr int kOuter = 2;
-constexpr int RecordingOf(uint8_t k, uint8_t base) {
-  return k != kLeftToRight ? kOuter : base == 2 ? kInner | kOuter : 0;
-}
-
-// Where a resolved run of class k goes: [right-to-left paragraph][a number before a
-// left-to-right letter][k]. Left-to-right runs (and such numbers) are reversed twice in a
-// right-to-left paragraph and stay in a left-to-right one; right-to-left runs are reversed
-// once; other numbers twice.
-constexpr std::array<std::array<std::array<uint8_t, 9>, 2>, 2> MakeRecording() {
+// How many times a resolved run of class k is reversed, its direction level:
+// [right-to-left paragraph][a number before a left-to-right letter][k]. A right-to-left run
+// (1 or 2) is reversed once. Left-to-right runs (0), and numbers before a left-to-right
+// letter, are reversed twice in a right-to-left paragraph and stay in a left-to-right one;
+// other numbers (3, 6) are reversed twice. A neutral run's result is 0 or 2.
+constexpr std::array<std::array<std::array<uint8_t, 9>, 2>, 2> MakeLevels() {
   std::array<std::array<std::array<uint8_t, 9>, 2>, 2> t{};
   for (int rtl = 0; rtl < 2; ++rtl) {
     for (int noted = 0; noted < 2; ++noted) {
       for (int k = 0; k < 9; ++k) {
-        int where = 0;
+        uint8_t level = 0;
         if (k == kPersianNumber || (k == kDigit && !noted) ||
             ((k == kLeftToRight || k == kDigit) && rtl)) {
-          where = kInner | kOuter;
+          level = 2;
         } else if (k == kRightToLeftMark || k == kPersianLetter) {
-          where = kOuter;
+          level = 1;
         }
-        t[rtl][noted][k] = static_cast<uint8_t>(where);
+        t[rtl][noted][k] = level;
       }
     }
   }
   return t;
 }
-constexpr auto kRecording = MakeRecording();
-
-// What a text holds, for the short ways through a left-to-right paragraph: a direction mark
-// to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
-// a Persian digit.
-constexpr uint8_t kHasMark = 1;
-constexpr uint8_t kHasRightToLeft = 2;
-constexpr uint8_t kHasPersianDigit = 4;
-constexpr uint8_t kHasJoiner = 8;  // 03h, 06h
-constexpr ByteTable MakeTextFlags(bool to_server) {
-  ByteTable t{};
-  for (int b = 0; b < 256; ++b) {
-    const bool rtl = kClass[b] == kRightToLeftMark || kClass[b] == kPersianLetter;
-    t[b] = static_cast<uint8_t>((rtl ? kHasRightToLeft : 0) |
-                                (to_server && (b == 0x01 || b == 0x02) ? kHasMark : 0) |
-                                (to_server && (b == 0x03 || b == 0x06) ? kHasJoiner : 0) |
-                                (!to_server && b >= 0x80 && b <= 0x89 ? kHasPersianDigit : 0));
-  }
-  return t;
-}
-constexpr ByteTable kToServerFlags = MakeTextFlags(true);
-constexpr ByteTable kFromServerFlags = MakeTextFlags(false);
+constexpr auto kLevels = MakeLevels();
 
 // Letter forms of a shaped pair, by whether the pair joins: [joins][byte].
 constexpr std::array<ByteTable, 2> kFormOfX = {kNotJoinedToPrevious, kJoinedToPrevious};
@@ -136,6 +75,78 @@ constexpr std::array<ByteTable, 8> MakeShaped() {
   return t;
 }
 constexpr std::array<ByteTable, 8> kShaped = MakeShaped();
+
+// The same, indexed by what the neighbours tell: [previous can join to the previous letter << 2
+// | next joins to the next letter << 1 | next is a letter before a medial form][byte]; whether
+// the pair before the byte joins and whether its own pair joins also depend on the byte itself,
+// which the table knows.
+constexpr uint8_t kContextOfPrevious = 4;  // the previous byte can join to the previous letter
+constexpr uint8_t kContextJoinsNext = 2;   // the next byte joins to the next letter
+constexpr uint8_t kContextMedial = 1;      // the next byte is a letter before a medial form
+constexpr uint8_t kContextOfNext = kContextJoinsNext | kContextMedial;
+constexpr std::array<ByteTable, 8> MakeShapedInContext() {
+  std::array<ByteTable, 8> t{};
+  for (int context = 0; context < 8; ++context) {
+    const int previous_can_join = context >> 2, next_joins = (context >> 1) & 1;
+    const int medial = context & 1;
+    for (int b = 0; b < 256; ++b) {
+      const int joined_before = previous_can_join & ((kSets[b] & kJoinsNext) != 0);
+      const int joins = ((kSets[b] & kCanJoinPrevious) != 0) & next_joins;
+      t[context][b] = kShaped[(joined_before << 2) | (joins << 1) | medial][b];
+    }
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 8> kShapedInContext = MakeShapedInContext();
+// What a byte tells its neighbours while shaping: kContextOfPrevious for the byte after it,
+// kContextOfNext for the byte before it.
+constexpr ByteTable MakeShapingContexts() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    t[b] = static_cast<uint8_t>(((kSets[b] & kCanJoinPrevious) ? kContextOfPrevious : 0) |
+                                ((kSets[b] & kJoinsNext) ? kContextJoinsNext : 0) |
+                                ((kSets[b] & kBeforeMedial) ? kContextMedial : 0));
+  }
+  return t;
+}
+constexpr ByteTable kShapingContexts = MakeShapingContexts();
+
+// What a text holds, for the short ways through a left-to-right paragraph: a direction mark
+// to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
+// a Persian digit; and for the steps after shaping: a joiner to drop, and bytes that shaping
+// may turn into the two halves of lam-alef (91h, F3h).
+constexpr uint8_t kHasMark = 1;
+constexpr uint8_t kHasRightToLeft = 2;
+constexpr uint8_t kHasPersianDigit = 4;
+constexpr uint8_t kHasJoiner = 8;  // 03h, 06h
+constexpr uint8_t kHasAlefForm = 16;
+constexpr uint8_t kHasLamForm = 32;
+// Whether shaping may turn byte b into `form`.
+constexpr bool MayBecome(uint8_t b, uint8_t form) {
+  for (const ByteTable& shaped : kShaped) {
+    if (shaped[b] == form) return true;
+  }
+  for (const ByteTable& first : kFormOfX) {  // the first byte is only an X
+    if (first[b] == form) return true;
+  }
+  return false;
+}
+constexpr ByteTable MakeTextFlags(bool to_server) {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    const bool rtl = kClass[b] == kRightToLeftMark || kClass[b] == kPersianLetter;
+    const auto byte = static_cast<uint8_t>(b);
+    t[b] = static_cast<uint8_t>((rtl ? kHasRightToLeft : 0) |
+                                (to_server && (b == 0x01 || b == 0x02) ? kHasMark : 0) |
+                                (to_server && (b == 0x03 || b == 0x06) ? kHasJoiner : 0) |
+                                (to_server && MayBecome(byte, 0x91) ? kHasAlefForm : 0) |
+                                (to_server && MayBecome(byte, 0xF3) ? kHasLamForm : 0) |
+                                (!to_server && b >= 0x80 && b <= 0x89 ? kHasPersianDigit : 0));
+  }
+  return t;
+}
+constexpr ByteTable kToServerFlags = MakeTextFlags(true);
+constexpr ByteTable kFromServerFlags = MakeTextFlags(false);
 
 void AppendUtf16(std::u16string& out, uint32_t cp) {
   if (cp < 0x10000) {
@@ -314,110 +325,273 @@ std::u16string TUnicodeCnv::WideReplaceAll(std::u16string_view text, std::u16str
 
 // ---- reordering ----
 
-// Turns logical order into visual order and back. The state lives in locals while the loop
-// runs (writes through byte pointers would otherwise make the compiler reload every field)
-// and is kept in the fields at the end.
+namespace {
+
+// What a byte is to a stretch of letters of class k (0, 1 or 2): a letter of that class, a
+// byte that may stand between two of its letters, or neither. The bytes between two letters
+// are one neutral run, whatever mix of neutrals, slashes, separators and terminators they are:
+// none of them is taken into a number (a slash or a separator there follows a letter or a
+// neutral run, never a number, and no terminator group there is followed by a digit). Brackets
+// are left out, as they turn with the run's direction, and so is the zero byte, which stops
+// the scan at the string's end.
+constexpr uint8_t kStops = 0;
+constexpr uint8_t kBetweenLetters = 1;
+constexpr uint8_t kLetterOfClass = 2;
+constexpr std::array<ByteTable, 3> MakeStretchBytes() {
+  std::array<ByteTable, 3> t{};
+  for (int k = 0; k < 3; ++k) {
+    for (int b = 1; b < 256; ++b) {
+      const uint8_t c = kClass[b];
+      if (c == k) {
+        t[k][b] = kLetterOfClass;
+      } else if ((c == kSlash || c == kTerminator || c == kSeparator || c == kNeutral) &&
+                 kMirror[b] == b) {
+        t[k][b] = kBetweenLetters;
+      }
+    }
+    t[k][0] = kStops;
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 3> kStretchBytes = MakeStretchBytes();
+
+// What a byte is to a neutral run that has reached it: taken in (a neutral, a slash or a
+// separator; a bracket also marks the run as one that may need turning round), the start of a
+// group of terminators, or the end of the run. A zero byte ends it too: the one after the
+// string's end stops the scan, one inside the text is taken in the long way.
+constexpr uint8_t kEndsRun = 0;
+constexpr uint8_t kTakenIn = 1;
+constexpr uint8_t kTerminatorGroup = 2;
+constexpr uint8_t kBracket = 4;  // with kTakenIn
+constexpr ByteTable MakeNeutralRunBytes() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) {
+    const uint8_t c = kClass[b];
+    t[b] = (c == kSlash || c == kSeparator || c == kNeutral) ? kTakenIn
+           : c == kTerminator                                ? kTerminatorGroup
+                                                             : kEndsRun;
+    if (kMirror[b] != b) t[b] |= kBracket;
+  }
+  return t;
+}
+constexpr ByteTable kNeutralRunBytes = MakeNeutralRunBytes();
+
+// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
+constexpr ByteTable MakePlainNeutrals() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
+  return t;
+}
+constexpr ByteTable kPlainNeutral = MakePlainNeutrals();
+
+// The direction a neutral run takes: [paragraph is right to left][class before the run
+// (PreviousClassForNeutrals)][what stops the run: the class of the byte after it, the
+// paragraph direction at the end, or 5 for a group of terminators before a number][the next
+// strong class after the run's last byte is 0]. A terminator group before a number counts
+// as a digit, and a digit as left to right when the next strong class is or the paragraph
+// is; then the sides (1, 2, 3 and 6 count as 2) are compared: the run takes their direction
+// when they agree, else the paragraph's.
+constexpr std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2>
+MakeNeutralOutcomes() {
+  std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> t{};
+  for (int rtl = 0; rtl < 2; ++rtl) {
+    const uint8_t base = rtl ? 2 : 0;
+    for (uint8_t pfn = 0; pfn < 9; ++pfn) {
+      for (uint8_t after = 0; after < 9; ++after) {
+        for (int ltr_next = 0; ltr_next < 2; ++ltr_next) {
+          uint8_t r = after == kTerminator ? kDigit : after;
+          if (r == kDigit && (base == 0 || ltr_next)) r = kLeftToRight;
+          r = SideOf(r);
+          t[rtl][pfn][after][ltr_next] = SideOf(pfn) != r ? base : r;
+        }
+      }
+    }
+  }
+  return t;
+}
+constexpr auto kNeutralOutcomes = MakeNeutralOutcomes();
+
+// Digits (class 3), for DigitsFrom.
+constexpr ByteTable MakeDigitBytes() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
+  return t;
+}
+constexpr ByteTable kDigitBytes = MakeDigitBytes();
+
+// The length of the stretch of digits that begins at t[p], a digit. The bytes after it are
+// looked at eight at a time, so that a number's length takes no turn per digit; t ends with a
+// zero and has room for the eight bytes looked at beyond it (TWorkBytes).
+inline size_t DigitsFrom(const uint8_t* t, size_t p) {
+  size_t n = 1;
+  for (;;) {
+    unsigned digits = 0;
+    for (int k = 0; k < 8; ++k) digits |= static_cast<unsigned>(kDigitBytes[t[p + n + k]]) << k;
+    const auto more = static_cast<size_t>(__builtin_ctz(~digits));  // the digits in a row, up to 8
+    n += more;
+    if (more < 8) return n;
+  }
+}
+
+// The short copies of WriteVisualOrder: 16 bytes at a time, with no turn taken by length.
+// Both may write up to 15 bytes beyond dst + n; CopyForward may read as far beyond src + n,
+// CopyReversed as far before src.
+inline void CopyForward(uint8_t* dst, const uint8_t* src, size_t n) {
+  for (;;) {
+    std::memcpy(dst, src, 16);
+    if (n <= 16) return;
+    dst += 16;
+    src += 16;
+    n -= 16;
+  }
+}
+inline void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
+  const uint8_t* end = src + n;
+  for (;;) {
+    uint64_t low, high;
+    std::memcpy(&low, end - 16, 8);
+    std::memcpy(&high, end - 8, 8);
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap64(low);
+    std::memcpy(dst, &high, 8);
+    std::memcpy(dst + 8, &low, 8);
+    if (n <= 16) return;
+    dst += 16;
+    end -= 16;
+    n -= 16;
+  }
+}
+
+}  // namespace
+
+// Turns logical order into visual order and back: finds the runs and their levels, then
+// writes Text in visual order.
 void TUnicodeCnv::Reorder(int mode) {
-  const uint8_t base = mode == 0 ? 0 : 2;
+  if (ToServer) {
+    mode == 0 ? FindRuns<false, false>() : FindRuns<false, true>();
+  } else {
+    mode == 0 ? FindRuns<true, false>() : FindRuns<true, true>();
+  }
+  const size_t len = Text.size() + Markers;
+  out_.resize(len);
+  WriteVisualOrder(out_.data());
+  out_.resize(len);  // the zero after the end again
+  Text.swap(out_);
+}
+
+// The runs of Text, resolved one after the other, and their levels, into LevelRuns. The state
+// lives in locals while the loop runs (writes through byte pointers would otherwise make the
+// compiler reload every field) and is kept in the fields at the end.
+template <bool kFromServer, bool kRightToLeft>
+void TUnicodeCnv::FindRuns() {
+  constexpr uint8_t base = kRightToLeft ? 2 : 0;
   uint8_t prev = base;  // PreviousClass
   uint8_t pfn = base;   // PreviousClassForNeutrals
-  uint8_t last_strong = base == 2 ? kRightToLeftMark : kLeftToRight;
-  InnerRuns.Clear();
-  OuterRuns.Clear();
+  uint8_t last_strong = kRightToLeft ? kRightToLeftMark : kLeftToRight;
 
   const size_t len = Text.size();
-  auto* t = reinterpret_cast<uint8_t*>(Text.data());
-  // From the server form, markers may go in. Until the first one, Text is worked on in place;
-  // from then on the result is written to out_ (a copy of what is done so far) while Text is
-  // only read: every test looks at the current position or beyond, so none sees a marker.
-  const bool may_insert = !ToServer;
-  bool building = false;
-  uint8_t* o = nullptr;
-  size_t w = 0;
+  uint8_t* t = Text.data();
+
   // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
-  // class of the first strong byte after position p, or 1 when there is none. The last
-  // answer is kept as (asked at, strong byte at): it holds for every p between the two, and
-  // a question a little before it only needs the bytes in between looked at. The questions
-  // move forward with the runs, so each byte is looked at a bounded number of times.
-  const bool look_ahead = !ToServer && base == 2;
-  size_t asked_at = len, strong_at = len;  // nothing known yet
+  // class of the first strong byte after position p, or 1 when there is none. The questions
+  // come from the run being resolved, about its own bytes or the ones after it up to the next
+  // strong byte, none of them strong: so the strong byte found for one question answers every
+  // later question before it, and is looked for again only once passed. The markers that go
+  // in are never seen by it.
+  size_t strong_at = 0;  // the strong byte (or len) found last
   auto next_strong_class = [&](size_t p) -> uint8_t {
-    if (!look_ahead) return last_strong;
-    size_t j;
-    if (p < asked_at && asked_at < len) {
-      j = p + 1;
-      while (j <= asked_at && !IsStrong(kClass[t[j]])) ++j;
-      if (j > asked_at) j = strong_at;
-    } else if (p >= asked_at && p < strong_at) {
-      j = strong_at;
+    if constexpr (kFromServer && kRightToLeft) {
+      if (p >= strong_at) {
+        strong_at = p + 1;
+        while (strong_at < len && !IsStrong(kClass[t[strong_at]])) ++strong_at;
+      }
+      return strong_at < len ? kClass[t[strong_at]] : kRightToLeftMark;
     } else {
-      j = p + 1;
-      while (j < len && !IsStrong(kClass[t[j]])) ++j;
+      return last_strong;
     }
-    asked_at = p;
-    strong_at = j;
-    return j < len ? kClass[t[j]] : kRightToLeftMark;
   };
   auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
-  const auto& recording_plain = kRecording[base == 2][0];
-  const auto& recording_noted = kRecording[base == 2][1];
-  auto record = [&](uint8_t k, bool number_before_ltr, int64_t start, int64_t length) {
-    const int where = number_before_ltr ? recording_noted[k] : recording_plain[k];
-    if (where & kInner) InnerRuns.Append(start, length);
-    if (where & kOuter) OuterRuns.Append(start, length);
+
+  // A run is recorded by its level. Only a change of level starts an entry (a run of the
+  // level before lengthens the entry), and so does a marker: the left-to-right mark that
+  // goes in front of the byte at the entry's start. The entry is written either way and
+  // then kept or not, which spares a guess at every run.
+  const auto& levels = kLevels[kRightToLeft][0];
+  const auto& levels_noted = kLevels[kRightToLeft][1];
+  size_t count = 0;
+  uint64_t* runs = LevelRuns.data();
+  uint64_t* runs_end = runs + LevelRuns.size();
+  uint8_t current = 0xFF;  // no level yet
+  auto record = [&](size_t start, uint8_t level, bool marker) {
+    runs[count] = uint64_t{start} << 3 | uint64_t{marker} << 2 | level;
+    count += (level != current) | marker;
+    current = level;
+  };
+  // Each turn of the loops below records at most three entries; room for them is made first.
+  auto make_room = [&]() {
+    if (static_cast<size_t>(runs_end - runs) - count < 3) {
+      LevelRuns.resize(2 * LevelRuns.size() + 16);
+      runs = LevelRuns.data();
+      runs_end = runs + LevelRuns.size();
+    }
+  };
+  size_t markers = 0;
+  size_t pos = 0;
+
+  // The neutral run [start, end) that the class `after` ends (a letter, a digit, or the
+  // paragraph direction at the end of the text), holding no bracket: takes its direction.
+  auto resolve_neutral_run = [&](size_t start, size_t end, uint8_t after) {
+    const uint8_t k =
+        kNeutralOutcomes[kRightToLeft][pfn][after][next_strong_class(end - 1) == kLeftToRight];
+    record(start, levels[k], false);
+    prev = pfn = k;
+    pos = end;
   };
 
-  size_t pos = 0;
   while (pos < len) {
+    make_room();
     uint8_t k = kClass[t[pos]];
-    size_t n = 1;
     if (IsStrong(k)) {
-      // The common case, letters. A stretch of letters of one class is one run: each letter
-      // would be resolved, recorded and would leave the state exactly as the one before it.
-      // So are the plain neutrals (no brackets) between two stretches of one class: as a
-      // neutral run they would take the letters' direction and be recorded alike. Plain
-      // neutrals between stretches of two classes form a neutral run that is recorded like
-      // one of its sides (both are right to left, or it takes the paragraph direction, which
-      // is that of one side), so they join that side's run. Nothing the next run looks at
+      // Letters. A stretch of letters of one class is one run: each letter would be resolved,
+      // recorded and would leave the state exactly as the one before it. So is a neutral run
+      // between two of them, which takes their direction. A neutral run between stretches of
+      // two classes takes the level of one of its sides (both are right to left, or it takes
+      // the paragraph direction, which is that of one side). Nothing the next run looks at
       // depends on a neutral run between letters.
-      size_t s = pos;  // start of the current run; its first letter of class k is at `first`
-      size_t first = pos;
+      size_t first = pos;  // the stretch's first letter
+      size_t e;            // where the stretch stops
       for (;;) {
-        const ByteTable& continues = kContinues[k];
-        size_t e = first + 1;
-        while (continues[t[e]]) ++e;               // t[len] is the string's terminating zero
-        while (kClass[t[e - 1]] == kNeutral) --e;  // no neutrals at its end
-        size_t g = e;
-        while (kPlainNeutral[t[g]]) ++g;
-        const uint8_t k2 = kClass[t[g]];  // the zero after the end is a neutral
-        size_t end = e;
-        const bool more = g > e && IsStrong(k2);
-        if (more) {
-          const uint8_t side = k == kLeftToRight ? 0 : 2;
-          const uint8_t side2 = k2 == kLeftToRight ? 0 : 2;
-          const uint8_t gap = side != side2 ? base : side2;
-          if (RecordingOf(gap, base) == RecordingOf(k, base)) end = g;
+        make_room();
+        const ByteTable& stretch = kStretchBytes[k];
+        e = first + 1;
+        // The stretch and the last letter of class k in it (t[len], the terminating zero,
+        // stops it).
+        size_t last = first;
+        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) last = v == kLetterOfClass ? e : last;
+        record(first, levels[k], false);
+        const uint8_t k2 = kClass[t[e]];  // the zero after the end is a neutral
+        if (!IsStrong(k2)) {
+          pos = last + 1;
+          break;
         }
-        const size_t start = building ? w : s;
-        const size_t len_run = end - s;
-        if (building) {
-          std::memcpy(o + w, t + s, len_run);
-          w += len_run;
-        }
-        const int recording = RecordingOf(k, base);
-        const auto run_start = static_cast<int64_t>(start);
-        const auto run_length = static_cast<int64_t>(len_run);
-        if (recording & kInner) InnerRuns.Append(run_start, run_length);
-        if (recording & kOuter) OuterRuns.Append(run_start, run_length);
-        last_strong = prev = pfn = k;
-        s = end;
-        if (!more) break;
+        // The bytes between: their neutral run takes the level of one side.
+        record(last + 1, levels[kNeutralOutcomes[kRightToLeft][k][k2][0]], false);
         k = k2;
-        first = g;
+        first = e;
       }
-      pos = s;
+      last_strong = prev = pfn = k;
+      // The bytes after the letters, when a number or the end follows them, are one neutral
+      // run that ends there (a slash or a separator after letters is no part of a number), so
+      // it is resolved at once; unless a terminator stands right before the number, which
+      // may end the run sooner.
+      if (e > pos && ((kClass[t[e]] == kDigit && kClass[t[e - 1]] != kTerminator) || e == len)) {
+        const uint8_t after = e == len ? base : kDigit;
+        resolve_neutral_run(pos, e, after);
+      }
       continue;
     }
+
+    size_t n = 1;
     switch (k) {
       case kDigit:
         if (next_strong_class(pos) == kPersianLetter) k = kPersianNumber;
@@ -452,93 +626,134 @@ void TUnicodeCnv::Reorder(int mode) {
         break;
     }
 
-    // A number after right-to-left text gets a left-to-right mark in front; the mark is this
-    // turn's run and the number is taken up again in the next turn.
-    bool marker = false;
-    if (may_insert && (k == kDigit || k == kPersianNumber) &&
-        (last_strong == kRightToLeftMark || last_strong == kPersianLetter)) {
-      marker = true;
-      n = 1;
-      k = kLeftToRight;
-      if (!building) {
-        out_.resize(2 * len);
-        o = reinterpret_cast<uint8_t*>(out_.data());
-        std::memcpy(o, t, pos);
-        w = pos;
-        building = true;
+    if (k == kNeutral) {
+      // A neutral run takes the direction of its sides when they agree, else the paragraph's.
+      uint8_t r;
+      uint8_t seen = kNeutralRunBytes[t[pos]];  // kBracket when a bracket is in the run
+      for (;;) {
+        const size_t q = pos + n;
+        const uint8_t v = kNeutralRunBytes[t[q]];
+        seen |= v;
+        if (v & kTakenIn) {
+          ++n;
+          continue;
+        }
+        if (q >= len) {
+          r = base;
+          break;
+        }
+        if (v == kTerminatorGroup) {
+          // A group of terminators ends the run when a number follows it.
+          size_t g = 1;
+          while (kClass[t[q + g]] == kTerminator) ++g;  // t[len] is zero, a neutral
+          if (class_at(q + g) == kDigit && next_strong_class(q + g - 1) != kPersianLetter) {
+            r = kTerminator;
+            break;
+          }
+          n += g;
+          continue;
+        }
+        r = kClass[t[q]];
+        if (r != kNeutral) break;
+        ++n;  // a zero byte inside the text
+      }
+      k = kNeutralOutcomes[kRightToLeft][pfn][r][next_strong_class(pos + n - 1) == kLeftToRight];
+      if (k == kPersianLetter && (seen & kBracket)) {
+        // Brackets turn round in a right-to-left run.
+        for (size_t i = pos; i < pos + n; ++i) t[i] = kMirror[t[i]];
+      }
+      record(pos, levels[k], false);
+      prev = pfn = k;
+      pos += n;
+      continue;
+    }
+
+    // A number (class 3 or 6).
+    if constexpr (kFromServer) {
+      // After right-to-left text it gets a left-to-right mark in front; the mark is this
+      // turn's run and the number is taken up again in the next turn.
+      if (last_strong == kRightToLeftMark || last_strong == kPersianLetter) {
+        record(pos, levels[kLeftToRight], true);
+        ++markers;
+        last_strong = prev = pfn = kLeftToRight;
+        continue;
       }
     }
     const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
     // A stretch of digits is one run too: no strong byte stands between them, so each one
     // would see the same next strong class, and no marker goes in once the first is taken.
-    if (!marker && (k == kDigit || k == kPersianNumber) && kClass[t[pos]] == kDigit) {
-      while (kClass[t[pos + n]] == kDigit) ++n;  // t[len] is zero, a neutral
-    }
-
-    // A neutral run takes the direction of its sides when they agree, else the paragraph's.
-    const bool neutral = k == kNeutral;
-    if (neutral) {
-      uint8_t r;
-      for (;;) {
-        r = class_at(pos + n);
-        if (r == kTerminator) {
-          size_t g = 1;
-          while (class_at(pos + n + g) == kTerminator) ++g;
-          if (class_at(pos + n + g) == kDigit &&
-              next_strong_class(pos + n + g - 1) != kPersianLetter) {
-            break;
-          }
-          n += g;
-        } else if (r == kSlash || r == kSeparator || r == kNeutral) {
-          ++n;
-        } else {
-          break;
-        }
-      }
-      if (r == kTerminator) r = kDigit;
-      if (r == kDigit && (next_strong_class(pos + n - 1) == kLeftToRight || base == 0)) {
-        r = kLeftToRight;
-      }
-      r = SideOf(r);
-      k = SideOf(pfn) != r ? base : r;
-    }
-
-    const size_t start = building ? w : pos;
-    if (marker) {
-      o[w++] = 0x01;
-    } else if (neutral && k == kPersianLetter) {
-      uint8_t* dst = building ? o + w : t + pos;
-      for (size_t i = 0; i < n; ++i) dst[i] = kMirror[t[pos + i]];
-      if (building) w += n;
-    } else if (building) {
-      std::memcpy(o + w, t + pos, n);
-      w += n;
-    }
-    record(k, number_before_ltr, static_cast<int64_t>(start), static_cast<int64_t>(n));
-
-    if (!neutral) {
-      const bool right_to_left = k == kRightToLeftMark || k == kPersianLetter;
-      const bool left_to_right = k == kLeftToRight || number_before_ltr;
-      last_strong = right_to_left ? k : left_to_right ? kLeftToRight : last_strong;
-    }
+    if (kClass[t[pos]] == kDigit) n = DigitsFrom(t, pos);
+    record(pos, (number_before_ltr ? levels_noted : levels)[k], false);
+    if (number_before_ltr) last_strong = kLeftToRight;
     prev = k;
     pfn = number_before_ltr ? kLeftToRight : k;
-    if (!marker) pos += n;
+    pos += n;
+    // Plain neutrals after the number up to a letter, a number or the end are one neutral run
+    // that ends there: resolved at once.
+    size_t g = pos;
+    while (kPlainNeutral[t[g]]) ++g;  // t[len] is zero, no plain neutral
+    if (g > pos) {
+      const uint8_t after = g == len ? base : kClass[t[g]];
+      if (IsStrong(after) || after == kDigit) resolve_neutral_run(pos, g, after);
+    }
   }
 
-  if (building) {
-    out_.resize(w);
-    Text.swap(out_);
-  }
-  char* text = Text.data();
-  for (const auto& r : InnerRuns) std::reverse(text + r.Start, text + r.Start + r.Length);
-  for (const auto& r : OuterRuns) std::reverse(text + r.Start, text + r.Start + r.Length);
-
+  LevelRunCount = count;
+  Markers = markers;
   BaseLevel = base;
   Position = pos;
   PreviousClass = prev;
   PreviousClassForNeutrals = pfn;
   LastStrong = last_strong;
+}
+
+// Writes Text in visual order to dst, with the markers in it (and up to TWorkBytes::kSpare
+// bytes of no meaning after them). Reversing every stretch of level 2 and then every stretch
+// of level 1 or 2 in place comes to this: the bytes of level 0 stay; a stretch of level 1 or 2
+// comes out backwards, except for its stretches of level 2, which keep their order.
+//
+// Two entries of level 2 never follow each other: entries of one level are joined, except
+// after a marker, and the marker of a right-to-left paragraph (level 2) follows right-to-left
+// text (level 1) and neutral runs that took its direction, while that of a left-to-right one
+// has level 0. So each entry of level 2 is a whole stretch of level 2.
+void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
+  const uint8_t* src = Text.data();
+  const size_t len = Text.size();
+  const uint64_t* runs = LevelRuns.data();
+  const size_t count = LevelRunCount;
+  auto start_of = [&](size_t i) { return static_cast<size_t>(runs[i] >> 3); };
+  auto level_of = [&](size_t i) { return runs[i] & 3; };
+  auto end_of = [&](size_t i) { return i + 1 < count ? start_of(i + 1) : len; };
+  // Writes entry i as it stands, its marker in front of its bytes.
+  auto copy = [&](size_t i) {
+    *dst = 0x01;
+    dst += (runs[i] >> 2) & 1;
+    const size_t s = start_of(i);
+    const size_t n = end_of(i) - s;
+    CopyForward(dst, src + s, n);
+    dst += n;
+  };
+  size_t i = 0;
+  while (i < count) {
+    if (level_of(i) == 0) {
+      copy(i++);
+      continue;
+    }
+    // The stretch of level 1 or 2 is the entries [i, end); in a right-to-left paragraph, all.
+    size_t end = BaseLevel == 2 ? count : i + 1;
+    while (end < count && level_of(end) != 0) ++end;
+    for (size_t j = end; j-- > i;) {
+      if (level_of(j) == 2) {
+        copy(j);
+      } else {  // level 1: never a marker in front
+        const size_t s = start_of(j);
+        const size_t n = end_of(j) - s;
+        CopyReversed(dst, src + s, n);
+        dst += n;
+      }
+    }
+    i = end;
+  }
 }
 
 // ---- to the server form ----
@@ -588,80 +803,48 @@ static_assert(NotJoinedToNextOnlyMovesFormedBytes());
 // joins can be read from the bytes as they were, so each byte's two steps (as a Y, then as an
 // X) are done in one go, without waiting for its neighbour's result.
 //
-// The shaped bytes go to `out`, byte for byte (no byte waits for the one written before it).
-// Each byte's result comes from one table, kShaped, indexed by whether the pair before it
-// joins, whether its own pair joins, and whether the byte after it makes a letter medial.
-// Returns whether the result holds lam-alef as two bytes (91h F3h).
-bool TUnicodeCnv::ShapeLetters(uint8_t* out) {
+// The shaped bytes go to `out`, byte for byte (no byte waits for the one written before it),
+// and with kDropJoiners the joiners (03h, 06h, which shaping leaves as they are) are left out
+// on the way; returns the number of bytes written. Each byte's result comes from one table,
+// kShapedInContext, indexed by what its neighbours tell: whether the byte before it can join
+// to the previous letter, whether the byte after it joins to the next letter and whether it
+// makes a letter medial.
+template <bool kDropJoiners>
+size_t TUnicodeCnv::ShapeLetters(uint8_t* out) const {
   const size_t len = Text.size();
-  const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
+  const uint8_t* t = Text.data();
   if (len < 2) {  // a single byte is not shaped
     if (len == 1) out[0] = t[0];
-    return false;
+    return kDropJoiners && len == 1 && (t[0] == 0x03 || t[0] == 0x06) ? 0 : len;
   }
   // The first byte is only an X. Past the end stands the string's terminating zero, which,
   // like the space there, neither joins nor makes a letter medial.
-  int joins = static_cast<int>((kSets[t[0]] & kCanJoinPrevious) != 0) &
-              static_cast<int>((kSets[t[1]] & kJoinsNext) != 0);
-  uint8_t previous = out[0] = kFormOfX[joins][t[0]];
-  bool lam_alef = false;
+  uint8_t current = kShapingContexts[t[0]];
+  uint8_t next = kShapingContexts[t[1]];
+  out[0] = kFormOfX[(current & kContextOfPrevious) && (next & kContextJoinsNext)][t[0]];
+  size_t w = !kDropJoiners || (out[0] != 0x03 && out[0] != 0x06);
   for (size_t i = 1; i < len; ++i) {
-    const uint8_t b = t[i];
-    const uint8_t next = t[i + 1];
-    const int joined_before = joins;
-    joins = static_cast<int>((kSets[b] & kCanJoinPrevious) != 0) &
-            static_cast<int>((kSets[next] & kJoinsNext) != 0);
-    const int medial = (kSets[next] & kBeforeMedial) != 0;
-    const uint8_t v = kShaped[(joined_before << 2) | (joins << 1) | medial][b];
-    out[i] = v;
-    lam_alef |= (v == 0xF3) & (previous == 0x91);
-    previous = v;
-  }
-  return lam_alef;
-}
-
-namespace {
-
-// Drops the joiners (03h, 06h) and forms lam-alef (91h F3h becomes F2h) from position
-// `from` on, in place; returns the new length. The bytes between two of those that matter
-// move as blocks.
-constexpr ByteTable MakeCompactionStops() {
-  ByteTable t{};
-  t[0x03] = t[0x06] = t[0xF3] = 1;
-  return t;
-}
-constexpr ByteTable kCompactionStops = MakeCompactionStops();
-
-size_t DropJoinersAndJoinLamAlef(uint8_t* s, size_t len, size_t from) {
-  size_t w = from;
-  size_t i = from;
-  while (i < len) {
-    size_t j = i;
-    while (j < len && !kCompactionStops[s[j]]) ++j;
-    std::memmove(s + w, s + i, j - i);
-    w += j - i;
-    if (j == len) break;
-    if (s[j] == 0xF3) {
-      if (w > 0 && s[w - 1] == 0x91) {
-        s[w - 1] = 0xF2;
-      } else {
-        s[w++] = 0xF3;
-      }
-    }
-    i = j + 1;
+    const uint8_t previous = current;
+    current = next;
+    next = kShapingContexts[t[i + 1]];
+    const uint8_t v =
+        kShapedInContext[(previous & kContextOfPrevious) | (next & kContextOfNext)][t[i]];
+    out[w] = v;
+    w += !kDropJoiners || (v != 0x03 && v != 0x06);
   }
   return w;
 }
 
-}  // namespace
-
 namespace {
-// UnicodeCharToServer for every UTF-16 unit, built once.
-const uint8_t* UnicodeToServerTable() {
-  static const std::vector<uint8_t> table = [] {
-    std::vector<uint8_t> t(0x10000);
+
+// UnicodeCharToServer for every UTF-16 unit, built once: the byte, and above it the byte's
+// flags for the steps after the mapping (kToServerFlags).
+const uint16_t* UnicodeToServerTable() {
+  static const std::vector<uint16_t> table = [] {
+    std::vector<uint16_t> t(0x10000);
     for (uint32_t c = 0; c < 0x10000; ++c) {
-      t[c] = TUnicodeCnv::UnicodeCharToServer(static_cast<char16_t>(c));
+      const uint8_t b = TUnicodeCnv::UnicodeCharToServer(static_cast<char16_t>(c));
+      t[c] = static_cast<uint16_t>(kToServerFlags[b] << 8 | b);
     }
     return t;
   }();
@@ -673,108 +856,218 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   ToServer = true;
   const size_t n = text.size();
   Text.resize(n);
-  auto* t = reinterpret_cast<uint8_t*>(Text.data());
-  const uint8_t* map = UnicodeToServerTable();
-  uint8_t seen = 0;  // kHasMark, kHasRightToLeft
+  uint8_t* t = Text.data();
+  const uint16_t* map = UnicodeToServerTable();
+  unsigned seen = 0;  // the flags of the bytes, shifted by 8
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t b = map[text[i]];
-    seen |= kToServerFlags[b];
-    t[i] = b;
+    const uint16_t mapped = map[text[i]];
+    seen |= mapped;
+    t[i] = static_cast<uint8_t>(mapped);
   }
+  seen >>= 8;
   // A left-to-right paragraph with nothing right to left in it, and no direction mark to
   // drop, is its own visual order and has no letter to shape.
-  if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) return Text;
+  if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) {
+    return std::string(reinterpret_cast<const char*>(t), n);
+  }
   const bool marks = seen & kHasMark;
   Reorder(mode);
-  if (marks) Remove2(Text, '\x01', '\x02');
-  const size_t len = Text.size();
-  std::string result(len, '\0');
+  if (marks) Remove2(Text, 0x01, 0x02);
+  std::string result(Text.size(), '\0');
   auto* r = reinterpret_cast<uint8_t*>(result.data());
-  const bool lam_alef = ShapeLetters(r);
-  if (seen & kHasJoiner) {
-    result.resize(DropJoinersAndJoinLamAlef(r, len, 0));
-  } else if (lam_alef) {
-    // Without joiners every pair 91h F3h stands as it is (two pairs never share a byte), so
-    // only the bytes between pairs move.
+  const size_t len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
+  if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
+    // Lam-alef: the pairs 91h F3h (the joiners between are gone) become F2h, from the left.
+    // Two pairs never share a byte, so only the bytes between pairs move. The first pair is
+    // found by looking for F3h alone (memchr), which few bytes of a text are.
+    size_t j = 1;
+    for (;;) {
+      const void* f3 = len > j ? std::memchr(r + j, 0xF3, len - j) : nullptr;
+      j = f3 ? static_cast<size_t>(static_cast<const uint8_t*>(f3) - r) : len;
+      if (j == len || r[j - 1] == 0x91) break;
+      ++j;
+    }
     size_t w = 0, i = 0;
-    for (size_t j = 1; j < len; ++j) {
+    for (; j < len; ++j) {
       if (r[j] != 0xF3 || r[j - 1] != 0x91) continue;
       std::memmove(r + w, r + i, j - 1 - i);
       w += j - 1 - i;
       r[w++] = 0xF2;
       i = j + 1;
     }
-    std::memmove(r + w, r + i, len - i);
-    result.resize(w + len - i);
+    if (i > 0) {
+      std::memmove(r + w, r + i, len - i);
+      result.resize(w + len - i);
+      return result;
+    }
   }
+  result.resize(len);
   return result;
 }
 
 // ---- from the server form ----
 
-// Puts 01h in front of each run of Persian letters or Persian digits, ahead of the neutral
-// bytes that lead into it.
-void TUnicodeCnv::MarkRightToLeftRuns() {
-  const size_t len = Text.size();
-  const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
-  // Only Persian letters (03h, 06h, 8Bh and above) and digits (80h to 89h) are marked.
-  bool any = false;
-  for (size_t i = 0; i < len; ++i) any |= (t[i] >= 0x80) | (t[i] == 0x03) | (t[i] == 0x06);
-  if (!any) return;
-  out_.resize(2 * len);
-  auto* o = reinterpret_cast<uint8_t*>(out_.data());
-  size_t w = 0;
-  bool pending = false;  // a start is pending: o[s]
-  size_t s = 0;
-  bool in_digits = false, in_letters = false;
-  auto mark = [&]() {
-    if (!pending) s = w;
-    if (s > 0 && o[s - 1] != 0x01) {
-      std::memmove(o + s + 1, o + s, w - s);  // only the pending neutral bytes move
-      o[s] = 0x01;
-      ++w;
-    }
-    pending = false;
-  };
-  for (size_t i = 0; i < len; ++i) {
-    const uint8_t b = t[i];
-    const uint8_t k = kClass[b];
-    if (b == 0x2F) {
-      const bool digit_follows = i + 1 < len && kClass[t[i + 1]] == kDigit;
-      if ((!in_digits || !digit_follows) && !pending) {
+namespace {
+
+// Marking the right-to-left runs walks the bytes with a pending start and two flags, in digits
+// and in letters; what a byte does depends on them and on its kind. The rules are written out
+// once, in MarkStep, and looked up by table, so that the walk takes no turn per byte.
+constexpr uint8_t kOtherByte = 0;         // drops the pending start and both flags
+constexpr uint8_t kNeutralByte = 1;       // class 8: a start goes pending, unless one is
+constexpr uint8_t kSlashByte = 2;         // a slash before no digit: as a neutral
+constexpr uint8_t kSlashBeforeDigit = 3;  // as a neutral, unless in digits
+constexpr uint8_t kLetterByte = 4;        // class 2
+constexpr uint8_t kPersianDigitByte = 5;  // 80h to 89h
+// What the last pass from the server form needs to know of a byte, in one table: its kind for
+// marking the right-to-left runs, and whether it is a digit, a form that does not join the
+// next letter, a letter, or a ligature to split.
+constexpr uint8_t kMarkKindBits = 7;
+constexpr uint8_t kIsDigit = 8;
+constexpr uint8_t kBreaksJoinNext = 16;
+constexpr uint8_t kIsLetter = 32;
+constexpr uint8_t kIsLigature = 64;
+static_assert(kBreaksJoinNext == 1 << 4 && kIsLetter == kBreaksJoinNext << 1);
+constexpr ByteTable MakeFinishBytes() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t kind = b == 0x2F                     ? kSlashByte
+                         : kClass[b] == kPersianLetter ? kLetterByte
+                         : b >= 0x80 && b <= 0x89      ? kPersianDigitByte
+                         : kClass[b] == kNeutral       ? kNeutralByte
+                                                       : kOtherByte;
+    t[b] = static_cast<uint8_t>(kind | (kClass[b] == kDigit ? kIsDigit : 0) |
+                                (kSets[b] & kBreaksJoin ? kBreaksJoinNext : 0) |
+                                (kSets[b] & kLetter ? kIsLetter : 0) |
+                                (b == 0xF2 || b == 0xB7 ? kIsLigature : 0));
+  }
+  return t;
+}
+constexpr ByteTable kFinishBytes = MakeFinishBytes();
+
+constexpr uint8_t kInLetters = 1;
+constexpr uint8_t kInDigits = 2;
+constexpr uint8_t kPending = 4;
+// What the byte does: nothing, a start goes pending at it, or a mark goes in front of the
+// pending start (or of the byte itself when none is pending).
+constexpr uint8_t kNothing = 0;
+constexpr uint8_t kStartPends = 1;
+constexpr uint8_t kMarks = 2;
+struct TMarkStep {
+  uint8_t Next;  // the state after the byte
+  uint8_t Action;
+};
+constexpr TMarkStep MarkStep(uint8_t state, uint8_t kind) {
+  bool pending = state & kPending, in_digits = state & kInDigits, in_letters = state & kInLetters;
+  uint8_t action = kNothing;
+  switch (kind) {
+    case kSlashByte:
+    case kSlashBeforeDigit:
+      if ((!in_digits || kind == kSlashByte) && !pending) {
         pending = true;
-        s = w;
+        action = kStartPends;
       }
-    } else if (k == kPersianLetter) {
+      break;
+    case kLetterByte:
       if (!in_letters) {
-        mark();
+        action = kMarks;
+        pending = false;
         in_letters = true;
         in_digits = false;
       }
-    } else if (b >= 0x80 && b <= 0x89) {
+      break;
+    case kPersianDigitByte:
       if (!in_digits) {
-        mark();
+        action = kMarks;
+        pending = false;
         in_digits = true;
         in_letters = false;
       }
-    } else if (k == kNeutral) {
+      break;
+    case kNeutralByte:
       if (!pending) {
         pending = true;
-        s = w;
+        action = kStartPends;
       }
-    } else {
-      // Left-to-right letters, ASCII digits and the rest: copied as a stretch.
-      pending = false;
-      in_digits = in_letters = false;
-      o[w++] = b;
-      while (i + 1 < len && kPlainForMarking[t[i + 1]]) o[w++] = t[++i];
-      continue;
-    }
-    o[w++] = b;
+      break;
+    default:
+      pending = in_digits = in_letters = false;
+      break;
   }
-  out_.resize(w);
-  Text.swap(out_);
+  const auto next = static_cast<uint8_t>((pending ? kPending : 0) | (in_digits ? kInDigits : 0) |
+                                         (in_letters ? kInLetters : 0));
+  return {next, action};
 }
+// The steps of every state for a kind of byte, packed in one word, a byte for each state
+// (its next state, and its action shifted by 3): the state picks its step by a shift, so that
+// the walk from byte to byte waits on no load. Indexed by the kind | kIsDigit when a digit
+// follows, which tells a slash before a digit from another.
+constexpr std::array<uint64_t, 16> MakeMarkSteps() {
+  std::array<uint64_t, 16> t{};
+  for (uint8_t index = 0; index < 16; ++index) {
+    uint8_t kind = index & kMarkKindBits;
+    if (kind > kPersianDigitByte) continue;
+    if (kind == kSlashByte && (index & kIsDigit)) kind = kSlashBeforeDigit;
+    for (uint8_t state = 0; state < 8; ++state) {
+      const TMarkStep step = MarkStep(state, kind);
+      t[index] |= static_cast<uint64_t>(step.Next | step.Action << 3) << (8 * state);
+    }
+  }
+  return t;
+}
+constexpr auto kMarkSteps = MakeMarkSteps();
+
+// The last steps from the server form, in one pass over the bytes t[0..len) in visual order
+// (t[len] is zero), into o: in a left-to-right paragraph the right-to-left runs are marked
+// (01h in front of each run of Persian letters or Persian digits, ahead of the neutral bytes
+// that lead into it), then the join breaks are marked (a non-joiner between a form that does
+// not join the next letter and a letter), the ligatures split (F2h into F3h 91h, B7h into 90h
+// F3h) and every byte mapped. Marking first or marking the join breaks first comes to the same:
+// a mark never goes between a form that does not join and a letter (it goes before a neutral,
+// a slash, a Persian digit, or a letter that follows no Persian letter), and is neither
+// itself. So a mark goes in among the characters already written: it is the only U+200E that
+// is not a byte 01h, and the characters of the pending bytes move up to make room for it.
+// Returns the number of characters written (at most three for each byte).
+template <bool kMarkRuns>
+size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
+  char16_t* const begin = o;
+  uint8_t state = 0;
+  // starts[1]: where the pending start's characters begin; starts[0] is written in vain.
+  char16_t* starts[2] = {o, o};
+  uint8_t next = kFinishBytes[t[0]];
+  for (size_t i = 0; i < len; ++i) {
+    const uint8_t b = t[i];
+    const uint8_t info = next;
+    next = kFinishBytes[t[i + 1]];  // t[len] is zero: no digit, no letter
+    if constexpr (kMarkRuns) {
+      const auto step = static_cast<uint8_t>(
+          kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
+      const uint8_t action = step >> 3;
+      // A start goes pending here: often, and unforeseeably, so noted without a turn.
+      starts[action == kStartPends] = o;
+      if (action == kMarks) {
+        char16_t* at = (state & kPending) ? starts[1] : o;
+        if (at > begin && at[-1] != 0x200E) {
+          std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
+          *at = 0x200E;
+          ++o;
+        }
+      }
+      state = step & 7;
+    }
+    if (info & kIsLigature) {
+      const bool lam_alef = b == 0xF2;
+      *o++ = kServerToUnicode[lam_alef ? 0xF3 : 0x90];
+      *o++ = kServerToUnicode[lam_alef ? 0x91 : 0xF3];
+    } else {
+      *o++ = kServerToUnicode[b];
+    }
+    *o = 0x200C;
+    o += ((info & (next >> 1)) >> 4) & 1;  // kBreaksJoinNext, and kIsLetter (the bit above)
+  }
+  return static_cast<size_t>(o - begin);
+}
+
+}  // namespace
 
 std::u16string TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes) {
   if (mode == 0) {
@@ -791,32 +1084,17 @@ std::u16string TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes) {
     }
   }
   ToServer = false;
-  Text.assign(bytes);
+  Text.resize(bytes.size());
+  std::memcpy(Text.data(), bytes.data(), bytes.size());
   Reorder(mode);
-  if (mode == 0) MarkRightToLeftRuns();
-  // Mark the join breaks (a non-joiner between a form that does not join the next letter and
-  // a letter), split the ligatures (F2h into F3h 91h, B7h into 90h F3h) and map, in one pass.
   const size_t len = Text.size();
-  const auto* t = reinterpret_cast<const uint8_t*>(Text.data());
-  wide_.resize(3 * len);  // each byte gives at most three characters
-  char16_t* o = wide_.data();
-  for (size_t i = 0; i < len; ++i) {
-    const uint8_t b = t[i];
-    if (b == 0xF2) {
-      *o++ = kServerToUnicode[0xF3];
-      *o++ = kServerToUnicode[0x91];
-    } else if (b == 0xB7) {
-      *o++ = kServerToUnicode[0x90];
-      *o++ = kServerToUnicode[0xF3];
-    } else {
-      *o++ = kServerToUnicode[b];
-    }
-    // t[len] is the string's terminating zero, which is no letter.
-    *o = 0x200C;
-    o += static_cast<int>((kSets[b] & kBreaksJoin) != 0) &
-         static_cast<int>((kSets[t[i + 1]] & kLetter) != 0);
-  }
-  return std::u16string(wide_.data(), static_cast<size_t>(o - wide_.data()));
+  const uint8_t* t = Text.data();
+  // Each byte gives at most two characters and a join break, or one character, a join break
+  // and a mark.
+  wide_.resize(3 * len + 1);
+  const size_t n = mode == 0 ? FinishFromServer<true>(t, len, wide_.data())
+                             : FinishFromServer<false>(t, len, wide_.data());
+  return std::u16string(wide_.data(), n);
 }
 
 }  // namespace orv

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -52,6 +53,32 @@ class TUIntervalList {
  private:
   std::vector<TInterval> items_;
   int64_t end_ = -1;  // where the last stretch ends; -1 when there is none
+};
+
+// A byte string with spare room on both sides, for the converter's working text: short
+// stretches of it are copied a word at a time, reading and writing a little beyond their ends.
+// The byte after the end is zero.
+class TWorkBytes {
+ public:
+  static constexpr size_t kSpare = 16;
+
+  uint8_t* data() { return bytes_.data() + kSpare; }
+  const uint8_t* data() const { return bytes_.data() + kSpare; }
+  size_t size() const { return size_; }
+  // Keeps the first n bytes (or as many as there are); those beyond are not set.
+  void resize(size_t n) {
+    if (bytes_.size() < n + 2 * kSpare) bytes_.resize(n + 2 * kSpare);
+    size_ = n;
+    data()[n] = 0;
+  }
+  void swap(TWorkBytes& other) noexcept {
+    bytes_.swap(other.bytes_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_ = std::vector<uint8_t>(2 * kSpare);
+  size_t size_ = 0;
 };
 
 class TUnicodeCnv {
@@ -101,22 +128,30 @@ class TUnicodeCnv {
 
  private:
   void Reorder(int mode);
-  void MarkRightToLeftRuns();
-  bool ShapeLetters(uint8_t* out);
+  template <bool kFromServer, bool kRightToLeft>
+  void FindRuns();
+  void WriteVisualOrder(uint8_t* dst) const;
+  template <bool kDropJoiners>
+  size_t ShapeLetters(uint8_t* out) const;
 
   // Working state of one conversion. Positions are 0-based here.
-  std::string Text;           // the bytes being reordered and shaped
+  TWorkBytes Text;            // the bytes being reordered and shaped
   size_t Position = 0;        // current position in Text
   uint8_t BaseLevel = 0;      // 0 left to right, 2 right to left
   uint8_t PreviousClass = 0;  // resolved class of the previous run
   uint8_t PreviousClassForNeutrals = 0;
-  uint8_t LastStrong = 0;    // class of the last strong run (0, 1 or 2)
-  TUIntervalList OuterRuns;  // stretches reversed last
-  TUIntervalList InnerRuns;  // stretches reversed first
+  uint8_t LastStrong = 0;  // class of the last strong run (0, 1 or 2)
+  // The runs by direction level: each entry starts a stretch of one level (0 stays, 1 is
+  // reversed, 2 is reversed twice), which reaches to the next entry's start; with a marker, a
+  // left-to-right mark goes in front of the stretch (only from the server form). An entry is
+  // one word: start << 3 | marker << 2 | level.
+  std::vector<uint64_t> LevelRuns;  // room for LevelRunCount entries and more
+  size_t LevelRunCount = 0;
+  size_t Markers = 0;  // how many markers go in
   bool ToServer = false;
 
   // Scratch space kept between conversions to spare allocations.
-  std::string out_;             // Reorder's output while markers go in
+  TWorkBytes out_;              // the visual order while it is written
   std::vector<char16_t> wide_;  // ServerToUnicode's result while it is built
 };
 

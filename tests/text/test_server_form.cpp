@@ -390,6 +390,68 @@ TEST(ServerForm, AgreesWithTheStepByStepReadingOnRandomText) {
   }
 }
 
+// Checks both directions of one text against the step-by-step reading: the text to the
+// server form, that result back, and the text's own characters taken as server bytes back.
+void ExpectAgreement(TUnicodeCnv& cnv, test::literal::Reading& literal, int mode,
+                     const std::u16string& text) {
+  const std::string server = cnv.UnicodeToServer(mode, text);
+  ASSERT_EQ(server, literal.ToServer(mode, text)) << "mode " << mode << ": " << Hex(text);
+  ASSERT_EQ(cnv.ServerToUnicode(mode, server), literal.FromServer(mode, server))
+      << "mode " << mode << ": " << Hex(server);
+  std::string bytes;
+  for (char16_t c : text) bytes.push_back(static_cast<char>(TUnicodeCnv::UnicodeCharToServer(c)));
+  ASSERT_EQ(cnv.ServerToUnicode(mode, bytes), literal.FromServer(mode, bytes))
+      << "mode " << mode << ": " << Hex(bytes);
+}
+
+// Few kinds of character, thoroughly mixed: every way that letters, digits, slashes,
+// separators, terminators, neutrals and marks can meet, where runs are resolved one next to
+// the other.
+TEST(ServerForm, AgreesWithTheStepByStepReadingWhereFewKindsMeet) {
+  std::mt19937 rng(1357);
+  TUnicodeCnv cnv;
+  test::literal::Reading literal;
+  const std::u16string pools[] = {u"ab 12/%$#,.:ابل ه()", u"a1 /ب۱،%", u" 1/ب", u"a 1/.ب%\u200F",
+                                  u"ل\u200Dا\u200C 1%"};
+  for (int round = 0; round < 20000; ++round) {
+    const std::u16string& pool = pools[round % std::size(pools)];
+    std::u16string text(rng() % 40, u' ');
+    for (char16_t& c : text) c = pool[rng() % pool.size()];
+    ExpectAgreement(cnv, literal, (round / 5) % 2 * 2, text);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Lines as catalogue records have them: Persian and Latin words, numbers, dates, percentages,
+// bracketed numbers, subfield codes, the non-joiner and the joiner, the lam-alef ligature,
+// direction marks; up to a few hundred characters, and one of many thousands, so that every
+// buffer of the converter grows.
+TEST(ServerForm, AgreesWithTheStepByStepReadingOnCatalogueLines) {
+  std::mt19937 rng(1402);
+  TUnicodeCnv cnv;
+  test::literal::Reading literal;
+  const std::u16string words[] = {
+      u"کتابخانه",   u"ملي",   u"لاله", u"مي\u200Cخواهم", u"ل\u200Dا", u"(اسلامي)", u"،",  u"؛",
+      u"ISBN",       u"Press", u"vol.", u"1402/05/17",    u"23%",      u"(3)",      u"$a", u"#12",
+      u"۱۳۸۰/۱۱/۱۸", u"1,000", u"3.5",  u"\u200E",        u"\u200F",   u"[x]",      u"-",  u":"};
+  auto line = [&](size_t n) {
+    std::u16string text;
+    for (size_t w = 0; w < n; ++w) {
+      if (w) text += rng() % 8 ? u" " : u"  ";
+      text += words[rng() % std::size(words)];
+    }
+    return text;
+  };
+  for (int round = 0; round < 1500; ++round) {
+    ExpectAgreement(cnv, literal, round % 2 * 2, line(1 + rng() % 40));
+    if (HasFatalFailure()) return;
+  }
+  for (int mode : {0, 2}) {
+    ExpectAgreement(cnv, literal, mode, line(1500));
+    if (HasFatalFailure()) return;
+  }
+}
+
 // clang-format off
 TEST(ServerForm, EveryByteHasItsDirectionClass) {
   std::map<int, int> expected;
