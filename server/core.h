@@ -244,6 +244,12 @@ class TServerCore {
   bool BankClaimedByOther(uint16_t id, uint32_t conn) const;
   uint16_t CurrentImportVersion();
   bool SaveSettings();
+  // Stores a new bank list with the list version counted up by one, in one transaction; on
+  // success it becomes the list, on failure nothing changes.
+  bool CommitBanks(std::map<uint16_t, TBankHeader>& banks);
+  // Refusal 133 when the database's parent table has connected entries; nothing otherwise
+  // (a damaged parent table gives its own error).
+  std::optional<TReply> RefuseIfConnectedToParents(const TDatabase& db);
 
   TCoreConfig config_;
   std::string install_dir_, dbluser_dir_, impfdt_dir_, databases_dir_;

@@ -346,6 +346,15 @@ TReply TServerCore::SetDBNames(TCall& c) {
   return {};
 }
 
+std::optional<TReply> TServerCore::RefuseIfConnectedToParents(const TDatabase& db) {
+  TParentTable table = TParentTable::Read(db.server_path);
+  if (table.Status() == TParentTable::TStatus::kDamaged) return TReply::Error(err::kFileRead);
+  for (size_t i = 1; i <= table.Count(); ++i) {
+    if (table.Entry(i).Connected()) return TReply::Error(err::kChildHasParents);
+  }
+  return std::nullopt;
+}
+
 TReply TServerCore::ChangeDBNumber(TCall& c) {
   const uint16_t current = c.Lo();
   const uint16_t wanted = c.Hi();
@@ -355,11 +364,7 @@ TReply TServerCore::ChangeDBNumber(TCall& c) {
   if (wanted == current) return {};
   if (FindDatabase(wanted)) return TReply::Error(err::kDuplicateId);
   if (!db->children.empty()) return TReply::Error(err::kParentHasChildren);
-  TParentTable table = TParentTable::Read(db->server_path);
-  if (table.Status() == TParentTable::TStatus::kDamaged) return TReply::Error(err::kFileRead);
-  for (size_t i = 1; i <= table.Count(); ++i) {
-    if (table.Entry(i).Connected()) return TReply::Error(err::kChildHasParents);
-  }
+  if (auto refusal = RefuseIfConnectedToParents(*db)) return *refusal;
   for (const TDatabase& p : data_.databases) {
     if (std::find(p.children.begin(), p.children.end(), current) != p.children.end()) {
       return TReply::Error(err::kChildHasParents);
@@ -394,11 +399,7 @@ TReply TServerCore::ConvertChildToParent(TCall& c) {
   TDatabase* db = FindDatabase(id);
   if (!db) return TReply::Error(err::kDatabaseUnavailable);
   if (db->is_parent) return TReply::Error(err::kParentAsChild);
-  TParentTable table = TParentTable::Read(db->server_path);
-  if (table.Status() == TParentTable::TStatus::kDamaged) return TReply::Error(err::kFileRead);
-  for (size_t i = 1; i <= table.Count(); ++i) {
-    if (table.Entry(i).Connected()) return TReply::Error(err::kChildHasParents);
-  }
+  if (auto refusal = RefuseIfConnectedToParents(*db)) return *refusal;
   if (auto refusal = CheckActivity(id, c.conn, c.h.Param != 0)) return *refusal;
   std::vector<TDatabase> next = data_.databases;
   for (TDatabase& d : next) {

@@ -244,19 +244,25 @@ TReply TServerCore::AddTextBank(TCall& c) {
   if (!CreateBankFiles(dbluser_dir_, b, ec)) return TReply::Error(err::kBankFiles);
   std::map<uint16_t, TBankHeader> banks = data_.banks;
   banks[b.id] = b;
-  uint16_t before = data_.settings.bank_list_version;
-  data_.settings.bank_list_version = static_cast<uint16_t>(before + 1);
-  bool ok = store_->Begin() && store_->SaveBanks(banks) && SaveSettings() && store_->Commit();
-  if (!ok) {
-    store_->Rollback();
-    data_.settings.bank_list_version = before;
+  if (!CommitBanks(banks)) {
     DeleteBankFiles(dbluser_dir_, b.id);
     return TReply::Error(err::kFileCreate);
   }
-  data_.banks = std::move(banks);
   TReply r;
   r.Param = b.id;
   return r;
+}
+
+bool TServerCore::CommitBanks(std::map<uint16_t, TBankHeader>& banks) {
+  const uint16_t before = data_.settings.bank_list_version;
+  data_.settings.bank_list_version = static_cast<uint16_t>(before + 1);
+  if (!(store_->Begin() && store_->SaveBanks(banks) && SaveSettings() && store_->Commit())) {
+    store_->Rollback();
+    data_.settings.bank_list_version = before;
+    return false;
+  }
+  data_.banks = std::move(banks);
+  return true;
 }
 
 TReply TServerCore::DeleteTextBank(TCall& c) {
@@ -266,15 +272,9 @@ TReply TServerCore::DeleteTextBank(TCall& c) {
   if (BankClaimedByOther(id, c.conn)) return TReply::Error(err::kBankClaimed);
   std::map<uint16_t, TBankHeader> banks = data_.banks;
   banks.erase(id);
-  uint16_t before = data_.settings.bank_list_version;
-  data_.settings.bank_list_version = static_cast<uint16_t>(before + 1);
-  bool ok = store_->Begin() && store_->SaveBanks(banks) && SaveSettings() && store_->Commit();
-  if (!ok) {
-    store_->Rollback();
-    data_.settings.bank_list_version = before;
+  if (!CommitBanks(banks)) {
     return TReply::Error(err::kFileCreate);
   }
-  data_.banks = std::move(banks);
   bank_claims_.erase(id);
   DeleteBankFiles(dbluser_dir_, id);
   return {};
@@ -293,15 +293,9 @@ TReply TServerCore::RenameTextBank(TCall& c) {
   std::map<uint16_t, TBankHeader> banks = data_.banks;
   banks[id].name = name;
   // A client that renamed a bank counts the list version up by one itself.
-  uint16_t before = data_.settings.bank_list_version;
-  data_.settings.bank_list_version = static_cast<uint16_t>(before + 1);
-  bool ok = store_->Begin() && store_->SaveBanks(banks) && SaveSettings() && store_->Commit();
-  if (!ok) {
-    store_->Rollback();
-    data_.settings.bank_list_version = before;
+  if (!CommitBanks(banks)) {
     return TReply::Error(err::kFileCreate);
   }
-  data_.banks = std::move(banks);
   return {};
 }
 
