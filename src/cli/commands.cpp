@@ -21,7 +21,7 @@
 #include "requests/operations.h"
 #include "servers/check_server.h"
 #include "servers/server_list.h"
-#include "shell/display_text.h"
+#include "text/display_text.h"
 
 namespace orv::cli {
 namespace {

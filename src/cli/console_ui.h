@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 namespace orv::cli {
 

@@ -6,7 +6,7 @@
 #include "platform/diagnostics.h"
 #include "requests/request_codes.h"
 #include "requests/transport.h"
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 namespace orv {
 namespace {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/socket.h"
@@ -129,6 +130,9 @@ class TRequestDispatcher {
   class TLockGuard;
   std::atomic<bool> busy_{false};
 };
+
+// The message shown when the dispatcher could not be started.
+constexpr std::string_view kDispatcherFailedText = "Could not initialize Request Dispatcher...";
 
 // Creates the program's single dispatcher; returns its Initialized.
 bool StartRequestDispatcher();

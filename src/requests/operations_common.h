@@ -12,7 +12,7 @@
 #include "requests/operations.h"
 #include "requests/request_rec.h"
 #include "requests/server_errors.h"
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 namespace orv::ops {
 

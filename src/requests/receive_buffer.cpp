@@ -7,7 +7,7 @@
 
 #include "platform/diagnostics.h"
 #include "requests/packet.h"
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 namespace orv {
 

@@ -4,9 +4,8 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "requests/transport.h"
-#include "shell/display_text.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "text/display_text.h"
+#include "ui/messages.h"
 
 namespace orv {
 namespace {
@@ -136,7 +135,6 @@ bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, TCheckOutc
   rec.CenterKind = identity.CenterKind;
   rec.IdentityValue = identity.Value;
   dispatcher->AddServersToList({1}, 1, {rec});
-  if (TSession* session = TSession::Current()) session->SetConnected(true);
   outcome.logged_in = true;
   return true;
 }

@@ -5,9 +5,9 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "servers/check_server.h"
-#include "shell/display_text.h"
-#include "shell/io_error.h"
-#include "shell/messages.h"
+#include "text/display_text.h"
+#include "ui/io_error.h"
+#include "ui/messages.h"
 
 namespace orv {
 namespace {

@@ -7,8 +7,8 @@
 #include "platform/files.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
-#include "shell/display_text.h"
-#include "shell/messages.h"
+#include "text/display_text.h"
+#include "ui/messages.h"
 
 namespace orv {
 namespace {
@@ -80,7 +80,10 @@ void TSession::Connect() {
     AbortCommand();
   }
   if (!procedures_.choose_server_and_login) AbortCommand();
-  if (procedures_.choose_server_and_login()) ShowServerState();
+  if (procedures_.choose_server_and_login()) {
+    Connected = true;
+    ShowServerState();
+  }
 }
 
 void TSession::SelectActiveDB() {
@@ -129,21 +132,6 @@ bool TSession::CloseQuery() {
   }
   RunCommand([&] { Disconnect(false); });
   return true;
-}
-
-bool RunCommand(const std::function<void()>& command) {
-  try {
-    command();
-    return true;
-  } catch (const EAbort&) {
-  } catch (const std::bad_alloc&) {
-    ShowOutOfMemory();
-  } catch (const std::exception& e) {
-    ReportDiagnostic(std::string("command ended by an exception: ") + e.what());
-  } catch (...) {
-    ReportDiagnostic("command ended by an unknown exception");
-  }
-  return false;
 }
 
 void RequireConnected() {

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/messages.h"
+
 namespace orv {
 
 // The database chosen as active: id, Persian and Latin names (as shown), definition path,
@@ -102,7 +104,8 @@ class TSession {
   bool ExitQuery();
   // The main window's close query: false keeps the window open.
   bool CloseQuery();
-  // Called at connect: the login of the server check sets it.
+  // Records the outcome of a login (the connect command does it after the server list's
+  // login succeeded).
   void SetConnected(bool connected) { Connected = connected; }
 
   // The running main window's session, or null.
@@ -113,11 +116,6 @@ class TSession {
   TSessionProcedures procedures_;
 };
 
-// A command boundary: runs `command`, ending it quietly when it abandons itself (EAbort).
-// Any other exception is reported and ends the command too; nothing crosses into the
-// caller (an event loop). Returns true when the command ran to its end.
-bool RunCommand(const std::function<void()>& command);
-
 // Shows an error and abandons the command when no server is connected (no session counts
 // as none).
 void RequireConnected();
@@ -125,8 +123,5 @@ void RequireConnected();
 // The program directory and the work directory, each with a trailing separator.
 std::string ProgramDir();
 std::string WorkDir();
-
-// The message shown when the dispatcher could not be started.
-constexpr std::string_view kDispatcherFailedText = "Could not initialize Request Dispatcher...";
 
 }  // namespace orv

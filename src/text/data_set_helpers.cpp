@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 namespace orv {
 

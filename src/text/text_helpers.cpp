@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "shell/messages.h"
+#include "ui/messages.h"
 #include "text/unicode_cnv.h"
 
 namespace orv {

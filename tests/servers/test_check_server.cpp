@@ -6,8 +6,7 @@
 #include "fake_host.h"
 #include "requests/fixture.h"
 #include "servers/check_server.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "ui/messages.h"
 
 namespace orv::test {
 namespace {
@@ -45,7 +44,6 @@ class CheckServerTest : public RequestTest {
     return row;
   }
   FakeHost host_;
-  TSession session_;
 };
 
 TEST_F(CheckServerTest, WithoutLoginTheNamesAreReadAndNoConnectionRemains) {
@@ -134,7 +132,7 @@ TEST_F(CheckServerTest, LoginHandsTheConnectionToTheDispatcher) {
   bool logged_in = false;
   EXPECT_TRUE(CheckServer(row, true, host_, &logged_in));
   EXPECT_TRUE(logged_in);
-  EXPECT_TRUE(session_.Connected);
+  EXPECT_EQ(D().ServerCount(), 1);
   EXPECT_EQ(host_.prompts,
             std::vector<std::string>{"کلمه عبور\"\"را وارد نماييد "});
 
@@ -214,7 +212,6 @@ TEST_F(CheckServerTest, RefusedLoginClosesTheConnection) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(login_sent, k.password.has_value());
     EXPECT_EQ(row.sl_NameE, "Central Library");  // the names were refreshed all the same
-    EXPECT_FALSE(session_.Connected);
     EXPECT_EQ(D().ServerCount(), 0);
   }
 }

@@ -68,7 +68,6 @@ class SessionTest : public RequestTest {
     });
     session_.Procedures().choose_server_and_login = [this, p = peer.get()] {
       if (!ConnectSlot(*p)) return false;
-      session_.SetConnected(true);
       return true;
     };
     EXPECT_TRUE(RunCommand([&] { session_.Connect(); }));

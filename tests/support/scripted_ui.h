@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 namespace orv::test {
 

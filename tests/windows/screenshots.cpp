@@ -21,7 +21,7 @@
 #include "servers/check_server.h"
 #include "servers/windows/get_password_form.h"
 #include "servers/windows/slist_form.h"
-#include "shell/display_text.h"
+#include "text/display_text.h"
 #include "shell/windows/app_setup.h"
 #include "shell/windows/main_form.h"
 #include "shell/windows/message_form.h"

@@ -14,7 +14,7 @@
 #include "requests/dispatcher.h"
 #include "requests/transport.h"
 #include "servers/slist_file.h"
-#include "shell/display_text.h"
+#include "text/display_text.h"
 #include "shell/windows/main_form.h"
 #include "shell/windows/qt_ui.h"
 #include "support/server_process.h"

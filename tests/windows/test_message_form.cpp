@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "gui_support.h"
-#include "shell/messages.h"
+#include "ui/messages.h"
 #include "shell/windows/message_form.h"
 #include "shell/windows/qt_ui.h"
 #include "shell/windows/wait_form.h"

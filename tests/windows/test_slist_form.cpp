@@ -14,7 +14,6 @@
 #include "requests/dispatcher.h"
 #include "requests/transport.h"
 #include "servers/windows/slist_form.h"
-#include "shell/session.h"
 #include "shell/windows/qt_ui.h"
 #include "support/peer.h"
 #include "support/temp_dir.h"
@@ -53,7 +52,6 @@ class SListFormTest : public ::testing::Test {
 
   TempDir temp_;
   TQtUserInterface ui_;
-  TSession session_;
 
  private:
   TTransportSettings saved_;
@@ -211,7 +209,6 @@ TEST_F(SListFormTest, ConnectModeLogsInAndClosesWithOK) {
   EXPECT_TRUE(RunCommand([&] { logged_in = ChooseServerAndLogin(nullptr, Path()); }));
   EXPECT_TRUE(script.Done());
   EXPECT_TRUE(logged_in);
-  EXPECT_TRUE(session_.Connected);
   ASSERT_TRUE(login);
   EXPECT_EQ(login->payload.size(), 1u + 13 + 1 + 6);
   ASSERT_EQ(RequestDispatcher()->ServerCount(), 1);

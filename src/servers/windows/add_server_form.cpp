@@ -8,7 +8,7 @@
 
 #include "servers/server_list.h"
 #include "servers/slist_file.h"
-#include "shell/messages.h"
+#include "ui/messages.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
 

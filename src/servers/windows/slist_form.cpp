@@ -17,8 +17,7 @@
 #include "servers/check_server.h"
 #include "servers/windows/add_server_form.h"
 #include "servers/windows/get_password_form.h"
-#include "shell/messages.h"
-#include "shell/session.h"
+#include "ui/messages.h"
 
 namespace orv {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "requests/dispatcher.h"
 #include "servers/windows/slist_form.h"
-#include "shell/messages.h"
+#include "ui/messages.h"
 #include "shell/windows/pictures.h"
 
 namespace orv {

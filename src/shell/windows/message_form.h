@@ -8,7 +8,7 @@
 #include <QString>
 #include <array>
 
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 class QLabel;
 class QPushButton;

@@ -2,7 +2,7 @@
 // The message interface of the core, shown with the program's own windows: the message
 // dialog, the system's message box and the progress window.
 
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 namespace orv {
 

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "shell/messages.h"
+#include "ui/messages.h"
 
 class QLabel;
 class QProgressBar;

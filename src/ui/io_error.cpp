@@ -1,4 +1,4 @@
-#include "shell/io_error.h"
+#include "ui/io_error.h"
 
 namespace orv {
 

@@ -1,4 +1,7 @@
-#include "shell/messages.h"
+#include "ui/messages.h"
+
+#include <new>
+#include <stdexcept>
 
 #include "platform/diagnostics.h"
 
@@ -127,6 +130,21 @@ bool ConfirmDelete(std::string_view item) {
   text += item;
   text += " تحت مکاننما.";
   return ShowMessageDlg(text, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+}
+
+bool RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+    return true;
+  } catch (const EAbort&) {
+  } catch (const std::bad_alloc&) {
+    ShowOutOfMemory();
+  } catch (const std::exception& e) {
+    ReportDiagnostic(std::string("command ended by an exception: ") + e.what());
+  } catch (...) {
+    ReportDiagnostic("command ended by an unknown exception");
+  }
+  return false;
 }
 
 }  // namespace orv

@@ -1,4 +1,4 @@
-#include "shell/display_text.h"
+#include "text/display_text.h"
 
 #include "text/cp1256.h"
 #include "text/text_helpers.h"

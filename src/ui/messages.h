@@ -11,6 +11,7 @@
 // EAbort never crosses an event loop.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,6 +131,11 @@ void ShowSystemError(std::string_view text);
 void ShowOutOfMemory();
 [[noreturn]] void ShowErrorAndAbort(std::string_view text);
 bool ConfirmDelete(std::string_view item);
+
+// A command boundary: runs `command`, ending it quietly when it abandons itself (EAbort).
+// Any other exception is reported and ends the command too; nothing crosses into the
+// caller (an event loop). Returns true when the command ran to its end.
+bool RunCommand(const std::function<void()>& command);
 
 // The dialog titles by kind ("" for custom: the application's title).
 std::string_view MessageTitle(TMsgDlgType kind);
