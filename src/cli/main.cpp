@@ -1,75 +1,77 @@
 // orvane-cli: the administration workflows from a console.
 //
-//   orvane-cli [options] servers
-//   orvane-cli [options] check SERVER
-//   orvane-cli [options] databases SERVER
-//   orvane-cli [options] db-info SERVER ID
+//   orvane-cli [options] COMMAND [arguments...]
 //
 // Exit status: 0 done, 1 refused by the server or by validation, 2 bad usage,
 // 3 could not reach the server.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 
 #include <cstdio>
-#include <optional>
+#include <set>
 #include <string>
 
-#include "cli/commands.h"
-#include "cli/console_ui.h"
+#include "cli/cli.h"
 
 namespace {
 
-using orv::cli::TCliOptions;
 using orv::cli::kExitUsage;
-
-struct TCommandHelp {
-  const char* name;
-  const char* args;
-  const char* summary;
-};
-
-constexpr TCommandHelp kCommands[] = {
-    {"servers", "", "List the rows of SLIST.DAT."},
-    {"check", "SERVER",
-     "Connect without login and read the server's identity: its names, server kind and "
-     "centre kind. With a row of SLIST.DAT, the row's names are updated as the server-list "
-     "window does."},
-    {"databases", "SERVER",
-     "Log in as the administrator and list the server's databases (id, Latin name, Persian "
-     "name, parent flag)."},
-    {"db-info", "SERVER ID", "Log in as the administrator and show one database's definition."},
-};
+using orv::cli::TCliCommand;
+using orv::cli::TCliOptions;
 
 const char* kServerHelp =
     "SERVER is a row of SLIST.DAT, by its English name or its row number, or HOST:PORT.\n"
     "The administrator's password comes from the environment variable TAVISK_PASSWORD, from\n"
     "--password-file, or from a prompt without echo on a terminal; never from the command line.\n"
-    "Exit status: 0 done, 1 refused by the server or by validation, 2 bad usage, 3 could not\n"
-    "reach the server.\n";
+    "Messages go to standard error as \"kind: text\"; --json prints one JSON document on\n"
+    "standard output. Exit status: 0 done, 1 refused by the server or by validation, 2 bad\n"
+    "usage, 3 could not reach the server.\n";
 
-void PrintHelp(const QCommandLineParser& parser, const TCommandHelp* command) {
+std::string Usage(const TCliCommand& c) {
+  return std::string(c.name) + (*c.args ? std::string(" ") + c.args : "");
+}
+
+std::string OptionsHelp(const std::vector<orv::cli::TCliOption>& options) {
+  std::string text;
+  for (const auto& o : options) {
+    std::string left = std::string("  --") + o.name + (o.value_name ? std::string(" ") + o.value_name : "");
+    if (left.size() < 28) left.resize(28, ' ');
+    text += left + " " + o.help + "\n";
+  }
+  return text;
+}
+
+std::string GlobalOptionsHelp(const QCommandLineParser& parser) {
   // The parser names the program by the path it was started with.
-  const QString usage = parser.helpText().replace(QCoreApplication::arguments().value(0), "orvane-cli");
+  std::string help = parser.helpText()
+                         .replace(QCoreApplication::arguments().value(0), "orvane-cli")
+                         .toStdString();
+  auto at = help.find("Options:");
+  if (at == std::string::npos) return "";
+  auto end = help.find("Arguments:", at);
+  return help.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+void PrintHelp(const QCommandLineParser& parser, const std::vector<TCliCommand>& all,
+               const TCliCommand* command, const std::string& group) {
   std::string text;
   if (command) {
-    text = std::string("Usage: orvane-cli [options] ") + command->name +
-           (*command->args ? std::string(" ") + command->args : "") + "\n\n" + command->summary +
-           "\n\n" + kServerHelp + "\n";
-    std::string options = usage.toStdString();
-    auto at = options.find("Options:");
-    if (at != std::string::npos) text += options.substr(at);
+    text = "Usage: orvane-cli [options] " + Usage(*command) + "\n\n" + command->summary + "\n\n";
+    if (!command->options.empty()) text += "Options of this command:\n" + OptionsHelp(command->options) + "\n";
+    text += kServerHelp + std::string("\n") + GlobalOptionsHelp(parser);
   } else {
-    text = usage.toStdString() + "\nCommands:\n";
-    for (const auto& c : kCommands) {
-      text += std::string("  ") + c.name + (*c.args ? std::string(" ") + c.args : "") + "\n      " +
-              c.summary + "\n";
+    text = group.empty() ? "Usage: orvane-cli [options] COMMAND [arguments...]\n\n"
+                            "Tavisk administration from a console.\n\nCommands:\n"
+                         : "Usage: orvane-cli [options] " + group + " COMMAND [arguments...]\n\nCommands:\n";
+    for (const auto& c : all) {
+      std::string name = c.name;
+      if (!group.empty() && name != group && name.rfind(group + " ", 0) != 0) continue;
+      text += "  " + Usage(c) + "\n      " + c.summary + "\n";
     }
-    text += std::string("\n") + kServerHelp + "\nRun 'orvane-cli COMMAND --help' for one command.\n";
+    text += std::string("\n") + kServerHelp + "\n" + GlobalOptionsHelp(parser) +
+            "\nRun 'orvane-cli COMMAND --help' for one command.\n";
   }
   std::fputs(text.c_str(), stdout);
 }
@@ -79,9 +81,9 @@ void PrintHelp(const QCommandLineParser& parser, const TCommandHelp* command) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("orvane-cli");
+  const std::vector<TCliCommand> all = orv::cli::AllCommands();
 
   QCommandLineParser parser;
-  parser.setApplicationDescription("Tavisk administration from a console.");
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   QCommandLineOption help_option({"h", "help"}, "Show this help, or one command's help.");
   QCommandLineOption json_option("json", "Output for scripts: one JSON document on standard output.");
@@ -89,38 +91,81 @@ int main(int argc, char** argv) {
   QCommandLineOption slist_option("slist", "The server list file (default: SLIST.DAT in the program directory).", "FILE");
   QCommandLineOption verbose_option("verbose", "Also print the transport's diagnostics (English) on standard error.");
   QCommandLineOption password_file_option("password-file", "Read the administrator's password from FILE (its first line).", "FILE");
-  parser.addOption(help_option);
-  parser.addOption(json_option);
-  parser.addOption(yes_option);
-  parser.addOption(slist_option);
-  parser.addOption(password_file_option);
-  parser.addOption(verbose_option);
-  parser.addPositionalArgument("command", "servers | check | databases | db-info");
+  for (const auto* o : {&help_option, &json_option, &yes_option, &slist_option,
+                        &password_file_option, &verbose_option}) {
+    parser.addOption(*o);
+  }
+  parser.addPositionalArgument("command", "The command (see below).");
   parser.addPositionalArgument("arguments", "The command's arguments.", "[arguments...]");
 
-  if (!parser.parse(QCoreApplication::arguments())) {
-    std::fprintf(stderr, "orvane-cli: %s\nRun 'orvane-cli --help'.\n",
-                 parser.errorText().toStdString().c_str());
-    return kExitUsage;
+  // First pass: find the command among the words that are not options. Every option of
+  // every command is known here, so that an option's value is not taken for a word.
+  QCommandLineParser scan;
+  scan.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const auto* o : {&help_option, &json_option, &yes_option, &slist_option,
+                        &password_file_option, &verbose_option}) {
+    scan.addOption(*o);
   }
-  const QStringList args = parser.positionalArguments();
-  const TCommandHelp* command = nullptr;
-  if (!args.isEmpty()) {
-    for (const auto& c : kCommands) {
-      if (args[0] == QLatin1String(c.name)) command = &c;
+  std::set<std::string> seen;
+  for (const auto& c : all) {
+    for (const auto& o : c.options) {
+      if (!seen.insert(o.name).second) continue;
+      scan.addOption(o.value_name ? QCommandLineOption(o.name, o.help, o.value_name)
+                                  : QCommandLineOption(o.name, o.help));
     }
-    if (!command) {
+  }
+  scan.parse(QCoreApplication::arguments());
+  const QStringList words = scan.positionalArguments();
+  const TCliCommand* command = nullptr;
+  std::string group;
+  size_t used = 0;
+  if (!words.isEmpty()) {
+    const std::string first = words[0].toStdString();
+    const std::string two = words.size() > 1 ? first + " " + words[1].toStdString() : "";
+    for (const auto& c : all) {
+      if (!two.empty() && two == c.name) {
+        command = &c;
+        used = 2;
+      }
+    }
+    for (const auto& c : all) {
+      if (!command && first == c.name) {
+        command = &c;
+        used = 1;
+      }
+      if (std::string(c.name).rfind(first + " ", 0) == 0) group = first;
+    }
+    if (!command && group.empty()) {
       std::fprintf(stderr, "orvane-cli: unknown command '%s'\nRun 'orvane-cli --help'.\n",
-                   args[0].toStdString().c_str());
+                   first.c_str());
       return kExitUsage;
     }
   }
+
+  // Second pass: the global options and the command's own.
+  if (command) {
+    for (const auto& o : command->options) {
+      parser.addOption(o.value_name ? QCommandLineOption(o.name, o.help, o.value_name)
+                                    : QCommandLineOption(o.name, o.help));
+    }
+  }
+  if (!parser.parse(QCoreApplication::arguments())) {
+    std::fprintf(stderr, "orvane-cli: %s\nRun 'orvane-cli%s --help'.\n",
+                 parser.errorText().toStdString().c_str(),
+                 command ? (" " + std::string(command->name)).c_str() : "");
+    return kExitUsage;
+  }
   if (parser.isSet(help_option)) {
-    PrintHelp(parser, command);
+    PrintHelp(parser, all, command, group);
     return 0;
   }
   if (!command) {
-    PrintHelp(parser, nullptr);
+    if (!group.empty()) {
+      std::fprintf(stderr, "orvane-cli: '%s' needs a command; run 'orvane-cli %s --help'.\n",
+                   group.c_str(), group.c_str());
+    } else {
+      PrintHelp(parser, all, nullptr, "");
+    }
     return kExitUsage;
   }
 
@@ -130,6 +175,18 @@ int main(int argc, char** argv) {
   options.verbose = parser.isSet(verbose_option);
   options.slist_path = parser.value(slist_option).toStdString();
   options.password_file = parser.value(password_file_option).toStdString();
-  for (qsizetype i = 1; i < args.size(); ++i) options.args.push_back(args[i].toStdString());
-  return orv::cli::RunCommand(command->name, options);
+  const QStringList args = parser.positionalArguments();
+  for (qsizetype i = static_cast<qsizetype>(used); i < args.size(); ++i) {
+    options.args.push_back(args[i].toStdString());
+  }
+  for (const auto& o : command->options) {
+    if (!parser.isSet(o.name)) continue;
+    auto& values = options.values[o.name];
+    if (o.value_name) {
+      for (const QString& v : parser.values(o.name)) values.push_back(v.toStdString());
+    } else {
+      values.push_back("");
+    }
+  }
+  return orv::cli::RunCliCommand(*command, options);
 }

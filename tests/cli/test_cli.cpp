@@ -8,44 +8,13 @@
 #include <fstream>
 
 #include "servers/slist_file.h"
-#include "support/child_process.h"
-#include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "support/cli_fixture.h"
 
 namespace orv::test {
 namespace {
 
-constexpr const char* kPassword = "secret";
-
-class CliTest : public ::testing::Test {
+class CliTest : public CliServerTest {
  protected:
-  static void SetUpTestSuite() {
-    temp_ = new TempDir;
-    server_ = new ServerProcess;
-    ASSERT_TRUE(server_->Start(*temp_ / "root", {"--demo", "--admin-password", kPassword}));
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete temp_;
-  }
-
-  std::string Address() const { return "127.0.0.1:" + std::to_string(server_->port()); }
-
-  // Runs orvane-cli with the program directory in this test's own folder.
-  ChildResult Run(const std::vector<std::string>& args,
-                  std::map<std::string, std::string> env = {}) {
-    env.emplace("ORVANE_PROGRAM_DIR", home_.path());
-    env.emplace("TAVISK_PASSWORD", "");  // removed unless a test gives it
-    return RunChild(ORVANE_CLI_BIN, args, home_.path(), env);
-  }
-
-  QJsonObject Json(const ChildResult& r) {
-    QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
-    return doc.object();
-  }
-
   // An SLIST.DAT with the test server in row 1 (names not yet known) and another row.
   void WriteServerList() {
     TCltSrvRec ours{}, other{};
@@ -59,14 +28,7 @@ class CliTest : public ::testing::Test {
     std::error_code ec;
     ASSERT_TRUE(WriteSListFile(home_ / "SLIST.DAT", {ours, other}, {}, ec));
   }
-
-  static TempDir* temp_;
-  static ServerProcess* server_;
-  TempDir home_;
 };
-
-TempDir* CliTest::temp_ = nullptr;
-ServerProcess* CliTest::server_ = nullptr;
 
 TEST_F(CliTest, ServersListsTheRowsOfTheServerList) {
   WriteServerList();

@@ -5,6 +5,7 @@
 
 #include "shell/windows/app_setup.h"
 #include "shell/windows/main_form.h"
+#include "shell/windows/program.h"
 #include "shell/windows/qt_ui.h"
 #include "shell/windows/splash_form.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   orv::TQtUserInterface ui;
 
   orv::TMainForm main_form;
+  orv::InstallSubsystemWindows(main_form);
   orv::RunSplash(QApplication::arguments());
   main_form.show();
   return QApplication::exec();

@@ -1,6 +1,7 @@
-// orvane_screenshots OUT_DIR: renders the program's windows to PNG files, for the README and
-// for looking at them. The connected windows show a real session with the stand-in server,
-// started for the purpose.
+// orvane_screenshots OUT_DIR [ONLY]: renders the program's windows to PNG files, for the
+// README and for looking at them. The connected windows show a real session with the
+// stand-in server, started for the purpose. With ONLY, only the pictures whose file name
+// contains it are taken. The shell's pictures:
 //
 //   main-not-connected.png   main-connected.png   main-database-active.png
 //   main-menu.png            menu-connect.png     server-list.png      server-connect.png
@@ -28,29 +29,39 @@
 #include "shell/windows/qt_ui.h"
 #include "shell/windows/splash_form.h"
 #include "shell/windows/wait_form.h"
+#include "screenshots/shots.h"
+#include "shell/windows/program.h"
 #include "support/server_process.h"
 
 namespace orv {
-namespace {
 
-QString g_out;
+bool TShots::Wanted(const char* name) const {
+  return only.isEmpty() || QString::fromLatin1(name).contains(only);
+}
 
-void Settle() {
+void TShots::Settle() {
   for (int i = 0; i < 5; ++i) {
     QApplication::processEvents();
-    QTimer t;
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();
   }
 }
 
-void Save(QWidget* w, const char* name) {
+void TShots::Save(QWidget* w, const char* name) const {
+  if (!Wanted(name)) return;
   Settle();
-  const QString path = QDir(g_out).filePath(QString::fromLatin1(name));
+  const QString path = QDir(out).filePath(QString::fromLatin1(name));
   if (!w->grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
   std::printf("%s\n", qPrintable(path));
 }
+
+namespace {
+
+TShots g_shots;
+
+void Settle() { TShots::Settle(); }
+void Save(QWidget* w, const char* name) { g_shots.Save(w, name); }
 
 // Answers the password dialog of the check with a fixed password.
 class TFixedHost final : public TCheckServerHost {
@@ -111,7 +122,12 @@ int Run() {
   list.Save(true);
 
   TMainForm form;
+  InstallSubsystemWindows(form);
   form.resize(900, 560);
+  g_shots.form = &form;
+  g_shots.password = password;
+  g_shots.server_root = server_root.path().toStdString();
+  if (server) g_shots.port = server->port();
   form.show();
   Save(&form, "main-not-connected.png");
 
@@ -174,8 +190,10 @@ int Run() {
         p.drawPixmap(form.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
       }
       menu->hide();
-      picture.save(QDir(g_out).filePath("main-menu.png"));
-      std::printf("%s\n", qPrintable(QDir(g_out).filePath("main-menu.png")));
+      if (g_shots.Wanted("main-menu.png")) {
+        picture.save(QDir(g_shots.out).filePath("main-menu.png"));
+        std::printf("%s\n", qPrintable(QDir(g_shots.out).filePath("main-menu.png")));
+      }
       // The picture of the third state: the first database of the server as the active one.
       const TRequestDispatcher* d = RequestDispatcher();
       if (d && !d->TheRDDBList.empty()) {
@@ -188,6 +206,14 @@ int Run() {
         Save(&form, "main-database-active.png");
         form.Session().SetActiveDB(-1);
       }
+      // Each subsystem's windows, with the session connected.
+      g_shots.connected = true;
+      for (auto shoot : {ShootDatabaseWindows, ShootUserWindows, ShootTermBankWindows,
+                         ShootBackupWindows, ShootMasterFileWindows, ShootImportWindows,
+                         ShootLabelWindows}) {
+        shoot(g_shots);
+      }
+      g_shots.connected = false;
       form.Session().Disconnect(false);
     }
   }
@@ -199,13 +225,14 @@ int Run() {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: orvane_screenshots OUT_DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: orvane_screenshots OUT_DIR [ONLY]\n");
     return 2;
   }
   QApplication app(argc, argv);
   orv::SetupApplication(app);
-  orv::g_out = QString::fromLocal8Bit(argv[1]);
-  QDir().mkpath(orv::g_out);
+  orv::g_shots.out = QString::fromLocal8Bit(argv[1]);
+  if (argc == 3) orv::g_shots.only = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(orv::g_shots.out);
   return orv::Run();
 }

@@ -1,0 +1,7 @@
+#include "cli/cli.h"
+
+namespace orv::cli {
+
+std::vector<TCliCommand> ImportCommands() { return {}; }
+
+}  // namespace orv::cli

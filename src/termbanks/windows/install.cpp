@@ -1,0 +1,9 @@
+#include "termbanks/windows/install.h"
+
+#include "shell/windows/main_form.h"
+
+namespace orv {
+
+void InstallTermBankWindows(TMainForm&) {}
+
+}  // namespace orv

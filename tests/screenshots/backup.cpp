@@ -1,0 +1,7 @@
+#include "screenshots/shots.h"
+
+namespace orv {
+
+void ShootBackupWindows(TShots&) {}
+
+}  // namespace orv

@@ -1,0 +1,7 @@
+#include "screenshots/shots.h"
+
+namespace orv {
+
+void ShootUserWindows(TShots&) {}
+
+}  // namespace orv
