@@ -68,6 +68,9 @@ struct TCliCommand {
   const char* summary;  // one paragraph of help
   std::vector<TCliOption> options;
   int (*run)(TCliContext& context);
+  // The command draws (a PDF): it runs with a QGuiApplication on the offscreen platform
+  // instead of a QCoreApplication.
+  bool gui = false;
 };
 
 // The tables of the subsystems, each in its own file.

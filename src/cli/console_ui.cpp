@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace orv::cli {
@@ -103,6 +104,37 @@ int TConsoleUI::ShowMessage(const TMessageRequest& request) {
   std::fprintf(out_, "  -> not answered: run again with --yes to agree\n");
   unanswered_ = true;
   return CancelResultFor(request.buttons);
+}
+
+int TConsoleUI::ShowChoice(const TChoiceRequest& request) {
+  std::fprintf(out_, "%s: %s\n", KindWord(request.kind), request.text.c_str());
+  if (assume_yes_ && request.agree_result != mrNone) {
+    for (const TChoiceButton& b : request.buttons) {
+      if (b.result == request.agree_result) std::fprintf(out_, "  -> %s (--yes)\n", b.caption.c_str());
+    }
+    std::fflush(out_);
+    return request.agree_result;
+  }
+  if (interactive_) {
+    for (size_t i = 0; i < request.buttons.size(); ++i) {
+      std::fprintf(out_, "  [%zu] %s\n", i + 1, request.buttons[i].caption.c_str());
+    }
+    std::fprintf(out_, "  ? ");
+    std::fflush(out_);
+    char line[64];
+    if (std::fgets(line, sizeof line, in_)) {
+      char* end = nullptr;
+      long n = std::strtol(line, &end, 10);
+      if (end != line && n >= 1 && static_cast<size_t>(n) <= request.buttons.size()) {
+        return request.buttons[static_cast<size_t>(n) - 1].result;
+      }
+      return request.cancel_result;
+    }
+  }
+  std::fprintf(out_, "  -> not answered: run again with --yes to agree\n");
+  std::fflush(out_);
+  unanswered_ = true;
+  return request.cancel_result;
 }
 
 std::unique_ptr<TProgress> TConsoleUI::CreateProgress() {

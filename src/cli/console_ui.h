@@ -16,6 +16,7 @@ class TConsoleUI final : public TUserInterface {
   TConsoleUI(bool assume_yes, bool interactive, std::FILE* out = stderr, std::FILE* in = stdin);
 
   int ShowMessage(const TMessageRequest& request) override;
+  int ShowChoice(const TChoiceRequest& request) override;
   std::unique_ptr<TProgress> CreateProgress() override;
 
   // What the command has been told so far.

@@ -7,9 +7,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -79,8 +81,8 @@ void PrintHelp(const QCommandLineParser& parser, const std::vector<TCliCommand>&
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName("orvane-cli");
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const std::vector<TCliCommand> all = orv::cli::AllCommands();
 
   QCommandLineParser parser;
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
                                   : QCommandLineOption(o.name, o.help));
     }
   }
-  scan.parse(QCoreApplication::arguments());
+  scan.parse(arguments);
   const QStringList words = scan.positionalArguments();
   const TCliCommand* command = nullptr;
   std::string group;
@@ -141,6 +143,16 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
+
+  // A command that draws needs the GUI's fonts and painting, without a display.
+  std::unique_ptr<QCoreApplication> app;
+  if (command && command->gui) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName("orvane-cli");
 
   // Second pass: the global options and the command's own.
   if (command) {

@@ -29,6 +29,10 @@ class FallbackInterface final : public TUserInterface {
     ReportDiagnostic("message: " + request.text);
     return CancelResultFor(request.buttons);
   }
+  int ShowChoice(const TChoiceRequest& request) override {
+    ReportDiagnostic("question: " + request.text);
+    return request.cancel_result;
+  }
   std::unique_ptr<TProgress> CreateProgress() override {
     return std::make_unique<FallbackProgress>();
   }
@@ -109,6 +113,8 @@ int ShowMessageDlgTop(std::string_view text, TMsgDlgType kind, TMsgDlgButtons bu
   req.hide_top_window = true;
   return g_ui->ShowMessage(req);
 }
+
+int ShowChoice(const TChoiceRequest& request) { return UserInterface().ShowChoice(request); }
 
 void ShowError(std::string_view text) {
   ShowMessageDlg(text, TMsgDlgType::mtError, mbOK);

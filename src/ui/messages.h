@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -77,6 +78,26 @@ struct TMessageRequest {
   bool hide_top_window = false;
 };
 
+// A question with buttons of its own (a window of a subsystem that offers other answers
+// than the message dialog's, e.g. "go on / cancel / details"). The buttons stand in reading
+// order (the first at the right); each answers with its result.
+struct TChoiceButton {
+  std::string name;     // the button's control name (bt_...)
+  std::string caption;  // UTF-8
+  int result = mrCancel;
+};
+
+struct TChoiceRequest {
+  std::string window_name;  // the window's class name, as its control name
+  std::string caption;      // the window's title
+  std::string text;
+  TMsgDlgType kind = TMsgDlgType::mtWarning;
+  std::vector<TChoiceButton> buttons;
+  int default_result = mrCancel;  // the button Enter presses
+  int cancel_result = mrCancel;   // Escape and the close box
+  int agree_result = mrNone;      // the answer of a console's --yes; mrNone: none agrees
+};
+
 // A progress window for a long loop. The loop advances it, calls ProcessEvents between its
 // steps (which lets window messages through) and stops when Running() turns false.
 class TProgress {
@@ -98,6 +119,9 @@ class TUserInterface {
   virtual ~TUserInterface() = default;
   // Shows a message and returns the result of the button pressed.
   virtual int ShowMessage(const TMessageRequest& request) = 0;
+  // Shows a question with its own buttons; returns the result of the button pressed.
+  // Without an implementation every question is declined.
+  virtual int ShowChoice(const TChoiceRequest& request) { return request.cancel_result; }
   // Creates a progress window (not yet shown).
   virtual std::unique_ptr<TProgress> CreateProgress() = 0;
   // Whether the application reads right-to-left (style 0 resolves by it).
@@ -126,6 +150,7 @@ int ShowMessageDlg(std::string_view text, TMsgDlgType kind, TMsgDlgButtons butto
 int ShowMessageDlgTop(std::string_view text, TMsgDlgType kind, TMsgDlgButtons buttons,
                       bool no_focus = false, int style = kStyleByReadingOrder,
                       int help_context = 0);
+int ShowChoice(const TChoiceRequest& request);
 void ShowError(std::string_view text);
 void ShowSystemError(std::string_view text);
 void ShowOutOfMemory();

@@ -96,6 +96,22 @@ class ScriptedUI final : public TUserInterface {
     return a.result;
   }
 
+  // A question with its own buttons answers from the same script; its kind counts as
+  // mtCustom and its buttons are kept in `choices`.
+  int ShowChoice(const TChoiceRequest& request) override {
+    choices.push_back(request);
+    TMessageRequest as_message;
+    as_message.text = request.text;
+    as_message.kind = TMsgDlgType::mtCustom;
+    as_message.buttons = 0;
+    if (script_.empty()) {
+      shown.push_back(as_message);
+      if (!allow_unexpected_) ADD_FAILURE() << "unexpected question: " << request.text;
+      return request.cancel_result;
+    }
+    return ShowMessage(as_message);
+  }
+
   std::unique_ptr<TProgress> CreateProgress() override {
     auto p = std::make_unique<ScriptedProgress>(&progress_created);
     last_progress = p.get();
@@ -103,6 +119,7 @@ class ScriptedUI final : public TUserInterface {
   }
 
   std::vector<TMessageRequest> shown;
+  std::vector<TChoiceRequest> choices;
   int progress_created = 0;
   ScriptedProgress* last_progress = nullptr;  // valid while its owner keeps it
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "shell/windows/choice_form.h"
 #include "shell/windows/message_form.h"
 #include "shell/windows/wait_form.h"
 
@@ -36,6 +37,10 @@ int TQtUserInterface::ShowMessage(const TMessageRequest& request) {
                                              : ShowMessageForm(request);
   if (on_top) on_top->show();
   return result;
+}
+
+int TQtUserInterface::ShowChoice(const TChoiceRequest& request) {
+  return ShowChoiceForm(request);
 }
 
 std::unique_ptr<TProgress> TQtUserInterface::CreateProgress() {

@@ -15,6 +15,7 @@ class TQtUserInterface final : public TUserInterface {
   TQtUserInterface& operator=(const TQtUserInterface&) = delete;
 
   int ShowMessage(const TMessageRequest& request) override;
+  int ShowChoice(const TChoiceRequest& request) override;
   std::unique_ptr<TProgress> CreateProgress() override;
   bool RightToLeft() const override;
 

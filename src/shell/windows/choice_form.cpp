@@ -1,0 +1,70 @@
+#include "shell/windows/choice_form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace orv {
+
+TChoiceForm::TChoiceForm(const TChoiceRequest& request, QWidget* parent)
+    : QDialog(parent), result_(request.cancel_result), cancel_result_(request.cancel_result) {
+  setObjectName(QString::fromStdString(request.window_name));
+  setWindowTitle(QString::fromStdString(request.caption));
+  setLayoutDirection(Qt::RightToLeft);
+
+  auto* icon = new QLabel(this);
+  QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxWarning;
+  if (request.kind == TMsgDlgType::mtError) pixmap = QStyle::SP_MessageBoxCritical;
+  if (request.kind == TMsgDlgType::mtInformation) pixmap = QStyle::SP_MessageBoxInformation;
+  if (request.kind == TMsgDlgType::mtConfirmation) pixmap = QStyle::SP_MessageBoxQuestion;
+  icon->setPixmap(style()->standardIcon(pixmap).pixmap(32, 32));
+  auto* text = new QLabel(QString::fromStdString(request.text), this);
+  text->setObjectName(QStringLiteral("lb_Text"));
+  text->setWordWrap(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text->setMinimumWidth(360);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(icon, 0, Qt::AlignTop);
+  top->addWidget(text, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  for (const TChoiceButton& b : request.buttons) {
+    auto* button = new QPushButton(QString::fromStdString(b.caption), this);
+    button->setObjectName(QString::fromStdString(b.name));
+    if (b.result == request.default_result) {
+      button->setDefault(true);
+      button->setFocus();
+    }
+    const int result = b.result;
+    connect(button, &QPushButton::clicked, this, [this, result] {
+      result_ = result;
+      done(result);
+    });
+    buttons->addWidget(button);
+  }
+  buttons->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addSpacing(8);
+  layout->addLayout(buttons);
+  setFixedSize(sizeHint());
+}
+
+void TChoiceForm::reject() {
+  result_ = cancel_result_;
+  done(cancel_result_);
+}
+
+int ShowChoiceForm(const TChoiceRequest& request) {
+  TChoiceForm form(request, QApplication::activeWindow());
+  form.exec();
+  return form.Result();
+}
+
+}  // namespace orv
