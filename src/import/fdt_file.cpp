@@ -5,6 +5,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/diagnostics.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/import_files.h"
 #include "text/cp1256.h"
@@ -216,19 +217,19 @@ bool TImpFDTMngr::OpenFDTDir() {
 }
 
 bool TImpFDTMngr::RebuildFDTDir() {
-  std::vector<platform::TFolderEntry> entries;
+  std::vector<platform::DirEntry> entries;
   std::error_code ec;
-  platform::ListFolder(folder_, entries, ec);
+  platform::ListDirectory(folder_, entries, ec);
   // The order a listing of the folder shows them in: by name.
   std::sort(entries.begin(), entries.end(),
-            [](const platform::TFolderEntry& a, const platform::TFolderEntry& b) {
+            [](const platform::DirEntry& a, const platform::DirEntry& b) {
               return a.name < b.name;
             });
   std::string bytes(kDirSignature, kDirSignatureSize);
   const std::string caption = Utf8ToCp1256("جدول تعريف فيلد ");
-  for (const platform::TFolderEntry& e : entries) {
+  for (const platform::DirEntry& e : entries) {
     uint16_t code = 0;
-    if (!e.is_file || e.hidden || !TableCodeOfName(e.name, code)) continue;
+    if (!e.is_regular || e.hidden || !TableCodeOfName(e.name, code)) continue;
     bytes += EncodeEntry({code, (caption + e.name).substr(0, kTableNameCapacity)});
   }
   if (!platform::WriteFileAtomically(DirectoryPath(), bytes.data(), bytes.size(), ec)) {

@@ -1,31 +1,15 @@
 #pragma once
-// Folder listings and replaced files for the import definitions and the exchange files.
+// Replaced files for the import definitions and the exchange files.
 // Paths are UTF-8 byte strings joined with '/'. Nothing here throws.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "platform/files.h"
 
 namespace orv::platform {
-
-struct TFolderEntry {
-  std::string name;
-  bool is_file = false;    // a regular file (a link to one counts)
-  bool is_folder = false;  // a folder (a link to one counts)
-  bool hidden = false;     // a name that begins with "."
-};
-
-// The entries of a folder ("." and ".." left out), in the order the system gives them.
-bool ListFolder(const std::string& path, std::vector<TFolderEntry>& entries,
-                std::error_code& ec);
-
-// The path made absolute against the current directory, with "." and ".." resolved by its
-// text (links are not followed) and no trailing "/" except for the root itself.
-std::string AbsolutePath(std::string_view path);
 
 bool RenameFile(const std::string& from, const std::string& to, std::error_code& ec);
 
