@@ -57,9 +57,9 @@ const BenchFile& File() {
     BenchFile f;
     namespace fs = std::filesystem;
     const char* env = std::getenv("ORVANE_SAMPLE_DATA");
-    const fs::path dir = (env && *env ? fs::path(env)
-                                      : fs::path(ORVANE_SOURCE_DIR) / ".." / "shared" / "data") /
-                         "iso2709";
+    const fs::path dir =
+        (env && *env ? fs::path(env) : fs::path(ORVANE_SOURCE_DIR) / ".." / "shared" / "data") /
+        "iso2709";
     std::error_code ec;
     std::vector<std::string> names;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -120,8 +120,8 @@ void BM_TIsoMngr(benchmark::State& state) {
     records += n;
     benchmark::DoNotOptimize(record.data.data());
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 BENCHMARK(BM_TIsoMngr)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -145,8 +145,8 @@ void BM_YazMarcdump(benchmark::State& state) {
     }
     records += f.records;
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 BENCHMARK(BM_YazMarcdump)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -73,9 +73,8 @@ QJsonArray FieldsJson(const TImpFieldTable& fields) {
   for (const TImportFieldEntry& f : fields) {
     QJsonArray subs;
     for (const TImportSubFieldEntry& s : f.SubFields) {
-      subs.append(QJsonObject{{"id", Q(IdText(s.sf_Char))},
-                              {"name", Q(NameText(s.sf_Name))},
-                              {"rtl", s.sf_Dir != 0}});
+      subs.append(QJsonObject{
+          {"id", Q(IdText(s.sf_Char))}, {"name", Q(NameText(s.sf_Name))}, {"rtl", s.sf_Dir != 0}});
     }
     QJsonObject o{{"tag", f.fld_Tag},
                   {"name", Q(NameText(f.fld_Name))},
@@ -91,9 +90,9 @@ void PrintFields(const TImpFieldTable& fields) {
   for (const TImportFieldEntry& f : fields) {
     std::string ids;
     for (const TImportSubFieldEntry& s : f.SubFields) ids += IdText(s.sf_Char);
-    std::printf("%5u  %s  %s  %-27s  %s\n", f.fld_Tag, f.fld_Repeatable ? "repeatable" : "single    ",
-                f.fld_Dir ? "rtl" : "ltr", ids.empty() ? "-" : ids.c_str(),
-                NameText(f.fld_Name).c_str());
+    std::printf("%5u  %s  %s  %-27s  %s\n", f.fld_Tag,
+                f.fld_Repeatable ? "repeatable" : "single    ", f.fld_Dir ? "rtl" : "ltr",
+                ids.empty() ? "-" : ids.c_str(), NameText(f.fld_Name).c_str());
   }
 }
 
@@ -129,8 +128,7 @@ int Survey(TCliContext& context) {
   } else if (kind == "tagged") {
     TTaggedSettings s;
     s.start_text = o.Value("start-text").value_or("");
-    long long header_lines = 1, header_field = 1, tag_column = 1, tag_width = 3,
-              content_column = 5;
+    long long header_lines = 1, header_field = 1, tag_column = 1, tag_width = 3, content_column = 5;
     if (!NumberOption(o, "header-lines", 0, 255, header_lines) ||
         !NumberOption(o, "header-field", 0, 65535, header_field) ||
         !NumberOption(o, "tag-column", 0, 255, tag_column) ||
@@ -247,7 +245,8 @@ int TablesShow(TCliContext& context, TImpFDTMngr& m, uint16_t code) {
     if (f.fld_Flags & 1) std::printf("  merge-repeated");
     if (f.fld_Flags & 2) std::printf("  9=A");
     if (f.fld_Flags & 4) std::printf("  4=O");
-    if (f.fld_MakeWholeSubField) std::printf("  whole-in-%s", IdText(f.fld_WholeSubFieldChar).c_str());
+    if (f.fld_MakeWholeSubField)
+      std::printf("  whole-in-%s", IdText(f.fld_WholeSubFieldChar).c_str());
     std::printf("\n");
     for (const TImportSubFieldEntry& s : f.SubFields) {
       std::printf("         %s  %s  %s\n", IdText(s.sf_Char).c_str(), NameText(s.sf_Name).c_str(),
@@ -282,7 +281,8 @@ int TablesCopy(TCliContext& context, const std::string& from) {
                           {"skipped", skipped}});
   } else {
     for (const std::string& n : report->copied) std::printf("copied\t%s\n", n.c_str());
-    for (const auto& [n, why] : report->failed) std::printf("failed\t%s\t%s\n", n.c_str(), why.c_str());
+    for (const auto& [n, why] : report->failed)
+      std::printf("failed\t%s\t%s\n", n.c_str(), why.c_str());
     for (const std::string& n : report->skipped) std::printf("skipped\t%s\n", n.c_str());
   }
   return report->failed.empty() ? kExitDone : kExitRefused;
@@ -292,9 +292,10 @@ int Tables(TCliContext& context) {
   const TCliOptions& o = context.options;
   const std::string action = o.args.empty() ? "" : o.args[0];
   long long code = 0;
-  const bool ok = (action == "list" && o.args.size() == 2) ||
-                  (action == "show" && o.args.size() == 3 && ParseNumber(o.args[2], 0, 65535, code)) ||
-                  (action == "copy" && o.args.size() == 3);
+  const bool ok =
+      (action == "list" && o.args.size() == 2) ||
+      (action == "show" && o.args.size() == 3 && ParseNumber(o.args[2], 0, 65535, code)) ||
+      (action == "copy" && o.args.size() == 3);
   if (!ok) {
     Fail("usage: orvane-cli import tables list SERVER | show SERVER CODE | copy SERVER FROM_DIR");
     return kExitUsage;
@@ -327,7 +328,8 @@ std::string FieldText(std::string_view raw, const TImportFieldEntry* def) {
   uint8_t id = '@';
   while (i <= raw.size()) {
     size_t next = i;
-    while (next + 1 < raw.size() && !(raw[next] == '^' && raw[next + 1] >= 'A' && raw[next + 1] <= 'Z')) {
+    while (next + 1 < raw.size() &&
+           !(raw[next] == '^' && raw[next + 1] >= 'A' && raw[next + 1] <= 'Z')) {
       ++next;
     }
     if (next + 1 >= raw.size()) next = raw.size();
@@ -379,9 +381,8 @@ int Dump(TCliContext& context) {
     for (size_t i = 0; i < rec.dir.size(); ++i) {
       const std::string text = FieldText(rec.Field(i), def_of(rec.dir[i].tag));
       if (o.json) {
-        fields.append(QJsonObject{{"tag", rec.dir[i].tag},
-                                  {"text", Q(text)},
-                                  {"bytes", Q(Hex(rec.Field(i)))}});
+        fields.append(QJsonObject{
+            {"tag", rec.dir[i].tag}, {"text", Q(text)}, {"bytes", Q(Hex(rec.Field(i)))}});
       } else {
         std::printf("  %5u  %s\n", rec.dir[i].tag, text.c_str());
       }
@@ -404,26 +405,31 @@ int Dump(TCliContext& context) {
 
 std::vector<TCliCommand> ImportCommands() {
   return {
-      {"import survey", "iso|dbf|tagged FILE",
+      {"import survey",
+       "iso|dbf|tagged FILE",
        "Survey an incoming file as the field editor does: the record count, the fields and "
        "sub-fields found (sub-fields: letters after the separator; by default 1Fh for ISO "
        "2709, none for the others) and every damaged stretch passed over, with its byte "
        "position and why.",
        {{"separator", "C", "the sub-field separator: a character, a number, 0x.. or none"},
         {"start-text", "TEXT", "tagged text: the start of a record's first line"},
-        {"header-lines", "N", "tagged text: the lines of a record's header (0: up to the first field; default 1)"},
+        {"header-lines", "N",
+         "tagged text: the lines of a record's header (0: up to the first field; default 1)"},
         {"header-field", "N", "tagged text: the tag of the header lines (default 1)"},
         {"tag-column", "N", "tagged text: the column of the field number (default 1)"},
         {"tag-width", "N", "tagged text: the width of the field number (default 3)"},
         {"content-column", "N", "tagged text: the column where the text begins (default 5)"}},
        Survey},
-      {"import tables", "list SERVER | show SERVER CODE | copy SERVER FROM_DIR",
+      {"import tables",
+       "list SERVER | show SERVER CODE | copy SERVER FROM_DIR",
        "The field definition tables in the server's IMPFDT folder: list them, show one in "
        "readable form, or copy a whole IMPFDT folder (found in FROM_DIR) to the server (--yes "
        "confirms replacing the server's folder).",
-       {{"folder", "PATH", "the server's installation folder, when the one it names cannot be verified"}},
+       {{"folder", "PATH",
+         "the server's installation folder, when the one it names cannot be verified"}},
        Tables},
-      {"import dump", "FILE.XMF",
+      {"import dump",
+       "FILE.XMF",
        "Show a Timu-2 exchange file: its header, its field table and its records, the texts "
        "decoded to Unicode.",
        {},

@@ -47,10 +47,9 @@ bool TStrippedStream::Rewind(std::error_code& ec) {
 
 uint64_t TStrippedStream::FileOffset(uint64_t position) const {
   // The last run that stands before `position`.
-  auto it = std::upper_bound(removed_.begin(), removed_.end(), position,
-                             [](uint64_t p, const std::pair<uint64_t, uint64_t>& run) {
-                               return p < run.first;
-                             });
+  auto it = std::upper_bound(
+      removed_.begin(), removed_.end(), position,
+      [](uint64_t p, const std::pair<uint64_t, uint64_t>& run) { return p < run.first; });
   if (it == removed_.begin()) return position + removed_before_;
   return position + std::prev(it)->second;
 }
@@ -62,10 +61,9 @@ bool TStrippedStream::Fill(std::error_code& ec) {
     end_ -= pos_;
     pos_ = 0;
     // Runs before the window are no longer asked for: keep only their total.
-    auto keep = std::lower_bound(removed_.begin(), removed_.end(), base_,
-                                 [](const std::pair<uint64_t, uint64_t>& run, uint64_t p) {
-                                   return run.first < p;
-                                 });
+    auto keep = std::lower_bound(
+        removed_.begin(), removed_.end(), base_,
+        [](const std::pair<uint64_t, uint64_t>& run, uint64_t p) { return run.first < p; });
     if (keep != removed_.begin()) {
       removed_before_ = std::prev(keep)->second;
       removed_.erase(removed_.begin(), keep);

@@ -44,7 +44,7 @@ class TStrippedStream {
   std::vector<uint8_t> buf_;
   size_t pos_ = 0;
   size_t end_ = 0;
-  uint64_t base_ = 0;  // position of buf_[0]
+  uint64_t base_ = 0;      // position of buf_[0]
   uint64_t raw_next_ = 0;  // the next byte of the file to load
   bool file_done_ = false;
   // Runs of bytes taken out: the position of the byte they stood before, and how many were

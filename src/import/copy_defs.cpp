@@ -94,8 +94,9 @@ std::optional<TImportDefsCopyReport> CopyImportDefsToServer(const TImportDefsCop
     ShowError(IOErrorText(ec));
     return std::nullopt;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
+  std::sort(
+      entries.begin(), entries.end(),
+      [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
   for (const platform::DirEntry& e : entries) {
     if (!e.is_regular) {
       report.skipped.push_back(e.name);
@@ -122,8 +123,7 @@ std::optional<TImportDefsCopyReport> CopyImportDefsToServer(const TImportDefsCop
     text += "اين موارد فايل نيستند و کپي نشدند:";
     for (const std::string& name : report.skipped) text += "\n" + name;
   }
-  ShowMessageDlg(text, report.failed.empty() ? TMsgDlgType::mtWarning : TMsgDlgType::mtError,
-                 mbOK);
+  ShowMessageDlg(text, report.failed.empty() ? TMsgDlgType::mtWarning : TMsgDlgType::mtError, mbOK);
   return report;
 }
 

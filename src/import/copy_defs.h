@@ -26,10 +26,10 @@ struct TImportDefsCopyHost {
 };
 
 struct TImportDefsCopyReport {
-  std::string target;                                      // the server's IMPFDT folder
-  std::vector<std::string> copied;                         // file names
+  std::string target;                                       // the server's IMPFDT folder
+  std::vector<std::string> copied;                          // file names
   std::vector<std::pair<std::string, std::string>> failed;  // file name, why
-  std::vector<std::string> skipped;                        // entries that are no files
+  std::vector<std::string> skipped;                         // entries that are no files
 };
 
 // Runs the command: the source folder, the server's folder, the confirmation when the

@@ -15,7 +15,8 @@ constexpr uint8_t kHeaderEnd = 0x0D;
 constexpr std::string_view kCannotOpen = "خطا حين دستيبابى به فايل DBF.";
 constexpr std::string_view kCannotReadHeader = "خطا حين خواندن Header فايل DBF.";
 constexpr std::string_view kTooManyFields =
-    "تعداد فيلدهاى موجود در فايل DBF بيش از گنجايش سيستم (??" "?) مىباشد.";
+    "تعداد فيلدهاى موجود در فايل DBF بيش از گنجايش سيستم (??"
+    "?) مىباشد.";
 constexpr std::string_view kNoFields = "فايل DBF فاقد فيلد مىباشد.";
 constexpr std::string_view kRecordTooLarge =
     "اندازه رکورد موجود در فايل DBF بيش از گنجايش سيستم (64 کيلوبايت) مىباشد.";

@@ -182,9 +182,7 @@ TImpFDTMngr::TImpFDTMngr(std::string folder) : folder_(std::move(folder)) {
 
 std::string TImpFDTMngr::DirectoryPath() const { return folder_ + std::string(kDirName); }
 
-std::string TImpFDTMngr::TablePath(uint16_t code) const {
-  return folder_ + GetIFDTFileName(code);
-}
+std::string TImpFDTMngr::TablePath(uint16_t code) const { return folder_ + GetIFDTFileName(code); }
 
 bool TImpFDTMngr::OpenFDTDir() {
   platform::File f;
@@ -221,10 +219,9 @@ bool TImpFDTMngr::RebuildFDTDir() {
   std::error_code ec;
   platform::ListDirectory(folder_, entries, ec);
   // The order a listing of the folder shows them in: by name.
-  std::sort(entries.begin(), entries.end(),
-            [](const platform::DirEntry& a, const platform::DirEntry& b) {
-              return a.name < b.name;
-            });
+  std::sort(
+      entries.begin(), entries.end(),
+      [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
   std::string bytes(kDirSignature, kDirSignatureSize);
   const std::string caption = Utf8ToCp1256("جدول تعريف فيلد ");
   for (const platform::DirEntry& e : entries) {
@@ -358,8 +355,7 @@ bool TImpFDTMngr::WriteTableFile(uint16_t code, const TImpFieldTable& fields) {
   return true;
 }
 
-bool TImpFDTMngr::InsFDT(int position, const TImpFDTDirEntry& entry,
-                         const TImpFieldTable& fields) {
+bool TImpFDTMngr::InsFDT(int position, const TImpFDTDirEntry& entry, const TImpFieldTable& fields) {
   std::string bytes;
   if (!ReadDirectoryBytes(bytes)) return false;
   const size_t count = (bytes.size() - kDirSignatureSize) / kEntrySize;
@@ -383,8 +379,7 @@ bool TImpFDTMngr::InsFDT(int position, const TImpFDTDirEntry& entry,
   return WriteDirectoryBytes(bytes);
 }
 
-bool TImpFDTMngr::ModifyFDT(int position, std::string_view new_name,
-                            const TImpFieldTable& fields) {
+bool TImpFDTMngr::ModifyFDT(int position, std::string_view new_name, const TImpFieldTable& fields) {
   std::string bytes;
   if (!ReadDirectoryBytes(bytes)) return false;
   const size_t count = (bytes.size() - kDirSignatureSize) / kEntrySize;

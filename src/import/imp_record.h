@@ -9,14 +9,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv {
 
-constexpr size_t kImpMaxData = 65530;   // bytes of data in one record
-constexpr size_t kImpMaxFields = 500;   // directory entries of one record; tags of a survey
+constexpr size_t kImpMaxData = 65530;  // bytes of data in one record
+constexpr size_t kImpMaxFields = 500;  // directory entries of one record; tags of a survey
 
 // A directory entry: 6 bytes in files (u16 tag, u16 start, u16 length), start counted from
 // 0 in the record's data.

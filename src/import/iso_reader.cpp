@@ -55,8 +55,7 @@ uint32_t MatchingLength(const uint8_t* p, size_t avail, std::string* why) {
     return 0;
   }
   const uint8_t last = p[length - 1];
-  if (last == kRecordTerminator || length == avail ||
-      LooksLikeLeader(p + length, avail - length)) {
+  if (last == kRecordTerminator || length == avail || LooksLikeLeader(p + length, avail - length)) {
     return length;
   }
   // Records that end with the directory's closing byte: files that use one terminator for
@@ -83,8 +82,7 @@ bool ParseRecord(const uint8_t* p, uint32_t length, TImpRecord* record, std::str
     return false;
   }
   if (base < kMinRecord || base > length) {
-    why = "leader: base address " + std::to_string(base) + " outside 25.." +
-          std::to_string(length);
+    why = "leader: base address " + std::to_string(base) + " outside 25.." + std::to_string(length);
     return false;
   }
   const uint32_t len_digits = p[20] - '0';

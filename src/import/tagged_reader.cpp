@@ -166,8 +166,8 @@ bool TTaggedTextMngr::AddEntry(TImpRecord& record, uint16_t tag, std::string_vie
       record.data.size() + text.size() >= kImpMaxData) {
     return false;
   }
-  record.dir.push_back({tag, static_cast<uint16_t>(record.data.size()),
-                        static_cast<uint16_t>(text.size())});
+  record.dir.push_back(
+      {tag, static_cast<uint16_t>(record.data.size()), static_cast<uint16_t>(text.size())});
   record.data.append(text);
   return true;
 }
@@ -266,8 +266,7 @@ std::optional<TSurveyResult> TTaggedTextMngr::FieldSurvey(uint8_t separator) {
       });
   End();
   if (result && result->fields.empty()) {
-    ShowError(
-        "هيچ فيلدى در فايل يافت نشد.مشخصات ذکر شده براى فايل Tagged Format را کنترل کنيد.");
+    ShowError("هيچ فيلدى در فايل يافت نشد.مشخصات ذکر شده براى فايل Tagged Format را کنترل کنيد.");
     return std::nullopt;
   }
   return result;

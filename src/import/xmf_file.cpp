@@ -67,8 +67,8 @@ std::string EncodeXMFFieldTable(const TImpFieldTable& fields) {
   return out;
 }
 
-TAdminXMFMngr::TAdminXMFMngr(std::string path, const TImpFieldTable& fields,
-                             int32_t record_count, std::string_view description)
+TAdminXMFMngr::TAdminXMFMngr(std::string path, const TImpFieldTable& fields, int32_t record_count,
+                             std::string_view description)
     : path_(std::move(path)) {
   if (fields.size() > kFDTMaxFields || record_count < 0) {
     ReportDiagnostic("exchange file: " + std::to_string(fields.size()) + " fields, " +
@@ -135,13 +135,13 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path) : path_(std::move(path)) {
   const int32_t index_offset = static_cast<int32_t>(GetU32(h + 90));
   const size_t field_count = GetU16(h + kXMFHeaderSize);
   if (count < 0) {
-      Damaged("a negative record count");
-      return;
-    }
+    Damaged("a negative record count");
+    return;
+  }
   if (field_count > kFDTMaxFields) {
-      Damaged(std::to_string(field_count) + " fields");
-      return;
-    }
+    Damaged(std::to_string(field_count) + " fields");
+    return;
+  }
   // The field table, read field by field.
   int64_t p = kXMFHeaderSize + 2;
   for (size_t i = 0; i < field_count; ++i) {
@@ -149,9 +149,9 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path) : path_(std::move(path)) {
     if (size - p < static_cast<int64_t>(kFieldHead + 1) ||
         f.ReadAt(static_cast<uint64_t>(p), r, kFieldHead + 1, ec) != kFieldHead + 1) {
       {
-      Damaged("the file ends inside its field table");
-      return;
-    }
+        Damaged("the file ends inside its field table");
+        return;
+      }
     }
     const uint8_t subs = r[kFieldHead];
     r[kFieldHead] = 0;
@@ -161,31 +161,30 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path) : path_(std::move(path)) {
     p += kFieldHead + 1;
     if (subs > kFDTMaxSubFields) {
       {
-      Damaged("field " + std::to_string(field.fld_Tag) + " with " +
-                     std::to_string(subs) + " sub-fields");
-      return;
-    }
+        Damaged("field " + std::to_string(field.fld_Tag) + " with " + std::to_string(subs) +
+                " sub-fields");
+        return;
+      }
     }
     const size_t bytes = size_t{subs} * kSubFieldRecordSize;
     std::vector<uint8_t> s(bytes);
     if (size - p < static_cast<int64_t>(bytes) ||
-        f.ReadAt(static_cast<uint64_t>(p), s.data(), bytes, ec) !=
-            static_cast<long long>(bytes)) {
+        f.ReadAt(static_cast<uint64_t>(p), s.data(), bytes, ec) != static_cast<long long>(bytes)) {
       {
-      Damaged("the file ends inside its field table");
-      return;
-    }
+        Damaged("the file ends inside its field table");
+        return;
+      }
     }
     field.SubFields.resize(subs);
-    for (size_t k = 0; k < subs; ++k) DecodeSubFieldRecord(s.data() + k * kSubFieldRecordSize,
-                                                           field.SubFields[k]);
+    for (size_t k = 0; k < subs; ++k)
+      DecodeSubFieldRecord(s.data() + k * kSubFieldRecordSize, field.SubFields[k]);
     p += static_cast<int64_t>(bytes);
     fields_.push_back(std::move(field));
   }
   if (index_offset != p) {
     {
       Damaged("index offset " + std::to_string(index_offset) +
-                   " is not the end of the field table (" + std::to_string(p) + ")");
+              " is not the end of the field table (" + std::to_string(p) + ")");
       return;
     }
   }
@@ -236,8 +235,8 @@ bool TAdminXMFMngr::AppendRec(int32_t r, const std::vector<TImpDirEntry>& dir,
   if (!Open()) return false;
   std::error_code ec;
   const long long p = file_.Size(ec);
-  const int64_t length = int64_t{6} * static_cast<int64_t>(dir.size()) +
-                         static_cast<int64_t>(data.size());
+  const int64_t length =
+      int64_t{6} * static_cast<int64_t>(dir.size()) + static_cast<int64_t>(data.size());
   bool ok = p >= 0;
   if (ok && (dir.size() > 65535 || p + length > kMaxOffset)) {
     Close();

@@ -33,8 +33,7 @@ inline std::string IsoRecord(const std::vector<std::pair<int, std::string>>& fie
   data += '\x1D';
   const size_t base = 24 + directory.size() + 1;
   const size_t length = base + data.size();
-  return Digits(length, 5) + "nam a22" + Digits(base, 5) + "   4500" + directory + "\x1E" +
-         data;
+  return Digits(length, 5) + "nam a22" + Digits(base, 5) + "   4500" + directory + "\x1E" + data;
 }
 
 }  // namespace orv::test

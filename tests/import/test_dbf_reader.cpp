@@ -66,7 +66,9 @@ TEST(DbfReader, RefusedHeaders) {
        "فايل DBF فاقد فيلد"},
       {"header length 0", DbfTable({{"A", 5}}, {}, 0).replace(8, 2, std::string(2, '\0')),
        "فايل DBF فاقد فيلد"},
-      {"header length 8225", DbfTable({{"A", 5}}, {}, 8225), "بيش از گنجايش سيستم (??" "?)"},
+      {"header length 8225", DbfTable({{"A", 5}}, {}, 8225),
+       "بيش از گنجايش سيستم (??"
+       "?)"},
       {"record length above 65000",
        DbfTable({{"A", 5}}, {}).replace(10, 2, std::string("\xE9\xFD", 2)), "(64 کيلوبايت)"},
       {"fields longer than the record",
@@ -135,13 +137,10 @@ TEST(DbfReader, RealTables) {
     int fields;
     uint32_t records;
   } cases[] = {
-      {"ruby-dbf__dbase_03.dbf", 31, 14},
-      {"dbffile__WSPMST.DBF", 32, 6802},
-      {"pyshp__blockgroups.dbf", 43, 663},
-      {"pyshp__edit.dbf", 2, 663},
+      {"ruby-dbf__dbase_03.dbf", 31, 14},      {"dbffile__WSPMST.DBF", 32, 6802},
+      {"pyshp__blockgroups.dbf", 43, 663},     {"pyshp__edit.dbf", 2, 663},
       {"ruby-dbf__dbase_30.dbf", 145, 34},  // a header with room after its end mark
-      {"ruby-dbf__foxprodb_calls.dbf", 6, 16},
-      {"ruby-dbf__dbase_f5.dbf", 59, 975},
+      {"ruby-dbf__foxprodb_calls.dbf", 6, 16}, {"ruby-dbf__dbase_f5.dbf", 59, 975},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

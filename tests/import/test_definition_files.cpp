@@ -67,7 +67,8 @@ TEST(FieldTables, DirectoryRebuiltFromTheTableFiles) {
   EXPECT_EQ(entries[0].code, 7);
   EXPECT_EQ(entries[1].code, 12);
   EXPECT_EQ(entries[2].code, 12345);  // every digit before ".DEF"
-  EXPECT_EQ(entries[2].name, "\xCC\xCF\xE6\xE1 \xCA\xDA\xD1\xED\xDD \xDD\xED\xE1\xCF IFDT12345.DEF");
+  EXPECT_EQ(entries[2].name,
+            "\xCC\xCF\xE6\xE1 \xCA\xDA\xD1\xED\xDD \xDD\xED\xE1\xCF IFDT12345.DEF");
   EXPECT_EQ(Bytes(impfdt + "/IFDTDIR.DEF").size(), 51u + 3 * 63);
 
   // A missing folder is made, with a directory holding the signature alone.
@@ -139,7 +140,9 @@ TEST(FieldTables, DamagedTablesAreRefused) {
   ASSERT_TRUE(m.Ready());
   ASSERT_TRUE(m.InsFDT(1, {1, "t"}, {Field(245, {Sub('@'), Sub('A')})}));
   const std::string good = Bytes(dir / "IFDT0001.DEF");
-  auto with = [&](size_t at, std::string bytes) { return std::string(good).replace(at, bytes.size(), bytes); };
+  auto with = [&](size_t at, std::string bytes) {
+    return std::string(good).replace(at, bytes.size(), bytes);
+  };
   std::string many_subs = good;
   many_subs[40 + 2 + 47] = 28;
   for (int i = 0; i < 26; ++i) many_subs += good.substr(40 + 2 + 48, 37);
@@ -199,7 +202,7 @@ TEST(ExchangeFile, LayoutOfANewFile) {
   EXPECT_EQ(b.substr(0, 104), expected);
   EXPECT_EQ(b.substr(104, 2), std::string("\x01\0", 2));
   EXPECT_EQ(b.substr(106, 2), std::string("\xF5\x00", 2));  // tag 245
-  EXPECT_EQ(b[106 + 44], '\x01');                            // one sub-field
+  EXPECT_EQ(b[106 + 44], '\x01');                           // one sub-field
   EXPECT_EQ(b[106 + 45], '@');
   // Slot 1 and 3 zero; slot 2 at 218, length 6 x 2 + 7, two fields.
   EXPECT_EQ(b.substr(188, 10), std::string(10, '\0'));
@@ -310,7 +313,9 @@ TEST(ExchangeFile, DamagedFilesAreRefused) {
     ASSERT_TRUE(x.AppendRec(1, {}, "r"));
   }
   const std::string good = Bytes(path);
-  auto with = [&](size_t at, std::string bytes) { return std::string(good).replace(at, bytes.size(), bytes); };
+  auto with = [&](size_t at, std::string bytes) {
+    return std::string(good).replace(at, bytes.size(), bytes);
+  };
   struct Case {
     const char* name;
     std::string bytes;

@@ -19,7 +19,12 @@ namespace fs = std::filesystem;
 class ImportCliTest : public CliServerTest {};
 
 TEST_F(ImportCliTest, SurveyReportsFieldsAndSkippedStretches) {
-  const std::string a = IsoRecord({{245, "x\x1F" "aTitle\x1F" "bRest"}, {650, "one"}, {650, "two"}});
+  const std::string a = IsoRecord({{245,
+                                    "x\x1F"
+                                    "aTitle\x1F"
+                                    "bRest"},
+                                   {650, "one"},
+                                   {650, "two"}});
   WriteFile(home_ / "in.iso", a + "\x1A\x1A" + a);
   ChildResult r = Run({"import", "survey", "iso", home_ / "in.iso", "--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -38,7 +43,8 @@ TEST_F(ImportCliTest, SurveyReportsFieldsAndSkippedStretches) {
   EXPECT_FALSE(skipped[0].toObject()["why"].toString().isEmpty());
 
   WriteFile(home_ / "in.txt", "*** 1\n245 T^aA\n*** 2\n100 N\n");
-  r = Run({"import", "survey", "tagged", home_ / "in.txt", "--start-text", "***", "--separator", "^"});
+  r = Run(
+      {"import", "survey", "tagged", home_ / "in.txt", "--start-text", "***", "--separator", "^"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Records: 2"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Record Header"), std::string::npos) << r.out;
@@ -80,7 +86,8 @@ TEST_F(ImportCliTest, TablesCopyListAndShow) {
     f.SubFields.push_back(s);
     ASSERT_TRUE(m.InsFDT(1, {77, "~" + DisplayToServerText("عنوان")}, {f}));
   }
-  ChildResult r = RunAsAdmin({"import", "tables", "copy", Address(), home_ / "defs", "--yes", "--json"});
+  ChildResult r =
+      RunAsAdmin({"import", "tables", "copy", Address(), home_ / "defs", "--yes", "--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   QJsonArray copied = Json(r)["copied"].toArray();
   EXPECT_EQ(copied.size(), 2);

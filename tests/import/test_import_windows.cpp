@@ -53,15 +53,18 @@ TEST(ImportWindows, CopyDefinitionsToTheServer) {
 
   TQtUserInterface ui;
   ModalScript script;
-  script.On("TImpFileCopyDestSelect", [&](QWidget* w) {
-          EXPECT_EQ(w->windowTitle(), QStringLiteral("کپي روشهاي تبديل"));
-          SetPath(w, tmp / "empty");
-          w->findChild<QAbstractButton*>(QStringLiteral("bt_OK"))->click();
-        })
-      .On("MessageForm", [](QWidget* w) {
-        EXPECT_TRUE(w->findChild<QWidget*>("Message"));
-        w->findChild<QAbstractButton*>(QStringLiteral("OK"))->click();
-      })
+  script
+      .On("TImpFileCopyDestSelect",
+          [&](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("کپي روشهاي تبديل"));
+            SetPath(w, tmp / "empty");
+            w->findChild<QAbstractButton*>(QStringLiteral("bt_OK"))->click();
+          })
+      .On("MessageForm",
+          [](QWidget* w) {
+            EXPECT_TRUE(w->findChild<QWidget*>("Message"));
+            w->findChild<QAbstractButton*>(QStringLiteral("OK"))->click();
+          })
       .On("TImpFileCopyDestSelect", [&](QWidget* w) {
         SetPath(w, tmp / "defs");
         w->findChild<QAbstractButton*>(QStringLiteral("bt_OK"))->click();

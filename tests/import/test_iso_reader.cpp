@@ -51,8 +51,14 @@ std::string FieldText(const TImpRecord& r, size_t i) { return std::string(r.Fiel
 // The record of the layout's own example: length 93, base 49, entries 245/0013/00000 and
 // 100/0005/00013.
 TEST(IsoReader, LayoutExampleSortsByTagAndDropsTerminators) {
-  const std::string data = std::string("A title here\x1E") + "Auth\x1E" + std::string(25, 'x') + "\x1D";
-  const std::string record = "00093nam a2200049   4500" "245001300000" "100000500013" "\x1E" + data;
+  const std::string data =
+      std::string("A title here\x1E") + "Auth\x1E" + std::string(25, 'x') + "\x1D";
+  const std::string record =
+      "00093nam a2200049   4500"
+      "245001300000"
+      "100000500013"
+      "\x1E" +
+      data;
   ASSERT_EQ(record.size(), 93u);
   ReadAll r = ReadBytes(record);
   ASSERT_EQ(r.records.size(), 1u);
@@ -67,7 +73,9 @@ TEST(IsoReader, WellFormedShapes) {
   const std::string two = IsoRecord({{245, "Title"}, {650, "One"}, {100, "Author"}, {650, "Two"}});
   std::string wrapped;  // CR LF after every 80 bytes, even inside the data
   for (size_t i = 0; i < two.size(); i += 80) wrapped += two.substr(i, 80) + "\r\n";
-  const std::string no_fields = "00027nam a2200025   4500\x1E" "x\x1D";
+  const std::string no_fields =
+      "00027nam a2200025   4500\x1E"
+      "x\x1D";
   struct Case {
     const char* name;
     std::string bytes;
@@ -130,31 +138,47 @@ TEST(IsoReader, DamagedStretchesAreSkippedAndReported) {
   struct Case {
     const char* name;
     std::string bytes;
-    std::vector<std::string> firsts;  // the first field of each record read
+    std::vector<std::string> firsts;                        // the first field of each record read
     std::vector<std::pair<uint64_t, std::string>> skipped;  // (at, part of why)
   } cases[] = {
       {"1Dh between records", a + "\x1D" + b, {"First", "Second"}, {{a.size(), "begin no record"}}},
       {"1Ah between records", a + "\x1A" + b, {"First", "Second"}, {{a.size(), "begin no record"}}},
-      {"00h between records", a + std::string(1, '\0') + b, {"First", "Second"},
+      {"00h between records",
+       a + std::string(1, '\0') + b,
+       {"First", "Second"},
        {{a.size(), "begin no record"}}},
       {"newline between records", a + "\n" + b, {"First", "Second"}, {}},
-      {"three junk bytes at the end", a + b + "\x1A\x00\x1D", {"First", "Second"},
+      {"three junk bytes at the end",
+       a + b + "\x1A\x00\x1D",
+       {"First", "Second"},
        {{a.size() + b.size(), "begin no record"}}},
-      {"12a45 where the third record begins", a + b + "12a45" + third.substr(5) + a,
-       {"First", "Second", "First"}, {{a.size() + b.size(), "begin no record"}}},
-      {"length counted in characters", a + short_length + b, {"First", "Second"},
+      {"12a45 where the third record begins",
+       a + b + "12a45" + third.substr(5) + a,
+       {"First", "Second", "First"},
+       {{a.size() + b.size(), "begin no record"}}},
+      {"length counted in characters",
+       a + short_length + b,
+       {"First", "Second"},
        {{a.size(), "does not match"}}},
-      {"start beyond 16 bits", a + far_start + b, {"First", "Second"},
+      {"start beyond 16 bits",
+       a + far_start + b,
+       {"First", "Second"},
        {{a.size(), "outside the data"}}},
-      {"field one byte past the data", a + one_past + b, {"First", "Second"},
+      {"field one byte past the data",
+       a + one_past + b,
+       {"First", "Second"},
        {{a.size(), "outside the data"}}},
       {"bad leader", a + bad_leader + b, {"First", "Second"}, {{a.size(), "leader"}}},
       {"bad directory", a + bad_directory + b, {"First", "Second"}, {{a.size(), "not all digits"}}},
       {"501 directory entries", a + too_many + b, {"First", "Second"}, {{a.size(), "at most 500"}}},
-      {"more than 65530 data bytes", a + big_record + b, {"First", "Second"},
+      {"more than 65530 data bytes",
+       a + big_record + b,
+       {"First", "Second"},
        {{a.size(), "at most 65530"}}},
       {"record length below 5", a + tiny + b, {"First", "Second"}, {{a.size(), "below 25"}}},
-      {"truncated last record", a + b.substr(0, b.size() - 7), {"First"},
+      {"truncated last record",
+       a + b.substr(0, b.size() - 7),
+       {"First"},
        {{a.size(), "past the end of the file"}}},
       {"truncated leader", a + "0012", {"First"}, {{a.size(), "begin no record"}}},
   };

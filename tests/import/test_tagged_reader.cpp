@@ -62,32 +62,56 @@ TEST(TaggedReader, Records) {
     std::vector<Fields> records;
     size_t skipped;
   } cases[] = {
-      {"the layout's example", example, Stars(),
-       {{{1, "*** 12"}, {245, "Title of the book"}, {100, "Author"}}}, 0},
+      {"the layout's example",
+       example,
+       Stars(),
+       {{{1, "*** 12"}, {245, "Title of the book"}, {100, "Author"}}},
+       0},
       {"CR LF, lone CR and LF all end lines",
-       "*** 12\r\n245 Title\r    of the book\n100 Author", Stars(),
-       {{{1, "*** 12"}, {245, "Title of the book"}, {100, "Author"}}}, 0},
-      {"a blank line between field lines", "*** 1\n245 A\n   \n\n100 B\n", Stars(),
-       {{{1, "*** 1"}, {245, "A"}, {100, "B"}}}, 0},
+       "*** 12\r\n245 Title\r    of the book\n100 Author",
+       Stars(),
+       {{{1, "*** 12"}, {245, "Title of the book"}, {100, "Author"}}},
+       0},
+      {"a blank line between field lines",
+       "*** 1\n245 A\n   \n\n100 B\n",
+       Stars(),
+       {{{1, "*** 1"}, {245, "A"}, {100, "B"}}},
+       0},
       {"a line of letters ends the record; lines up to the next start skipped",
-       "*** 1\n245 A\nABC stray\n100 lost\n*** 2\n300 C\n", Stars(),
-       {{{1, "*** 1"}, {245, "A"}}, {{1, "*** 2"}, {300, "C"}}}, 1},
+       "*** 1\n245 A\nABC stray\n100 lost\n*** 2\n300 C\n",
+       Stars(),
+       {{{1, "*** 1"}, {245, "A"}}, {{1, "*** 2"}, {300, "C"}}},
+       1},
       {"no start line at all", "245 A\n100 B\n", Stars(), {}, 1},
-      {"start text compared in upper case", "  *** x\n245 a\n", [] {
+      {"start text compared in upper case",
+       "  *** x\n245 a\n",
+       [] {
          TTaggedSettings s = Stars();
          s.start_text = "*** X";
          return s;
-       }(), {{{1, "*** x"}, {245, "a"}}}, 0},
+       }(),
+       {{{1, "*** x"}, {245, "a"}}},
+       0},
       {"a tab is no blank", "*** 1\n\t\n245 A\n", Stars(), {{{1, "*** 1"}}}, 1},
-      {"column 0 counts as 1", "*** 1\n245 A\n", [] {
+      {"column 0 counts as 1",
+       "*** 1\n245 A\n",
+       [] {
          TTaggedSettings s = Stars();
          s.tag_column = 0;
          return s;
-       }(), {{{1, "*** 1"}, {245, "A"}}}, 0},
-      {"two header lines", "*** 1\nsecond\n245 A\n", Stars(2),
-       {{{1, "*** 1"}, {1, "second"}, {245, "A"}}}, 0},
-      {"header lines up to the first numbered line", "*** 1\nmore\n000 cont\n245 A\n", Stars(0),
-       {{{1, "*** 1"}, {1, "more"}, {1, "000 cont"}, {245, "A"}}}, 0},
+       }(),
+       {{{1, "*** 1"}, {245, "A"}}},
+       0},
+      {"two header lines",
+       "*** 1\nsecond\n245 A\n",
+       Stars(2),
+       {{{1, "*** 1"}, {1, "second"}, {245, "A"}}},
+       0},
+      {"header lines up to the first numbered line",
+       "*** 1\nmore\n000 cont\n245 A\n",
+       Stars(0),
+       {{{1, "*** 1"}, {1, "more"}, {1, "000 cont"}, {245, "A"}}},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,7 +13,8 @@ namespace orv {
 void ShootImportWindows(TShots& shots) {
   {
     TImpFileCopyDestSelect dialog;
-    dialog.findChild<QLineEdit*>(QStringLiteral("ed_Path"))->setText(QStringLiteral("/home/admin/defs"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("ed_Path"))
+        ->setText(QStringLiteral("/home/admin/defs"));
     dialog.show();
     shots.Save(&dialog, "import-copy-source.png");
   }

@@ -4,7 +4,6 @@
 // CheckImportDefsSource accepts.
 
 #include <QDialog>
-
 #include <optional>
 #include <string>
 

@@ -8,8 +8,9 @@
 namespace orv {
 
 void InstallImportWindows(TMainForm& form) {
-  form.SetCommand(QStringLiteral("mi_CopyFDT"),
-                  [] { CopyImportDefsToServer({AskImportDefsSource, AskServerFolder}); });
+  form.SetCommand(QStringLiteral("mi_CopyFDT"), [] {
+    CopyImportDefsToServer({AskImportDefsSource, AskServerFolder});
+  });
 }
 
 }  // namespace orv
