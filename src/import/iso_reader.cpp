@@ -156,8 +156,9 @@ bool ParseRecord(const uint8_t* p, uint32_t length, TImpRecord* record, std::str
 
 // Whether a good record begins at p, after bytes that were passed over: a record with at
 // least one field, well-formed, ending with the record terminator (or, in files that end
-// every record with the field terminator, with the byte that ended the stretch before it).
-bool BeginsGoodRecord(const uint8_t* p, size_t avail) {
+// every record with the field terminator, with the byte that ended the stretch before it:
+// `before`).
+bool BeginsGoodRecord(const uint8_t* p, size_t avail, uint8_t before) {
   const uint32_t length = MatchingLength(p, avail, nullptr);
   if (length == 0) return false;
   std::string ignored;
@@ -165,7 +166,7 @@ bool BeginsGoodRecord(const uint8_t* p, size_t avail) {
   Digits(p + 12, 5, base);
   if (base < kMinRecord + 3 + 2 || !ParseRecord(p, length, nullptr, ignored)) return false;
   const uint8_t last = p[length - 1];
-  return last == kRecordTerminator || (last == p[-1] && last == p[base - 1]);
+  return last == kRecordTerminator || (last == before && last == p[base - 1]);
 }
 
 }  // namespace
@@ -244,6 +245,7 @@ TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* reco
       // Pass over everything up to the next place where a record begins.
       const bool looked_like_record = avail >= 5 && IsDigit(s.Data()[0]);
       if (looked_like_record) ++found;
+      uint8_t before = s.Data()[0];
       s.Advance(1);
       for (;;) {
         avail = s.Ensure(kLookAhead, ec);
@@ -256,9 +258,10 @@ TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* reco
         // A place where a good record begins (a damaged one there would be taken for part
         // of the stretch: bytes inside a damaged record may look like a leader).
         if (IsDigit(p[0]) && LooksLikeLeader(p, static_cast<size_t>(avail)) &&
-            BeginsGoodRecord(p, static_cast<size_t>(avail))) {
+            BeginsGoodRecord(p, static_cast<size_t>(avail), before)) {
           break;
         }
+        before = p[0];
         s.Advance(1);
       }
       skipped_.Add({at, s.FileOffset(s.Position()) - at, looked_like_record ? found : 0, why});
