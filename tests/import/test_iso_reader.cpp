@@ -217,6 +217,32 @@ TEST(IsoReader, RefusedRecordKeepsItsNumber) {
   EXPECT_EQ(r.records.size(), 3u);
 }
 
+// A damaged stretch longer than the reader's window, and files that end fields and records
+// with one byte ("#"): the reader finds the next record after either.
+TEST(IsoReader, ResynchronisesAfterLongStretchesAndOneTerminatorFiles) {
+  const std::string a = IsoRecord({{245, "First"}});
+  const std::string b = IsoRecord({{245, "Second"}});
+  ReadAll r = ReadBytes(a + std::string(400000, 'x') + b);
+  ASSERT_EQ(r.records.size(), 2u);
+  ASSERT_EQ(r.skipped.size(), 1u);
+  EXPECT_EQ(r.skipped[0].at, a.size());
+  EXPECT_EQ(r.skipped[0].bytes, 400000u);
+
+  auto hashes = [](std::string s) {
+    for (char& c : s) {
+      if (c == '\x1E' || c == '\x1D') c = '#';
+    }
+    return s;
+  };
+  std::string damaged = hashes(IsoRecord({{245, "Damaged"}}));
+  damaged.replace(0, 5, Digits(damaged.size() + 3, 5));  // its length no longer matches
+  r = ReadBytes(hashes(a) + damaged + hashes(b));
+  ASSERT_EQ(r.records.size(), 2u);
+  EXPECT_EQ(FieldText(r.records[1], 0), "Second");
+  ASSERT_EQ(r.skipped.size(), 1u);
+  EXPECT_EQ(r.skipped[0].bytes, damaged.size());
+}
+
 TEST(IsoReader, FieldWithoutTerminatorKeepsItsLastByte) {
   std::string record = IsoRecord({{245, "Title"}, {100, "Name"}});
   // Field 245 as "Title" without its terminator: its length says 5, the byte after it
