@@ -32,6 +32,14 @@ struct BenchFile {
   std::string problem;
 };
 
+// Removes the file when the program ends.
+struct RemoveAtExit {
+  std::string path;
+  ~RemoveAtExit() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+};
+
 // The well-formed records of one real file: its bytes when every record in it is good and
 // nothing else stands between them.
 bool WellFormed(const std::string& bytes, uint64_t& records) {
@@ -96,6 +104,7 @@ const BenchFile& File() {
     }
     return f;
   }();
+  static const RemoveAtExit remove{file.path};
   return file;
 }
 
@@ -154,11 +163,4 @@ BENCHMARK(BM_YazMarcdump)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 }  // namespace
 }  // namespace orv
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const orv::BenchFile& f = orv::File();
-  if (!f.path.empty()) std::remove(f.path.c_str());
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -14,15 +14,6 @@ std::error_code LastError() { return {errno, std::system_category()}; }
 
 }  // namespace
 
-bool RenameFile(const std::string& from, const std::string& to, std::error_code& ec) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    ec = LastError();
-    return false;
-  }
-  ec.clear();
-  return true;
-}
-
 bool TReplacingFile::Begin(const std::string& path, std::error_code& ec) {
   Abandon();
   std::string dir = DirName(path);

@@ -11,8 +11,6 @@
 
 namespace orv::platform {
 
-bool RenameFile(const std::string& from, const std::string& to, std::error_code& ec);
-
 // A file that replaces `path` only once it is complete: written as a temporary file beside
 // it, flushed and renamed over it by Commit. Destroyed without Commit, the temporary file is
 // removed and `path` stays as it was.
