@@ -3,6 +3,7 @@
 // the claim on the label definitions, with the window's checks and questions.
 #include <QString>
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -37,12 +38,21 @@ int NoSuchLayout(int n, int count) {
   return kExitRefused;
 }
 
+// A measure as the file holds it (a float), in JSON as the shortest decimal of that float.
+double Measure(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  double d = 0;
+  std::from_chars(buf, r.ptr, d);
+  return d;
+}
+
 QJsonObject RowJson(int number, const TLabelRow& row) {
   QJsonObject o;
   o["number"] = number;
   o["name"] = Q(row.lp_Name);
   o["labels"] = row.lp_LabelInPage;
-  o["page_height"] = row.lp_PageHeight;
+  o["page_height"] = Measure(row.lp_PageHeight);
   return o;
 }
 
@@ -90,8 +100,8 @@ int Show(TCliContext& context) {
     o["persian"] = !layout.Name.empty() && layout.Name.front() == '~';
     QJsonArray rects;
     for (const TLabelRect& r : layout.Rects) {
-      rects.append(QJsonObject{{"x", r.StartX}, {"y", r.StartY}, {"width", r.Width},
-                               {"height", r.Height}});
+      rects.append(QJsonObject{{"x", Measure(r.StartX)}, {"y", Measure(r.StartY)},
+                               {"width", Measure(r.Width)}, {"height", Measure(r.Height)}});
     }
     o["rectangles"] = rects;
     PrintJson(o);

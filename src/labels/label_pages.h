@@ -38,7 +38,7 @@ std::string LocateLabelFile(const TServerFolderAsker& ask);
 struct TLabelRow {
   std::string lp_Name;
   int lp_LabelInPage = 0;
-  double lp_PageHeight = 0;
+  float lp_PageHeight = 0;
 };
 TLabelRow LabelRowOf(const TLabelRecord& record);
 

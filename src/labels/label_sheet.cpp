@@ -16,7 +16,8 @@ TTestSheetLayout LayOutTestSheet(const TLabelLayout& layout) {
     bottom = std::max(bottom, (static_cast<double>(r.StartY) + r.Height) * 10.0);
   }
   if (!std::isfinite(bottom)) return out;
-  double count = std::max(1.0, std::ceil(bottom / kSheetHeightMm));
+  // A page of A4's height in the file's float (297.000008 mm) takes one sheet.
+  double count = std::max(1.0, std::ceil(bottom / kSheetHeightMm - 1e-6));
   if (count > kMaxTestSheets) return out;
   out.sheets.resize(static_cast<size_t>(count));
   for (size_t k = 0; k < out.sheets.size(); ++k) {
@@ -30,7 +31,9 @@ TTestSheetLayout LayOutTestSheet(const TLabelLayout& layout) {
       sheet.rects.push_back({static_cast<int>(i) + 1, r.StartX * 10.0, y - top, r.Width * 10.0, h});
     }
     double mark = layout.PageHeight * 10.0;
-    if (mark >= top && (mark < end || k + 1 == out.sheets.size())) sheet.page_height_y = mark - top;
+    if (mark >= top && (mark < end || k + 1 == out.sheets.size())) {
+      sheet.page_height_y = std::min(mark - top, kSheetHeightMm);
+    }
   }
   for (const TLabelRect& r : layout.Rects) {
     if ((static_cast<double>(r.StartX) + r.Width) * 10.0 > kSheetWidthMm) ++out.outside;

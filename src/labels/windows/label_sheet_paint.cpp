@@ -13,6 +13,7 @@
 #include "labels/label_sheet.h"
 #include "text/display_text.h"
 #include "ui/messages.h"
+#include "ui/windows/fonts.h"
 
 namespace orv {
 namespace {
@@ -30,7 +31,9 @@ QString LayoutTitle(const TLabelLayout& layout) {
 
 // A font whose height is `mm` in the painter's units (millimetres) on a device of `dpi`.
 QFont FontOfHeight(double mm, int dpi) {
-  QFont font(QStringLiteral("DejaVu Sans"));
+  QFont font;
+  const QStringList families = PreferredFontFamilies();
+  if (!families.isEmpty()) font.setFamilies(families);
   font.setPointSizeF(mm * 72.0 / dpi);
   return font;
 }
@@ -63,36 +66,37 @@ void PaintSheet(QPainter& p, const TLabelLayout& layout, const TTestSheetLayout&
   p.setFont(small);
   const QFontMetricsF fm(small, p.device());
 
-  // The page height: a dashed line across the paper with its value above it, at the right.
+  // The page height: a dashed line across the paper, its value above it at the left.
   if (sheet.page_height_y) {
     const double y = *sheet.page_height_y;
-    QPen mark(Qt::red, 0.3, Qt::DashLine);
-    p.setPen(mark);
+    p.setPen(QPen(Qt::red, 0.3, Qt::DashLine));
     p.drawLine(QPointF(0, y), QPointF(kSheetWidthMm, y));
     const QString text = FromUtf8(PageHeightMarkText(layout));
-    const QRectF where(12, y - 6, kSheetWidthMm - 24, 5);
-    p.fillRect(where.adjusted(where.width() - fm.horizontalAdvance(text) - 2, 0, 0, 0),
-               QColor(255, 255, 255, 200));
-    p.drawText(where, Qt::AlignRight | Qt::AlignBottom, text);
+    const QRectF where(12, y - 5.5, fm.horizontalAdvance(text) + 2, 4.5);
+    p.fillRect(where, QColor(255, 255, 255, 220));
+    p.drawText(where, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, text);
   }
 
-  // The foot: a 10 cm scale bar at the left, the caption at the right, both inside the
-  // printable area.
-  const double foot = kSheetHeightMm - 14;
-  p.setPen(QPen(Qt::black, 0.3));
-  p.fillRect(QRectF(12, foot - 1, 150, 10), QColor(255, 255, 255, 220));
-  p.drawLine(QPointF(15, foot + 3), QPointF(115, foot + 3));
+  // In the paper's margins, off the labels: a 10 cm scale bar at the top (to check that the
+  // printer kept the size) and the caption at the foot.
+  p.setPen(QPen(Qt::black, 0.25));
+  const double bar = 7;
+  p.drawLine(QPointF(12, bar), QPointF(112, bar));
   for (int cm = 0; cm <= 10; ++cm) {
-    const double x = 15 + cm * 10.0;
-    p.drawLine(QPointF(x, foot + 3), QPointF(x, foot + (cm % 5 == 0 ? 0.5 : 1.8)));
+    const double x = 12 + cm * 10.0;
+    p.drawLine(QPointF(x, bar), QPointF(x, bar - (cm % 5 == 0 ? 2.5 : 1.5)));
   }
-  p.drawText(QRectF(117, foot, 20, 5), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("10 cm"));
+  p.drawText(QRectF(114, bar - 3, 20, 4), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("10 cm"));
   const QString caption = FromUtf8(TestSheetCaption(layout, static_cast<int>(index) + 1,
                                                     static_cast<int>(all.sheets.size()),
                                                     all.outside));
+  // On a white ground: labels that reach into the margin stay under it.
+  const double width = std::min(fm.horizontalAdvance(caption) + 2, kSheetWidthMm - 24);
+  const QRectF foot(kSheetWidthMm - 12 - width, kSheetHeightMm - 8, width, 4.5);
+  p.fillRect(foot, QColor(255, 255, 255, 220));
   p.setLayoutDirection(Qt::RightToLeft);
-  p.drawText(QRectF(12, foot + 4, kSheetWidthMm - 24, 5), Qt::AlignRight | Qt::AlignVCenter,
-             caption);
+  p.drawText(foot, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, caption);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The test sheet of a layout through the printing facility: every rectangle outlined and
-// numbered at true size on A4, the page height marked, a 10 cm scale bar to check that the
-// printer kept the size, and a caption naming the layout. Shown in a print preview or
-// written to a PDF file.
+// numbered at true size on A4, the page height marked; in the paper's margins, off the
+// labels, a 10 cm scale bar to check that the printer kept the size and a caption naming
+// the layout. Shown in a print preview or written to a PDF file.
 
 #include <QString>
 
