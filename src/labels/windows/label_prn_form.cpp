@@ -151,8 +151,9 @@ int TLabelPrn::CurrentRow() const {
 
 void TLabelPrn::SetCurrentRow(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
+  // setCurrentIndex selects the whole row (selectRow may find no column at the viewport's
+  // edge in a right-to-left view).
   grid_->setCurrentIndex(model_->index(row, 0));
-  grid_->selectRow(row);
 }
 
 void TLabelPrn::Show(int row) {
