@@ -130,6 +130,7 @@ TEST_F(LabelsCliTest, RefusalsChangeNothing) {
       {{"labels", "show", Address(), "9"}, 1},
       {{"--yes", "labels", "delete", Address(), "9"}, 1},
       {{"labels", "sheet", Address(), "1"}, 2},
+      {{"labels", "sheet", Address(), "1", "--pdf", "/nonexistent/sheet.pdf"}, 1},
   };
   for (const Usage& u : usages) EXPECT_EQ(RunAsAdmin(u.args).exit_code, u.exit_code) << u.args[1];
   EXPECT_EQ(ReadAll(LabelDef()), before);
