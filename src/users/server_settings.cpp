@@ -219,17 +219,17 @@ TApplyResult ApplyDigitalResources(const TDigitalResourcesFields& f) {
 
 // ---- circulation servers ----
 
-void TCircServers::Load() {
+bool TCircServers::Load() {
   rows_.clear();
   pending_.reset();
-  std::vector<TCircServerEntry> entries;
-  if (GetCircServerList(1, entries) == kDone) {
-    rows_.reserve(entries.size());
-    for (const TCircServerEntry& e : entries) {
-      rows_.push_back({AnsiToDisplay(e.Name), AnsiToDisplay(e.Path)});
-    }
-  }
   changed_ = false;
+  std::vector<TCircServerEntry> entries;
+  if (GetCircServerList(1, entries) != kDone) return false;
+  rows_.reserve(entries.size());
+  for (const TCircServerEntry& e : entries) {
+    rows_.push_back({AnsiToDisplay(e.Name), AnsiToDisplay(e.Path)});
+  }
+  return true;
 }
 
 size_t TCircServers::Insert(size_t position) {

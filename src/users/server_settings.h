@@ -107,8 +107,9 @@ struct TCircServerRow {
 // pending row; it is stored (which needs a name) before anything else is done.
 class TCircServers {
  public:
-  // Reads the list (a failure leaves it empty, after the operation's message).
-  void Load();
+  // Reads the list; false when it could not (the list is then empty, after the
+  // operation's message).
+  bool Load();
   const std::vector<TCircServerRow>& Rows() const { return rows_; }
   bool Changed() const { return changed_; }
   std::optional<size_t> Pending() const { return pending_; }

@@ -132,6 +132,10 @@ bool TServerUsers::ConfirmNoRights() {
   return ShowMessageDlg(kNoRights, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
 }
 
+bool TServerUsers::ConfirmDeleteUser() {
+  return ShowMessageDlg(kConfirmDelete, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+}
+
 void TServerUsers::Select(int index) {
   selected_ = (index >= 0 && static_cast<size_t>(index) < names_.size()) ? index : -1;
 }
@@ -258,7 +262,7 @@ void TServerUsers::Copy() {
 
 void TServerUsers::Delete() {
   if (!HasSelection()) return;
-  if (ShowMessageDlg(kConfirmDelete, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  if (!ConfirmDeleteUser()) return;
   DeleteUser(SelectedNumber(), names_[static_cast<size_t>(selected_)].stored);
   Fill();
 }

@@ -141,6 +141,8 @@ class TServerUsers {
   static TUserFields CopyFields(const TUserInfo& info);
   // The question before a user without rights is saved; false: the command ends.
   static bool ConfirmNoRights();
+  // The question before a user is deleted.
+  static bool ConfirmDeleteUser();
 
  private:
   bool HasSelection() const;
