@@ -238,43 +238,62 @@ size_t TCircServers::Insert(size_t position) {
   position = std::min(position, rows_.size());
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position), TCircServerRow{});
   pending_ = position;
+  original_.reset();
   return position;
 }
 
-bool TCircServers::Store(size_t row, std::string_view name, std::string_view path) {
+bool TCircServers::Edit(size_t row, std::string_view name, std::string_view path) {
   if (row >= rows_.size()) return false;
-  if (TrimText(name).empty()) {
-    ShowError(kCircNameNeeded);
-    return false;
+  if (pending_ != row) {
+    if (!StorePending()) return false;
+    pending_ = row;
+    original_ = rows_[row];
   }
-  rows_[row] = {CutText(name, kCircTextCapacity), CutText(path, kCircTextCapacity)};
-  if (pending_ == row) pending_.reset();
-  changed_ = true;
+  rows_[row] = {std::string(name), std::string(path)};
   return true;
+}
+
+bool TCircServers::Store(size_t row, std::string_view name, std::string_view path) {
+  return Edit(row, name, path) && StorePending();
 }
 
 bool TCircServers::StorePending() {
   if (!pending_) return true;
-  const TCircServerRow row = rows_[*pending_];
-  return Store(*pending_, row.cs_Name, row.cs_Path);
+  TCircServerRow& row = rows_[*pending_];
+  if (TrimText(row.cs_Name).empty()) {
+    ShowError(kCircNameNeeded);
+    return false;
+  }
+  row.cs_Name = CutText(row.cs_Name, kCircTextCapacity);
+  row.cs_Path = CutText(row.cs_Path, kCircTextCapacity);
+  if (!original_ || original_->cs_Name != row.cs_Name || original_->cs_Path != row.cs_Path) {
+    changed_ = true;
+  }
+  pending_.reset();
+  original_.reset();
+  return true;
 }
 
 void TCircServers::CancelPending() {
   if (!pending_) return;
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*pending_));
+  if (original_) {
+    rows_[*pending_] = *original_;
+  } else {
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*pending_));
+  }
   pending_.reset();
+  original_.reset();
 }
 
 bool TCircServers::Delete(size_t row) {
   if (row >= rows_.size()) return false;
+  if (pending_ && *pending_ != row && !StorePending()) return false;
   if (!ConfirmDelete(kCircServerItem)) return false;
-  if (pending_ == row) {
-    CancelPending();
-    return true;
-  }
-  if (pending_ && *pending_ > row) --*pending_;
+  const bool was_new = pending_ == row && !original_;
+  pending_.reset();
+  original_.reset();
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
-  changed_ = true;
+  if (!was_new) changed_ = true;
   return true;
 }
 

@@ -103,8 +103,9 @@ struct TCircServerRow {
   std::string cs_Path;
 };
 
-// The circulation-server window's list. A row that was inserted and not yet stored is the
-// pending row; it is stored (which needs a name) before anything else is done.
+// The circulation-server window's list. The row being edited (a new one, or one whose
+// texts were changed) is the pending row: it is stored, which needs a name, before another
+// row is edited and before anything else is done with the list.
 class TCircServers {
  public:
   // Reads the list; false when it could not (the list is then empty, after the
@@ -115,13 +116,17 @@ class TCircServers {
   std::optional<size_t> Pending() const { return pending_; }
 
   // Inserts an empty row at `position` (the end when past it) and makes it the pending
-  // row; its index. Ends with the message at 300 rows.
+  // row; its index. Ends the command with its message at 300 rows, or when the pending row
+  // cannot be stored.
   size_t Insert(size_t position);
-  // Stores a row's texts; false (after the message) without a name.
+  // Changes a row's texts, making it the pending row; false when another pending row could
+  // not be stored first.
+  bool Edit(size_t row, std::string_view name, std::string_view path);
+  // Edit and store at once; false (after the message) when it cannot be stored.
   bool Store(size_t row, std::string_view name, std::string_view path);
-  // Stores the pending row as it is; false when it has no name.
+  // Stores the pending row; false (after the message) when it has no name.
   bool StorePending();
-  // Drops the pending row without storing it.
+  // Drops the pending row's changes (a new row goes away).
   void CancelPending();
   // Deletes a row after the confirmation.
   bool Delete(size_t row);
@@ -134,6 +139,7 @@ class TCircServers {
   std::vector<TCircServerRow> rows_;
   bool changed_ = false;
   std::optional<size_t> pending_;
+  std::optional<TCircServerRow> original_;  // the pending row before its edit; none if new
 };
 
 }  // namespace orv
