@@ -1,7 +1,8 @@
 #pragma once
 // The users workflows against the real stand-in server: a fresh server (demo content,
 // administrator password "secret", test hooks) for each test, logged in as the
-// administrator in this process's dispatcher (slot 1), and a scripted message interface.
+// administrator in this process's dispatcher (slot 1, support/admin_session.h), and a
+// scripted message interface.
 // A second station is a raw client of the server (support/server_process.h).
 
 #include <gtest/gtest.h>
@@ -14,23 +15,12 @@
 #include "requests/operations.h"
 #include "requests/request_codes.h"
 #include "requests/transport.h"
-#include "servers/check_server.h"
+#include "support/admin_session.h"
 #include "support/scripted_ui.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace orv::test {
-
-class FixedPassword final : public TCheckServerHost {
- public:
-  explicit FixedPassword(std::string password) : password_(std::move(password)) {}
-  std::optional<std::string> AskPassword(std::string_view) override { return password_; }
-  void SetStatusText(std::string_view) override {}
-  void SetBusy(bool) override {}
-
- private:
-  std::string password_;
-};
 
 class UsersServerTest : public ::testing::Test {
  protected:
@@ -44,43 +34,21 @@ class UsersServerTest : public ::testing::Test {
     ASSERT_TRUE(server_.Start(temp_ / "root", {"--demo", "--admin-password", kPassword,
                                                "--test-hooks"}))
         << server_.line();
-    ASSERT_TRUE(StartRequestDispatcher());
     ASSERT_TRUE(LogIn(kPassword));
   }
   void TearDown() override {
-    LogOut();
-    StopRequestDispatcher();
+    session_.Close();
     TransportSettings() = saved_;
     platform::SetProgramDirectory("");
   }
 
-  // Logs in as the administrator in slot 1.
-  bool LogIn(const std::string& password) {
-    TServerRow row;
-    row.sl_ServiceKind = "TCP/IP";
-    row.sl_IP = "127.0.0.1";
-    row.sl_Port = server_.port();
-    FixedPassword host(password);
-    bool logged_in = false;
-    CheckServer(row, true, host, &logged_in);
-    return logged_in;
-  }
-  void LogOut() {
-    if (RequestDispatcher() && RequestDispatcher()->ServerCount() > 0) {
-      LogoutFromSpxServer(1);
-      RequestDispatcher()->RemoveServersFromList({1});
-    }
-  }
+  // Logs in as the administrator in slot 1 (again).
+  bool LogIn(const std::string& password) { return session_.Open(server_.port(), password); }
+  void LogOut() { session_.Close(); }
   TRDServerEntry& Entry() { return *RequestDispatcher()->Server(1); }
 
-  // A test hook on this session's connection (or any, with `any`).
   void Hook(uint16_t kind, std::vector<uint8_t> payload) {
-    TRequestRec rec;
-    rec.RequestCode = 0x0FF0;
-    rec.Param = kind;
-    rec.Payload = std::move(payload);
-    ASSERT_EQ(DispatchRequest(1, rec), kDone);
-    ASSERT_FALSE(rec.Refused()) << rec.Param;
+    ASSERT_TRUE(session_.Hook(kind, payload)) << "hook " << kind;
   }
   // The server refuses the next `times` requests `code` of this session with `error`.
   void FailNext(uint16_t code, uint16_t error, uint16_t times = 1) {
@@ -118,6 +86,7 @@ class UsersServerTest : public ::testing::Test {
 
   TempDir temp_;
   ServerProcess server_;
+  AdminSession session_;
   ScriptedUI ui_;
 
  private:
