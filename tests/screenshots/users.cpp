@@ -27,7 +27,7 @@ namespace {
 class TFixedSchemes final : public TSchemesHost {
  public:
   bool EditScheme(TSchemeFields& fields) override {
-    fields.persian = "جستجو و ملاحظه گزارشهاي آماده شده";
+    fields.persian = "جستجو و ملاحظه گزارشها";
     return true;
   }
   bool EditOptions(TOptionChecks& checks) override {
@@ -95,7 +95,7 @@ void ShootUserWindows(TShots& shots) {
     schemes.Load();
     schemes.SetCurrentRow(2);
     Shoot(shots, schemes, "users-schemes.png");
-    TUserSchemsAdd scheme({"جستجو و ملاحظه گزارشهاي آماده شده", "", "3"});
+    TUserSchemsAdd scheme({"جستجو و ملاحظه گزارشها", "", "3"});
     Shoot(shots, scheme, "users-scheme.png");
     TUsersOptions options(PresetChecks(3));
     Shoot(shots, options, "users-options.png");

@@ -131,7 +131,6 @@ int TUserSchems::CurrentRow() const {
 void TUserSchems::SetCurrentRow(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
   grid_->setCurrentIndex(model_->index(row, 0));
-  grid_->selectRow(row);
 }
 
 void TUserSchems::Refresh(int current) {

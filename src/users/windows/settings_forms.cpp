@@ -232,6 +232,7 @@ TElectronicResourcesDlg::TElectronicResourcesDlg(const TDigitalResourcesFields& 
   texts_[1]->setText(Q(fields.member_url));
   texts_[2]->setText(Q(fields.broker_user));
   texts_[3]->setText(Q(fields.broker_password));
+  texts_[3]->setEchoMode(QLineEdit::Password);
   auto* general_layout = new QFormLayout(general);
   general_layout->addRow(active_);
   general_layout->addRow(users_ui::MakeLabel(general, "lb_GuestURL", "مسير عمومي"), texts_[0]);
@@ -398,7 +399,6 @@ int TCircSrvs::CurrentRow() const {
 void TCircSrvs::SetCurrentRow(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
   grid_->setCurrentIndex(model_->index(row, 0));
-  grid_->selectRow(row);
 }
 
 void TCircSrvs::Refresh(int current) {

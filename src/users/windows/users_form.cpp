@@ -403,7 +403,6 @@ void TSrvUserFascs::Refresh(int current) {
   if (model_->rowCount() > 0) {
     const int row = std::min(std::max(current, 0), model_->rowCount() - 1);
     grid_->setCurrentIndex(model_->index(row, 0));
-    grid_->selectRow(row);
   }
 }
 
