@@ -61,9 +61,14 @@ TEST_F(SettingsTest, APersonalLibraryServerRefusesConcurrencyAndWebAtOnce) {
   ui_.Expect(TMsgDlgType::mtError,
              "امکان دسترسي از طريق شبکه جهاني WEB در کتابخانه شخصي )سرور DOS( وجود ندارد.");
   EXPECT_THROW(ReadWebAccess(), EAbort);
+  // The user dialog's multiple-stations box is off there too.
+  TUserInfo info;
+  ASSERT_EQ(GetUserInfo(1, 1, info), kDone);
+  EXPECT_FALSE(FieldsOf(info).multiple_stations_enabled);
 
   // On a network server both are read and written.
   SetServerKind(1);
+  EXPECT_TRUE(FieldsOf(info).multiple_stations_enabled);
   EXPECT_FALSE(ReadAdminConcurrent());
   EXPECT_EQ(ApplyAdminConcurrent(true), TApplyResult::kDone);
   EXPECT_TRUE(ReadAdminConcurrent());
