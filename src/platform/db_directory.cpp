@@ -1,12 +1,11 @@
 #include "platform/db_directory.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
+#include "platform/directory.h"
 #include "platform/files.h"
 
 namespace orv::platform {
@@ -26,38 +25,15 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ListDirectory(const std::string& dir,
-                                                      std::error_code& ec) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) {
-    ec = LastError();
-    return std::nullopt;
-  }
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d.get());
-    if (!e) break;
-    std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  if (errno != 0) {
-    ec = LastError();
-    return std::nullopt;
-  }
-  ec.clear();
-  return names;
-}
-
 std::string FindInDirectory(const std::string& dir, std::string_view name) {
   const std::string exact = JoinPath(dir, name);
   struct stat st;
   if (::lstat(exact.c_str(), &st) == 0) return exact;
+  std::vector<DirEntry> entries;
   std::error_code ec;
-  if (auto names = ListDirectory(dir, ec)) {
-    for (const std::string& n : *names) {
-      if (SameIgnoringCase(n, name)) return JoinPath(dir, n);
+  if (ListDirectory(dir, entries, ec)) {
+    for (const DirEntry& e : entries) {
+      if (SameIgnoringCase(e.name, name)) return JoinPath(dir, e.name);
     }
   }
   return exact;

@@ -1,7 +1,7 @@
 #pragma once
-// Directory work of the database subsystem: listing a directory's names, finding a file
-// whatever the case of its name (directories made on other systems spell names in any
-// case), and making or removing one directory level.
+// Directory work of the database subsystem: finding a file whatever the case of its name
+// (directories made on other systems spell names in any case), making or removing one
+// directory level, a file's size. Listings are in platform/directory.h.
 
 #include <cstdint>
 #include <optional>
@@ -11,11 +11,6 @@
 #include <vector>
 
 namespace orv::platform {
-
-// The names in a directory, without "." and ".."; nullopt with `ec` set when it cannot be
-// listed.
-std::optional<std::vector<std::string>> ListDirectory(const std::string& dir,
-                                                      std::error_code& ec);
 
 // The path of the entry of `dir` named `name`: the exact name when it exists, else the first
 // entry whose name equals it ignoring ASCII case, else dir + "/" + name (which may not
