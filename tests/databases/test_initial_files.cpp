@@ -13,58 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// `signature` + 1Ah, then `pad` up to `pad_end`, then zeros up to `size`.
-Bytes SignedFile(const std::string& signature, size_t size, uint8_t pad = 0, size_t pad_end = 0) {
-  Bytes b = Signature(signature);
-  if (pad_end > b.size()) AppendFill(b, pad_end - b.size(), pad);
-  AppendFill(b, size - b.size(), 0);
-  return b;
-}
-
-// The 24 files of a new database as their layouts give them.
-std::vector<std::pair<std::string, Bytes>> ExpectedInitialFiles() {
-  Bytes master;
-  AppendU32(master, 0);
-  AppendU32(master, 1);
-  AppendU32(master, 1);
-  AppendU16(master, 16);
-  AppendU16(master, 0);
-  AppendFill(master, 512 - 16, 0);
-  Bytes xref;
-  AppendU32(xref, 0xFFFFFFFF);
-  for (int i = 0; i < 127; ++i) AppendU32(xref, 0);
-  Bytes fdt = Signature("TIMU Field Definition File");
-  AppendFill(fdt, 4, ' ');
-  AppendU16(fdt, 0);  // the field count, at offset 31
-  AppendFill(fdt, 2, 0);
-  return {
-      {"MASTER.DAT", master},
-      {"XREF.DAT", xref},
-      {"CTRLD.DAT", SignedFile("TIMU Dictionary Control File", 61)},
-      {"NODE.DAT", SignedFile("TIMU Dictionary Node File", 36)},
-      {"LEAF.DAT", SignedFile("TIMU Dictionary Leaf File", 36)},
-      {"POSTING.DAT", SignedFile("TIMU Dictionary Posting File", 40)},
-      {"SFIELDS.DEF", SignedFile("TIMU Search Field Definition", 41, ' ', 41)},
-      {"FDT.DEF", fdt},
-      {"SRCHDLG.DEF", SignedFile("TIMU Search Dialog Definition File", 5268)},
-      {"SORT.DEF", SignedFile("TIMU Sort Definition File", 255)},
-      {"CnvDir.Def", Signature("TIMU Semantic Convert Definition Directory File")},
-      {"CnvHlw.Def", Signature("TIMU Semantic Convert Definition Hollow File")},
-      {"CnvFld.Def", Signature("TIMU Semantic Convert Definition Text File")},
-      {"MDSEARCH.DEF", SignedFile("TIMU Multi Database Search Definition", 99)},
-      {"BRFSCR.DEF", SignedFile("TIMU Brief Screen Definition File", 2527)},
-      {"SCRVIS.DEF", Bytes(1032, 0)},
-      {"CARD.DEF", Bytes(2720, 0)},
-      {"WSDIR.DEF", Signature("TIMU WorkSheet Definition Directory File")},
-      {"WSHLW.DEF", Signature("TIMU WorkSheet Definition Hollow File")},
-      {"WSFLD.DEF", Signature("TIMU WorkSheet Definition Text File")},
-      {"IDXSCR.DEF", SignedFile("TIMU Set Index Screen Definition File", 864)},
-      {"APPDIR.EDT", Signature("TIMU Append Directory File")},
-      {"EDTDIR.EDT", Signature("TIMU Edit Directory File")},
-      {"SETDIR.DAT", Signature("TIMU SetFiles Directory File")},
-  };
-}
-
 TEST(InitialFilesTest, WritesExactlyTheTwentyFourFilesOfTheLayouts) {
   TempDir dir;
   std::vector<std::string> written;
