@@ -76,6 +76,21 @@ class FakeParentHost : public TParentDBSHost {
   }
 };
 
+// The definition dialog's answer for a new database in `dir`.
+inline TDefinitionFields Fields(uint16_t id, const std::string& dir, bool parent = false,
+                                std::string name_fa = "پايگاه آزمايشي",
+                                std::string name_en = "TRIAL") {
+  TDefinitionFields f;
+  f.id = std::to_string(id);
+  f.name_fa = std::move(name_fa);
+  f.name_en = std::move(name_en);
+  f.server_path = dir;
+  f.definition_path = dir;
+  f.parent = parent;
+  return f;
+}
+
+
 class DefineTest : public ::testing::Test {
  protected:
   static constexpr const char* kPassword = "pw";
@@ -112,20 +127,6 @@ class DefineTest : public ::testing::Test {
     u16(times);
     return session_.Hook(1, p);
   }
-  // The definition dialog's answer for a new database in `dir`.
-  static TDefinitionFields Fields(uint16_t id, const std::string& dir, bool parent = false,
-                                  std::string name_fa = "پايگاه آزمايشي",
-                                  std::string name_en = "TRIAL") {
-    TDefinitionFields f;
-    f.id = std::to_string(id);
-    f.name_fa = std::move(name_fa);
-    f.name_en = std::move(name_en);
-    f.server_path = dir;
-    f.definition_path = dir;
-    f.parent = parent;
-    return f;
-  }
-
   TempDir tmp_;
   ServerProcess server_;
   AdminSession session_;
