@@ -217,24 +217,29 @@ void RequireExistingDirectory(std::string& path, std::string_view not_found,
 const std::vector<TReportColumn>& DatabaseListColumns() {
   using A = TReportAlign;
   static const std::vector<TReportColumn> columns = {
-      {"DBID", "ID", 40, A::kCenter, A::kCenter},
-      {"EDBName", "نام لاتين پايگاه", 110, A::kLeft, A::kCenter},
-      {"FDBName", "نام پايگاه", 110, A::kLeft, A::kCenter},
+      {"DBID", "ID", 35, A::kCenter, A::kCenter},
+      {"EDBName", "نام لاتين پايگاه", 105, A::kLeft, A::kCenter},
+      {"FDBName", "نام پايگاه", 105, A::kLeft, A::kCenter},
       {"DBPath", "محل نصب از ديد سرور", 140, A::kLeft, A::kCenter},
       {"DosPath", "محل نصب هنگام تعريف", 140, A::kLeft, A::kCenter},
       {"DBIsParent", "پايگاه پدر", 55, A::kCenter, A::kCenter},
-      {"DBChildCount", "تعداد فرزندان", 65, A::kCenter, A::kCenter},
+      {"DBChildCount", "تعداد فرزندان", 80, A::kCenter, A::kCenter},
   };
   return columns;
 }
 
-std::vector<std::string> DatabaseListTexts(const TDatabaseRow& row) {
+std::string PathForDisplay(std::string_view path) {
+  // A right-to-left grid would put a path's leading "/" at its far end without them.
   constexpr std::string_view kLeftToRightMark = "\u200E";
+  return std::string(kLeftToRightMark) + std::string(path) + std::string(kLeftToRightMark);
+}
+
+std::vector<std::string> DatabaseListTexts(const TDatabaseRow& row) {
   return {std::to_string(row.DBID),
           row.EDBName,
           row.FDBName,
-          row.DBPath + std::string(kLeftToRightMark),
-          row.DosPath + std::string(kLeftToRightMark),
+          PathForDisplay(row.DBPath),
+          PathForDisplay(row.DosPath),
           row.DBIsParent ? "بله" : "خير",
           std::to_string(row.DBChildCount)};
 }

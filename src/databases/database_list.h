@@ -116,8 +116,10 @@ constexpr std::string_view kDatabaseListTitle = "فهرست پايگاههاي �
 // The list's columns as its grid shows them: DBID, EDBName, FDBName, DBPath, DosPath,
 // DBIsParent, DBChildCount, with their titles and widths.
 const std::vector<TReportColumn>& DatabaseListColumns();
-// A row's texts in the order of the columns: the paths followed by a left-to-right mark,
-// the parent flag as "بله" or "خير".
+// A path as a right-to-left grid shows it: between two left-to-right marks.
+std::string PathForDisplay(std::string_view path);
+// A row's texts in the order of the columns: the paths between left-to-right marks, the
+// parent flag as "بله" or "خير".
 std::vector<std::string> DatabaseListTexts(const TDatabaseRow& row);
 // The print of the list (title "فهرست پايگاههاي تاويسک", margin 0).
 TReportBasicParams DatabaseListReport(const std::vector<TDatabaseRow>& rows);

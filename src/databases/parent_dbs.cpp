@@ -327,9 +327,9 @@ TReportBasicParams TParentTableEditor::Report() const {
 const std::vector<TReportColumn>& ParentTableColumns() {
   using A = TReportAlign;
   static const std::vector<TReportColumn> columns = {
-      {"DBID", "شماره(Tag)", 70, A::kCenter, A::kCenter},
+      {"DBID", "شماره(Tag)", 85, A::kCenter, A::kCenter},
       {"DBName", "نام پايگاه", 250, A::kLeft, A::kCenter},
-      {"DBRelDBID", "شماره(ID)", 70, A::kCenter, A::kCenter},
+      {"DBRelDBID", "شماره(ID)", 85, A::kCenter, A::kCenter},
   };
   return columns;
 }
