@@ -147,6 +147,7 @@ TEST_F(DatabaseListTest, AnOccupiedOrUntypedLocationIsRefusedUntouched) {
     ScriptedUI ui;
     ui.Expect(TMsgDlgType::mtError, "محل ذکر شده خالي نيست. تعريف پايگاه جديد در اين محل ميسر نيست.");
     ui.Expect(TMsgDlgType::mtError, "محل نصب پايگاه وارد نشده است.");
+    ui.Expect(TMsgDlgType::mtError, "طولاني تر از 255 بايت است");
     FakeDefineHost host;
     TDatabaseList list(host);
     list.Refill();
@@ -154,6 +155,10 @@ TEST_F(DatabaseListTest, AnOccupiedOrUntypedLocationIsRefusedUntouched) {
     TDefinitionFields untyped = Fields(3, occupied);
     untyped.definition_path.clear();  // a network server needs both paths
     host.definitions.push_back(untyped);
+    // A server path that would travel cut: refused, and the attempt's probe taken back.
+    TDefinitionFields long_server_path = Fields(3, here.path() + "/fresh");
+    long_server_path.server_path = "/" + std::string(300, 's');
+    host.definitions.push_back(long_server_path);
     EXPECT_FALSE(list.Add());
   }
   fs::current_path(cwd);

@@ -211,5 +211,22 @@ TEST_F(DbCliTest, AListThatCouldNotBeFetchedIsAFailure) {
   }
 }
 
+// A request of a command that gets no answer: the server could not be reached (3), not a
+// refusal (1).
+TEST_F(DbCliTest, ARequestWithoutAnAnswerMeansUnreachable) {
+  ScriptedPeer peer([](PeerConnection& conn) {
+    if (!ServeConsoleLogin(conn)) return;
+    auto list = conn.ReadRequest();
+    if (!list) return;
+    conn.Answer(*list, 2, 1, EncodeDBList(PeerDatabases(2)));
+    conn.ReadRequest();  // the database's information: never answered
+    conn.Close();
+  });
+  ChildResult r = RunAsAdmin({"db", "show", "127.0.0.1:" + std::to_string(peer.port()), "1"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  peer.Join();
+}
+
 }  // namespace
 }  // namespace orv::test
