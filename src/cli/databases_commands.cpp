@@ -42,8 +42,7 @@ int ListStatus() {
 }
 
 // SERVER and a database id as the first two arguments (and `more` arguments after them).
-bool ParseServerAndId(const TCliOptions& options, size_t count, const char* usage,
-                      long long& id) {
+bool ParseServerAndId(const TCliOptions& options, size_t count, const char* usage, long long& id) {
   if (options.args.size() != count || !ParseNumber(options.args[1], 1, 65535, id)) {
     Fail(std::string("usage: orvane-cli ") + usage + "   (ID from 1 to 65535)");
     return false;
@@ -65,8 +64,7 @@ QJsonObject RowJson(const TDatabaseRow& r) {
 
 void PrintRow(const TDatabaseRow& r) {
   std::printf("%u\t%s\t%s\t%s\t%d\t%s\t%s\n", r.DBID, r.EDBName.c_str(), r.FDBName.c_str(),
-              r.DBIsParent ? "parent" : "-", r.DBChildCount, r.DBPath.c_str(),
-              r.DosPath.c_str());
+              r.DBIsParent ? "parent" : "-", r.DBChildCount, r.DBPath.c_str(), r.DosPath.c_str());
 }
 
 // The row of one database after a command, printed; kExitDone.
@@ -175,12 +173,13 @@ int Show(TCliContext& context) {
   } else {
     std::string children;
     for (uint16_t c : info.ChildIDs) children += (children.empty() ? "" : " ") + std::to_string(c);
-    std::printf("Id:              %lld\nLatin name:      %s\nPersian name:    %s\n"
-                "Server path:     %s\nDefinition path: %s\nParent:          %s\n"
-                "Special number:  %u\nChildren:        %s\n",
-                id, latin.c_str(), persian.c_str(), server_path.c_str(), definition_path.c_str(),
-                info.IsParent ? "yes" : "no", info.SpecialNumber,
-                children.empty() ? "-" : children.c_str());
+    std::printf(
+        "Id:              %lld\nLatin name:      %s\nPersian name:    %s\n"
+        "Server path:     %s\nDefinition path: %s\nParent:          %s\n"
+        "Special number:  %u\nChildren:        %s\n",
+        id, latin.c_str(), persian.c_str(), server_path.c_str(), definition_path.c_str(),
+        info.IsParent ? "yes" : "no", info.SpecialNumber,
+        children.empty() ? "-" : children.c_str());
   }
   return kExitDone;
 }
@@ -277,8 +276,7 @@ int DeleteCommand(TCliContext& context) {
   long long id = 0;
   if (!ParseServerAndId(context.options, 2, "db delete SERVER ID", id)) return kExitUsage;
   TConsoleDefineHost host;
-  return OnDatabase(context, host, static_cast<uint16_t>(id), &TDatabaseList::Delete,
-                    std::nullopt);
+  return OnDatabase(context, host, static_cast<uint16_t>(id), &TDatabaseList::Delete, std::nullopt);
 }
 
 int ToParent(TCliContext& context) {
@@ -498,7 +496,8 @@ const TCliOption kParentOption{"parent", nullptr, "The database is a parent data
 
 std::vector<TCliCommand> DatabaseCommands() {
   return {
-      {"db list", "SERVER",
+      {"db list",
+       "SERVER",
        "List the server's databases: id, Latin name, Persian name, parent flag, number of "
        "children, server path and definition path.",
        {},
@@ -506,31 +505,41 @@ std::vector<TCliCommand> DatabaseCommands() {
       {"databases", "SERVER", "The same as 'db list'.", {}, List},
       {"db show", "SERVER ID", "Show one database's definition, with its children.", {}, Show},
       {"db-info", "SERVER ID", "The same as 'db show'.", {}, Show},
-      {"db add", "SERVER",
+      {"db add",
+       "SERVER",
        "Add a new database: DIR (made when it is missing, else it must be empty) receives the "
        "initial file set, the server checks the location with the probe file, and the database "
        "is added.",
        {kIdOption, kNameFaOption, kNameEnOption, kPathOption, kServerPathOption, kParentOption},
        Add},
-      {"db introduce", "SERVER",
+      {"db introduce",
+       "SERVER",
        "Introduce an existing database directory to the server.",
        {kIdOption, kPathOption, kServerPathOption, kNameFaOption, kNameEnOption, kParentOption},
        Introduce},
       {"db edit", "SERVER ID", "Change a database's names.", {kNameFaOption, kNameEnOption}, Edit},
-      {"db renumber", "SERVER ID NEW_ID",
+      {"db renumber",
+       "SERVER ID NEW_ID",
        "Give a database another id (work on it is stopped after a confirmation; --yes agrees).",
        {},
        Renumber},
-      {"db delete", "SERVER ID",
+      {"db delete",
+       "SERVER ID",
        "Take a database off the server's list (its directory stays as it is).",
        {},
        DeleteCommand},
-      {"db to-parent", "SERVER ID", "Turn a child database into a parent; this cannot be undone.",
+      {"db to-parent",
+       "SERVER ID",
+       "Turn a child database into a parent; this cannot be undone.",
        {},
        ToParent},
-      {"db rebuild-children", "SERVER ID", "Rebuild a parent database's list of children.", {},
+      {"db rebuild-children",
+       "SERVER ID",
+       "Rebuild a parent database's list of children.",
+       {},
        RebuildChildren},
-      {"db parents", "SERVER ID [add PARENT_ID | remove PARENT_ID]",
+      {"db parents",
+       "SERVER ID [add PARENT_ID | remove PARENT_ID]",
        "Show a child database's parent table (DBLIST.PAR); 'add' makes an entry for parent "
        "database PARENT_ID (named after it unless names are given) and connects it; 'remove' "
        "disconnects the entry connected to PARENT_ID and deletes it. The directory is reached "
@@ -538,7 +547,8 @@ std::vector<TCliCommand> DatabaseCommands() {
        {kPathOption, TCliOption{"number", "N", "The new entry's parent number (1 to 65535)."},
         kNameFaOption, kNameEnOption},
        Parents},
-      {"db print", "SERVER",
+      {"db print",
+       "SERVER",
        "Print the database list to a PDF file, as the database list window prints it.",
        {TCliOption{"pdf", "FILE", "The PDF file to write."}},
        Print,

@@ -167,7 +167,7 @@ TControlRecord SearchFieldControlRecord(const uint8_t* sfields_entry) {
 
 const std::vector<std::string_view>& RequiredDatabaseFiles() {
   static const std::vector<std::string_view> names = {"MASTER.DAT",  "XREF.DAT", "CTRLD.DAT",
-                                                       "SFIELDS.DEF", "FDT.DEF",  "SRCHDLG.DEF"};
+                                                      "SFIELDS.DEF", "FDT.DEF",  "SRCHDLG.DEF"};
   return names;
 }
 
@@ -184,8 +184,7 @@ TServerInfFacts ReadServerInfFacts(const std::string& dir) {
   constexpr size_t kParentAt = 82;
   TServerInfFacts facts;
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(platform::FindInDirectory(dir, "SERVER.INF"), ec,
-                                       64 * 1024);
+  auto bytes = platform::ReadWholeFile(platform::FindInDirectory(dir, "SERVER.INF"), ec, 64 * 1024);
   if (!bytes || bytes->size() < kParentAt + 2) return facts;
   const uint8_t* b = bytes->data();
   const size_t length = b[kNameAt];

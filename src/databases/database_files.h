@@ -103,7 +103,7 @@ std::optional<std::string_view> FirstMissingDatabaseFile(const std::string& dir)
 struct TServerInfFacts {
   std::string server_name;  // at most 60 bytes; empty: no owner recorded
   uint16_t parent_word = 0;
-  bool damaged = false;     // the name's length byte exceeded its field (name cut to 60)
+  bool damaged = false;  // the name's length byte exceeded its field (name cut to 60)
 };
 // SERVER.INF's two values; empty and zero when the file is missing, unreadable or too short
 // to hold them.

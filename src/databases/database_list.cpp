@@ -524,8 +524,8 @@ bool ResolveMissingParents(const std::string& dir, const std::vector<uint16_t>& 
   if (fdt == TFileFacts::kDamaged || fdt == TFileFacts::kUnreadable) {
     ShowErrorAndAbort(FileDamaged("FDT.DEF"));
   }
-  const bool used = std::any_of(numbers.begin(), numbers.end(),
-                                [&](uint16_t n) { return linked.count(n) != 0; });
+  const bool used =
+      std::any_of(numbers.begin(), numbers.end(), [&](uint16_t n) { return linked.count(n) != 0; });
   if (used) {
     // Fields use these parents: the database must hold nothing that refers to them.
     std::optional<bool> records_held = MasterFileHasRecords(dir);

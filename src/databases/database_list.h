@@ -24,7 +24,7 @@ constexpr size_t kMaxServerDatabases = 250;
 
 // What the database definition dialog (TDBsAdd) shows and returns; texts as typed (UTF-8).
 struct TDefinitionFields {
-  std::string id;               // as typed; the standard integer conversion reads it
+  std::string id;  // as typed; the standard integer conversion reads it
   std::string name_fa;
   std::string name_en;
   std::string server_path;
@@ -39,7 +39,7 @@ enum class TEditChoice : int { kId = 0, kName = 1, kToParent = 2, kPath = 3 };
 struct TEditFields {
   bool is_parent = false;  // the database is a parent (child to parent is refused)
   TEditChoice choice = TEditChoice::kId;
-  std::string id;          // the new id, as typed
+  std::string id;  // the new id, as typed
   std::string name_fa;
   std::string name_en;
   std::string definition_path;

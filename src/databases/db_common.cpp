@@ -10,8 +10,7 @@
 namespace orv {
 
 const std::string_view kDBListNotRead = "دريافت فهرست پايگاههاي سرور ميسر نشد.";
-const std::string_view kPathTooLong =
-    "مسير ذکر شده طولاني تر از 255 بايت است و قابل استفاده نيست.";
+const std::string_view kPathTooLong = "مسير ذکر شده طولاني تر از 255 بايت است و قابل استفاده نيست.";
 
 TDBListRefresh RefreshSessionDBList(TMsgDlgType kind) {
   TRequestDispatcher* d = RequestDispatcher();

@@ -34,8 +34,7 @@ constexpr std::string_view kNoName = "نام پايگاه وارد نشده اس
 constexpr std::string_view kBadNumber = "شماره مناسبي وارد نشده است.";
 constexpr std::string_view kDuplicateNumber = "شماره پايگاه پدر تکراري است.";
 // "~" and the Persian name would not fit the 60 bytes of the stored name.
-constexpr std::string_view kPersianNameTooLong =
-    "نام فارسي پايگاه پدر طولاني تر از 59 حرف است.";
+constexpr std::string_view kPersianNameTooLong = "نام فارسي پايگاه پدر طولاني تر از 59 حرف است.";
 // The entry is no longer where the table showed it (the file changed meanwhile).
 constexpr std::string_view kEntryGone = "اين پايگاه پدر در فايل DBLIST.PAR يافت نشد.";
 constexpr std::string_view kDeleteConnected =
@@ -95,8 +94,7 @@ bool FieldsLinkTo(const std::string& dir, uint16_t number) {
 std::optional<uint16_t> ParseParentNumber(std::string_view text) {
   long long v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 1 ||
-      v > 65535) {
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 1 || v > 65535) {
     return std::nullopt;
   }
   return static_cast<uint16_t>(v);
@@ -150,8 +148,7 @@ void TParentTableEditor::Load() {
   rows_.clear();
   current_ = -1;
   TParentTable table = ReadSound();
-  if (table.state == TParentTableState::kMissing ||
-      table.state == TParentTableState::kEmptyFile) {
+  if (table.state == TParentTableState::kMissing || table.state == TParentTableState::kEmptyFile) {
     std::error_code ec;
     if (!WriteParentTable(dir_, {}, ec)) ShowErrorAndAbort(kCannotEdit);
   }
@@ -205,8 +202,8 @@ bool TParentTableEditor::Add() {
   }
   if (table.entries.size() >= kMaxParentEntries) ShowErrorAndAbort(kTooManyParents);
   // Before the current row: it and the rows after it move one place on.
-  const size_t at = std::min<size_t>(current_ < 0 ? 0 : static_cast<size_t>(current_),
-                                     table.entries.size());
+  const size_t at =
+      std::min<size_t>(current_ < 0 ? 0 : static_cast<size_t>(current_), table.entries.size());
   table.entries.insert(table.entries.begin() + static_cast<std::ptrdiff_t>(at), entry);
   Write(table.entries);
   std::error_code ec;
@@ -375,7 +372,8 @@ bool OpenDatabaseThrough(uint16_t id, std::string dir) {
   if (result != kDone) {
     if (error == 128) ShowErrorAndAbort("محل پايگاه از ديد سرور با محل نصب پايگاه تطابق ندارد.");
     if (error == 120) {
-      ShowErrorAndAbort("اين پايگاه در حال انجام کار مهم و احتمال طولاني ميباشد و قابل اصلاح نيست.");
+      ShowErrorAndAbort(
+          "اين پايگاه در حال انجام کار مهم و احتمال طولاني ميباشد و قابل اصلاح نيست.");
     }
     return false;
   }

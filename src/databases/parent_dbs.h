@@ -21,10 +21,10 @@ namespace orv {
 
 // A row of the table.
 struct TParentRow {
-  uint16_t DBID = 0;            // the parent number
-  std::string DBName;           // the name as shown (with its direction marks)
-  uint16_t DBRelDBID = 0;       // the connected parent's id on the server
-  std::string FDBName;          // the stored name, as DBLIST.PAR holds it
+  uint16_t DBID = 0;             // the parent number
+  std::string DBName;            // the name as shown (with its direction marks)
+  uint16_t DBRelDBID = 0;        // the connected parent's id on the server
+  std::string FDBName;           // the stored name, as DBLIST.PAR holds it
   uint32_t DBParentRandNum = 0;  // the connection value
 };
 

@@ -86,8 +86,8 @@ TParentTable ReadParentTable(const std::string& dir) {
   bool sound = static_cast<uint64_t>(size) % kParentRecordSize == 0;
   const size_t records = static_cast<size_t>(size) / kParentRecordSize - 1;
   if (records > kMaxParentEntries) sound = false;
-  const size_t readable = std::min({records, kMaxParentEntries,
-                                    bytes.size() / kParentRecordSize - 1});
+  const size_t readable =
+      std::min({records, kMaxParentEntries, bytes.size() / kParentRecordSize - 1});
   table.entries.reserve(readable);
   for (size_t i = 1; i <= readable; ++i) {
     TParentRecord r;

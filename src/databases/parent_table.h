@@ -41,10 +41,10 @@ using TParentRecordBytes = std::array<uint8_t, kParentRecordSize>;
 
 // One entry of the table.
 struct TParentRecord {
-  uint16_t number = 0;       // the parent number, local to the child
-  std::string name;          // the stored name, at most 60 bytes
-  uint32_t connection = 0;   // written by the server
-  uint16_t server_id = 0;    // the connected parent's id on the server; 0 = not connected
+  uint16_t number = 0;      // the parent number, local to the child
+  std::string name;         // the stored name, at most 60 bytes
+  uint32_t connection = 0;  // written by the server
+  uint16_t server_id = 0;   // the connected parent's id on the server; 0 = not connected
 
   // Either connection field set: the server holds the entry as connected.
   bool Connected() const { return connection != 0 || server_id != 0; }

@@ -57,7 +57,8 @@ inline Bytes ParentEntryBytes(uint16_t number, const std::string& name, uint32_t
 }
 
 // `signature` + 1Ah, then `pad` up to `pad_end`, then zeros up to `size`.
-inline Bytes SignedFile(const std::string& signature, size_t size, uint8_t pad = 0, size_t pad_end = 0) {
+inline Bytes SignedFile(const std::string& signature, size_t size, uint8_t pad = 0,
+                        size_t pad_end = 0) {
   Bytes b = Signature(signature);
   if (pad_end > b.size()) AppendFill(b, pad_end - b.size(), pad);
   AppendFill(b, size - b.size(), 0);
@@ -115,7 +116,8 @@ inline Bytes ReadBytes(const std::string& path) {
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace orv::test

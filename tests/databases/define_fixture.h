@@ -26,8 +26,8 @@ class FakeDefineHost : public TDBsDefineHost {
  public:
   std::deque<TDefinitionFields> definitions;
   std::deque<std::function<void(TEditFields&)>> edits;
-  std::vector<TDefinitionFields> shown;     // what each definition dialog opened with
-  std::vector<bool> edit_pages;             // second_page of each edit dialog
+  std::vector<TDefinitionFields> shown;  // what each definition dialog opened with
+  std::vector<bool> edit_pages;          // second_page of each edit dialog
   std::vector<std::vector<TChildRow>> child_lists;
   bool personal = false;
 
@@ -90,14 +90,13 @@ inline TDefinitionFields Fields(uint16_t id, const std::string& dir, bool parent
   return f;
 }
 
-
 class DefineTest : public ::testing::Test {
  protected:
   static constexpr const char* kPassword = "pw";
 
   void SetUp() override {
-    ASSERT_TRUE(server_.Start(tmp_ / "root", {"--demo", "--admin-password", kPassword,
-                                              "--test-hooks"}));
+    ASSERT_TRUE(
+        server_.Start(tmp_ / "root", {"--demo", "--admin-password", kPassword, "--test-hooks"}));
     ASSERT_TRUE(session_.Open(server_.port(), kPassword));
   }
 

@@ -68,7 +68,13 @@ TEST_F(BrokenRepliesTest, AnAddWithoutAnAnswerKeepsItsFilesAndSaysSo) {
     while (auto r = c.ReadRequest()) {
       if (r->header.RequestCode == 0x0A14) {  // the database's information
         TPayloadWriter w;
-        w.ShortStr("DATABASE 1").ShortStr("").ShortStr("/x/").ShortStr("/x/").Byte(0).Long(1).Byte(0);
+        w.ShortStr("DATABASE 1")
+            .ShortStr("")
+            .ShortStr("/x/")
+            .ShortStr("/x/")
+            .Byte(0)
+            .Long(1)
+            .Byte(0);
         c.Answer(*r, 0, 0, w.Take());
       } else if (r->header.RequestCode == 0x0A03) {  // the location: as given
         c.Answer(*r, 0, 0, TPayloadWriter().ShortStr(dir + "/").Take());

@@ -2,7 +2,6 @@
 // file set, the probe, the list refreshed), taking back a failed attempt, introducing with
 // and without missing parents, renumbering and deleting past refusal 121, editing, children.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,10 +92,11 @@ TEST_F(DatabaseListTest, AFailedAttemptTakesBackExactlyWhatItWrote) {
     std::string dir;
     bool make_dir;
     std::function<void()> arrange;
-    std::string message;        // the failure's text, shown before the dialog opens again
-    bool shown_by_operation;    // a refusal the operation shows, then "Operation aborted"
+    std::string message;      // the failure's text, shown before the dialog opens again
+    bool shown_by_operation;  // a refusal the operation shows, then "Operation aborted"
   } cases[] = {
-      {"id taken (checked)", 1, tmp_ / "made", false, [] {}, "شماره مشخصه پايگاه تکراري است.", false},
+      {"id taken (checked)", 1, tmp_ / "made", false, [] {}, "شماره مشخصه پايگاه تکراري است.",
+       false},
       {"server path taken at the add", 3, existing, true,
        [&] { ASSERT_TRUE(RefuseNext(kAddDatabaseCode, 127)); },
        "محل نصب پايگاه از ديد سرور تکراري است.", false},
@@ -145,7 +145,8 @@ TEST_F(DatabaseListTest, AnOccupiedOrUntypedLocationIsRefusedUntouched) {
   fs::current_path(here.path());
   {
     ScriptedUI ui;
-    ui.Expect(TMsgDlgType::mtError, "محل ذکر شده خالي نيست. تعريف پايگاه جديد در اين محل ميسر نيست.");
+    ui.Expect(TMsgDlgType::mtError,
+              "محل ذکر شده خالي نيست. تعريف پايگاه جديد در اين محل ميسر نيست.");
     ui.Expect(TMsgDlgType::mtError, "محل نصب پايگاه وارد نشده است.");
     ui.Expect(TMsgDlgType::mtError, "طولاني تر از 255 بايت است");
     FakeDefineHost host;
@@ -226,10 +227,12 @@ TEST_F(DatabaseListTest, IntroduceRefusesBeforeTheServerIsAsked) {
       {"missing", [](const std::string&) {}, false, "محل ذکرشده يافت نشد."},
       {"empty", [](const std::string& d) { fs::create_directories(d); }, false,
        "محل ذکرشده خالي است."},
-      {"without SRCHDLG.DEF", [](const std::string& d) {
+      {"without SRCHDLG.DEF",
+       [](const std::string& d) {
          MakeDatabaseDir(d);
          fs::remove(d + "/SRCHDLG.DEF");
-       }, false, "محل ذکر شده حاوي فايل SRCHDLG.DEF نميباشد."},
+       },
+       false, "محل ذکر شده حاوي فايل SRCHDLG.DEF نميباشد."},
       {"owned by another server", [](const std::string& d) { MakeDatabaseDir(d, "OTHER-SRV"); },
        false, "پايگاه موجود در محل ذکرشده متعلق به سرور ديگري است."},
       {"owner's name beyond its field",
@@ -237,12 +240,14 @@ TEST_F(DatabaseListTest, IntroduceRefusesBeforeTheServerIsAsked) {
        "فايل SERVER.INF در محل ذکر شده آسيب ديده است."},
       {"a parent introduced as a child", [](const std::string& d) { MakeDatabaseDir(d, "", 1); },
        false, "يک پايگاه پدر است و نميتوان آنرا به عنوان يک پايگاه فرزند"},
-      {"a child with parents introduced as a parent", [](const std::string& d) {
+      {"a child with parents introduced as a parent",
+       [](const std::string& d) {
          MakeDatabaseDir(d);
          std::vector<TParentRecord> one = {{1, "P", 0, 0}};
          std::error_code ec;
          ASSERT_TRUE(WriteParentTable(d, one, ec));
-       }, true, "محل ذکرشده حاوي يک پايگاه فرزند ميباشد"},
+       },
+       true, "محل ذکرشده حاوي يک پايگاه فرزند ميباشد"},
   };
   int n = 0;
   for (Case& c : cases) {
@@ -472,8 +477,8 @@ TEST_F(DatabaseListTest, ChildrenOfAParent) {
 }
 
 TEST(TypedIdTest, TheStandardConversionThenTheLowSixteenBits) {
-  const std::pair<const char*, uint16_t> good[] = {
-      {"12", 12}, {" 7", 7}, {"70000", 4464}, {"$1F", 31}, {"-1", 65535}, {"+3", 3}};
+  const std::pair<const char*, uint16_t> good[] = {{"12", 12},  {" 7", 7},     {"70000", 4464},
+                                                   {"$1F", 31}, {"-1", 65535}, {"+3", 3}};
   for (auto [text, id] : good) EXPECT_EQ(TypedId(text), id) << text;
   for (const char* bad : {"", "x", "12a", "--1", "99999999999", "1 "}) {
     ScriptedUI ui;

@@ -182,24 +182,22 @@ TEST_F(DatabaseWindowsTest, TheListWindowAddsAndRenamesADatabase) {
   grid->setCurrentIndex(grid->model()->index(0, 0));
   {
     ModalScript script;
-    script
-        .On("TDbsEdit",
-            [](QWidget* w) { w->findChild<QRadioButton*>("rb_ToParent")->click(); })
+    script.On("TDbsEdit", [](QWidget* w) { w->findChild<QRadioButton*>("rb_ToParent")->click(); })
         .On("MessageForm",
             [](QWidget* w) {
-              EXPECT_EQ(MessageOf(w), QStringLiteral("اين پايگاه در حال حاضر يک پايگاه پدر ميباشد"));
+              EXPECT_EQ(MessageOf(w),
+                        QStringLiteral("اين پايگاه در حال حاضر يک پايگاه پدر ميباشد"));
               Click(w, "OK");
             })
-        .On("TDbsEdit",
-            [](QWidget* w) {
-              EXPECT_TRUE(w->findChild<QRadioButton*>("rb_ID")->isChecked());
-              w->findChild<QRadioButton*>("rb_Name")->click();
-              Click(w, "bt_Confirm");
-              EXPECT_FALSE(w->findChild<QWidget*>("pn_ID")->isVisible());
-              EXPECT_TRUE(w->findChild<QWidget*>("pn_Name")->isVisible());
-              SetField(w, "ed_EName", "MOTHER");
-              Click(w, "bt_OK");
-            });
+        .On("TDbsEdit", [](QWidget* w) {
+          EXPECT_TRUE(w->findChild<QRadioButton*>("rb_ID")->isChecked());
+          w->findChild<QRadioButton*>("rb_Name")->click();
+          Click(w, "bt_Confirm");
+          EXPECT_FALSE(w->findChild<QWidget*>("pn_ID")->isVisible());
+          EXPECT_TRUE(w->findChild<QWidget*>("pn_Name")->isVisible());
+          SetField(w, "ed_EName", "MOTHER");
+          Click(w, "bt_OK");
+        });
     list->findChild<QAction*>("tb_Edit")->trigger();
     ASSERT_TRUE(script.WaitDone());
   }

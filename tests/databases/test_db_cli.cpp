@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QString>
-
 #include <filesystem>
 
 #include "databases/parent_table.h"
@@ -28,7 +27,8 @@ class DbCliTest : public CliServerTest {
     ChildResult r = RunAsAdmin({"--json", "db", "list", Address()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::map<int, QJsonObject> rows;
-    for (const auto& v : Json(r)["databases"].toArray()) rows[v.toObject()["id"].toInt()] = v.toObject();
+    for (const auto& v : Json(r)["databases"].toArray())
+      rows[v.toObject()["id"].toInt()] = v.toObject();
     return rows;
   }
 };
@@ -79,8 +79,8 @@ TEST_F(DbCliTest, IntroduceAndTurnIntoAParent) {
   const std::string dir = home_ / "again";
   ASSERT_EQ(Db({"add", Address(), "--id", "41", "--name-en", "AGAIN", "--path", dir}).exit_code, 0);
   ASSERT_EQ(Db({"--yes", "delete", Address(), "41"}).exit_code, 0);
-  ChildResult intro = Db({"--json", "introduce", Address(), "--id", "42", "--path", dir,
-                          "--name-en", "AGAIN"});
+  ChildResult intro =
+      Db({"--json", "introduce", Address(), "--id", "42", "--path", dir, "--name-en", "AGAIN"});
   ASSERT_EQ(intro.exit_code, 0) << intro.err;
   EXPECT_EQ(Json(intro)["id"].toInt(), 42);
 

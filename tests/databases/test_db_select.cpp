@@ -8,9 +8,12 @@ namespace {
 
 TEST(DbSelectFilterTest, MatchesLiterallyByOneBoxAndTheKind) {
   std::vector<TDatabaseRow> rows(4);
-  rows[0].DBID = 1, rows[0].FDBName = "کتابخانه مرکزي", rows[0].EDBName = "Central", rows[0].DBIsParent = true;
-  rows[1].DBID = 2, rows[1].FDBName = "مرکز اسناد", rows[1].EDBName = "DOCS_100%", rows[1].DBIsParent = false;
-  rows[2].DBID = 12, rows[2].FDBName = "نشريات", rows[2].EDBName = "Serials", rows[2].DBIsParent = false;
+  rows[0].DBID = 1, rows[0].FDBName = "کتابخانه مرکزي", rows[0].EDBName = "Central",
+  rows[0].DBIsParent = true;
+  rows[1].DBID = 2, rows[1].FDBName = "مرکز اسناد", rows[1].EDBName = "DOCS_100%",
+  rows[1].DBIsParent = false;
+  rows[2].DBID = 12, rows[2].FDBName = "نشريات", rows[2].EDBName = "Serials",
+  rows[2].DBIsParent = false;
   rows[3].DBID = 21, rows[3].FDBName = "مرکز", rows[3].EDBName = "D_CS", rows[3].DBIsParent = true;
   using F = TDbSearchField;
   using K = TDbKindFilter;

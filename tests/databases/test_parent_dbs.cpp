@@ -96,7 +96,9 @@ TEST_F(ParentTableEditorTest, AddInsertsBeforeTheCurrentRow) {
   EXPECT_EQ(Numbers(), (std::vector<uint16_t>{1, 2, 6, 5, 4}));
   TParentTable t = ReadParentTable(dir_);
   EXPECT_EQ(t.entries[2].name.substr(0, 1), "~");  // the Persian name wins over the Latin
-  EXPECT_EQ(editor.Rows()[2].DBName, "\u200F" "پدر تازه");
+  EXPECT_EQ(editor.Rows()[2].DBName,
+            "\u200F"
+            "پدر تازه");
   Bytes fst = Signature("TIMU Sub Field Select Table");
   AppendFill(fst, 5, ' ');
   EXPECT_EQ(ReadBytes(dir_ + "FST6.DEF"), fst);
@@ -105,7 +107,10 @@ TEST_F(ParentTableEditorTest, AddInsertsBeforeTheCurrentRow) {
   // A Latin name alone, between left-to-right marks on screen.
   host_.names.push_back({"9", "", "LATIN"});
   ASSERT_TRUE(editor.Add());
-  EXPECT_EQ(editor.Rows()[0].DBName, "\u200E" "LATIN" "\u200E");
+  EXPECT_EQ(editor.Rows()[0].DBName,
+            "\u200E"
+            "LATIN"
+            "\u200E");
   EXPECT_EQ(Numbers(), (std::vector<uint16_t>{9, 1, 2, 6, 5, 4}));
 }
 
@@ -121,7 +126,10 @@ TEST_F(ParentTableEditorTest, NumbersAndNamesThatCannotBeStoredAreAskedAgain) {
   ui.Expect(TMsgDlgType::mtError, "شماره مناسبي وارد نشده است.");
   ui.Expect(TMsgDlgType::mtError, "طولاني تر از 59 حرف");
   ui.Expect(TMsgDlgType::mtConfirmation, "نام پايگاه وارد نشده است. تاييد ميکنيد؟", mrNo);
-  host_.names = {{"65537", "", "X"}, {"0", "", "X"}, {"2", persian60, ""}, {"2", "", ""},
+  host_.names = {{"65537", "", "X"},
+                 {"0", "", "X"},
+                 {"2", persian60, ""},
+                 {"2", "", ""},
                  {"2", persian59, ""}};
   ASSERT_TRUE(editor.Add());
   TParentTable t = ReadParentTable(dir_);

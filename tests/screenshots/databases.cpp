@@ -57,9 +57,9 @@ void ShootDatabaseWindows(TShots& shots) {
     second.show();
     shots.Save(&second, "db-edit-name.png");
 
-    TDBsChildListForm children({{2, rows[1].FDBName, rows[1].DBPath},
-                                {7, "مرکز اسناد و مدارک", "/srv/tavisk/documents/"}},
-                               shots.form);
+    TDBsChildListForm children(
+        {{2, rows[1].FDBName, rows[1].DBPath}, {7, "مرکز اسناد و مدارک", "/srv/tavisk/documents/"}},
+        shots.form);
     children.show();
     shots.Save(&children, "db-children.png");
 
@@ -88,8 +88,9 @@ void ShootDatabaseWindows(TShots& shots) {
     question.window_name = "TDbsDefineConfirmCancelOps";
     question.caption = "اخطار";
     question.kind = TMsgDlgType::mtWarning;
-    question.text = "پايگاه در حال انجام 3 پردازه مربوط به ايستگاههاي ديگر ميباشد و ادامه عمليات "
-                    "منجر به قطع تمامي آنها ميگردد.آيا تاييد ميکنيد؟";
+    question.text =
+        "پايگاه در حال انجام 3 پردازه مربوط به ايستگاههاي ديگر ميباشد و ادامه عمليات "
+        "منجر به قطع تمامي آنها ميگردد.آيا تاييد ميکنيد؟";
     question.buttons = {{"bt_OK", "تصويب ادامه عمليات و قطع پردازهها", mrOk},
                         {"bt_Cancel", "لغو", mrCancel},
                         {"bt_Details", "جزئيات پردازهها", mrYes}};

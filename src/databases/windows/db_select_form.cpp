@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "databases/db_common.h"
+#include "databases/windows/edit_boxes.h"
 #include "databases/windows/table_model.h"
 #include "text/windows/dir_aware_edit.h"
 
@@ -46,9 +47,9 @@ class TFilterProxy : public QSortFilterProxyModel {
 TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       rows_(std::move(rows)),
-      ed_name_fa_(new TDirAwareEdit(this)),
-      ed_name_en_(new TDirAwareEdit(this)),
-      ed_id_(new TDirAwareEdit(this)),
+      ed_name_fa_(MakeEdit(this, "ed_FName", TBoxText::kPersian, 60)),
+      ed_name_en_(MakeEdit(this, "ed_EName", TBoxText::kLatin, 60)),
+      ed_id_(MakeEdit(this, "ed_ID", TBoxText::kLatin, 5)),
       cb_from_start_(new QCheckBox(QStringLiteral("جستجو از ابتداي  عبارات"), this)),
       kinds_(new QButtonGroup(this)),
       grid_(new QTableView(this)) {
@@ -56,15 +57,6 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   setWindowTitle(QStringLiteral("انتخاب پايگاه فعال"));
   setLayoutDirection(Qt::RightToLeft);
 
-  ed_name_fa_->setObjectName(QStringLiteral("ed_FName"));
-  ed_name_fa_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Right);
-  ed_name_en_->setObjectName(QStringLiteral("ed_EName"));
-  ed_name_en_->setLayoutDirection(Qt::LeftToRight);
-  ed_name_en_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Left);
-  ed_id_->setObjectName(QStringLiteral("ed_ID"));
-  ed_id_->setLayoutDirection(Qt::LeftToRight);
-  ed_id_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Left);
-  ed_id_->setMaxLength(5);
   ed_id_->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ed_id_));
   cb_from_start_->setObjectName(QStringLiteral("cb_FromStart"));
@@ -76,8 +68,9 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   auto* kind_box = new QGroupBox(QStringLiteral(" جستجو در : "), this);
   kind_box->setObjectName(QStringLiteral("rg_Kind"));
   auto* kind_layout = new QHBoxLayout(kind_box);
-  const std::pair<const char*, const char*> kinds[] = {
-      {"rb_All", "همه پايگاهها"}, {"rb_Parents", "پايگاههاي پدر"}, {"rb_Children", "پايگاههاي فرزند"}};
+  const std::pair<const char*, const char*> kinds[] = {{"rb_All", "همه پايگاهها"},
+                                                       {"rb_Parents", "پايگاههاي پدر"},
+                                                       {"rb_Children", "پايگاههاي فرزند"}};
   for (int i = 0; i < 3; ++i) {
     auto* b = new QRadioButton(QString::fromUtf8(kinds[i].second), kind_box);
     b->setObjectName(QString::fromLatin1(kinds[i].first));
@@ -94,7 +87,8 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
                                      {"EDBName", "نام لاتين پايگاه", 200, A::kLeft, A::kCenter}},
                                     this);
   std::vector<std::vector<std::string>> texts;
-  for (const TDatabaseRow& r : rows_) texts.push_back({std::to_string(r.DBID), r.FDBName, r.EDBName});
+  for (const TDatabaseRow& r : rows_)
+    texts.push_back({std::to_string(r.DBID), r.FDBName, r.EDBName});
   model->SetRows(std::move(texts));
   shown_ = new TFilterProxy(rows_, filter_, this);
   shown_->setSourceModel(model);
@@ -105,14 +99,9 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   connect(grid_, &QTableView::doubleClicked, this, &QDialog::accept);
 
   auto* search = new QFormLayout;
-  auto label = [this](const char* text, const char* name) {
-    auto* l = new QLabel(QString::fromUtf8(text), this);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-  };
-  search->addRow(label("نام فارسي", "lb_FName"), ed_name_fa_);
-  search->addRow(label("نام لاتين", "lb_EName"), ed_name_en_);
-  search->addRow(label("شماره در سرور", "lb_ID"), ed_id_);
+  search->addRow(MakeLabel(this, "lb_FName", QStringLiteral("نام فارسي")), ed_name_fa_);
+  search->addRow(MakeLabel(this, "lb_EName", QStringLiteral("نام لاتين")), ed_name_en_);
+  search->addRow(MakeLabel(this, "lb_ID", QStringLiteral("شماره در سرور")), ed_id_);
 
   auto* select = new QPushButton(QStringLiteral("انتخاب"), this);
   select->setObjectName(QStringLiteral("bt_Select"));

@@ -5,7 +5,6 @@
 // row when at least one row is shown.
 
 #include <QDialog>
-
 #include <optional>
 #include <vector>
 

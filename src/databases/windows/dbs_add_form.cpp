@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "databases/windows/edit_boxes.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
 
@@ -14,37 +15,19 @@ namespace {
 QString FromUtf8(const std::string& s) { return QString::fromStdString(s); }
 std::string ToUtf8(const QString& s) { return s.toStdString(); }
 
-TDirAwareEdit* MakeEdit(QWidget* parent, const char* name, bool left_to_right, int max_length) {
-  auto* e = new TDirAwareEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setMaxLength(max_length);
-  if (left_to_right) {
-    e->setLayoutDirection(Qt::LeftToRight);
-    e->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Left);
-  } else {
-    e->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Right);
-  }
-  return e;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
-
 }  // namespace
 
 TDBsAddForm::TDBsAddForm(bool introduce, bool personal_server, const TDefinitionFields& fields,
                          QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      ed_id_(MakeEdit(this, "ed_ID", true, 11)),
-      ed_name_fa_(MakeEdit(this, "ed_FName", false, 60)),
-      ed_name_en_(MakeEdit(this, "ed_EName", true, 60)),
-      ed_server_path_(MakeEdit(this, "ed_ServerPath", true, 255)),
-      ed_dos_path_(MakeEdit(this, "ed_DosPath", true, 255)),
+      ed_id_(MakeEdit(this, "ed_ID", TBoxText::kLatin, 11)),
+      ed_name_fa_(MakeEdit(this, "ed_FName", TBoxText::kPersian, 60)),
+      ed_name_en_(MakeEdit(this, "ed_EName", TBoxText::kLatin, 60)),
+      ed_server_path_(MakeEdit(this, "ed_ServerPath", TBoxText::kLatin, 255)),
+      ed_dos_path_(MakeEdit(this, "ed_DosPath", TBoxText::kLatin, 255)),
       cb_parent_(new QCheckBox(
-          QStringLiteral("پايگاه داراي فرزند ميباشد(از اين پايگاه در پايگاههاي ديگر استفاده ميشود)"),
+          QStringLiteral(
+              "پايگاه داراي فرزند ميباشد(از اين پايگاه در پايگاههاي ديگر استفاده ميشود)"),
           this)) {
   setObjectName(QStringLiteral("TDBsAdd"));
   setWindowTitle(introduce ? QStringLiteral("معرفي يک پايگاه موجود")
@@ -61,11 +44,12 @@ TDBsAddForm::TDBsAddForm(bool introduce, bool personal_server, const TDefinition
   ed_id_->setMaximumWidth(90);
 
   auto* form = new QFormLayout;
-  form->addRow(MakeLabel(this, "lb_ID", "شماره مشخصه پايگاه:"), ed_id_);
-  form->addRow(MakeLabel(this, "lb_FName", "نام پايگاه (فارسي):"), ed_name_fa_);
-  form->addRow(MakeLabel(this, "lb_EName", "نام پايگاه (لاتيـن):"), ed_name_en_);
-  form->addRow(MakeLabel(this, "lb_ServerPath", "محل نصب از ديد سرور:"), ed_server_path_);
-  QLabel* dos_label = MakeLabel(this, "lb_DosPath", "محل نصب هنگام تعريف");
+  form->addRow(MakeLabel(this, "lb_ID", QStringLiteral("شماره مشخصه پايگاه:")), ed_id_);
+  form->addRow(MakeLabel(this, "lb_FName", QStringLiteral("نام پايگاه (فارسي):")), ed_name_fa_);
+  form->addRow(MakeLabel(this, "lb_EName", QStringLiteral("نام پايگاه (لاتيـن):")), ed_name_en_);
+  form->addRow(MakeLabel(this, "lb_ServerPath", QStringLiteral("محل نصب از ديد سرور:")),
+               ed_server_path_);
+  QLabel* dos_label = MakeLabel(this, "lb_DosPath", QStringLiteral("محل نصب هنگام تعريف"));
   form->addRow(dos_label, ed_dos_path_);
   // On a personal-library server the one path is both.
   dos_label->setVisible(!personal_server);

@@ -9,25 +9,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "databases/windows/edit_boxes.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
 
 namespace orv {
 namespace {
-
-TDirAwareEdit* MakeEdit(QWidget* parent, const char* name, bool left_to_right, int max_length) {
-  auto* e = new TDirAwareEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setMaxLength(max_length);
-  if (left_to_right) {
-    e->setLayoutDirection(Qt::LeftToRight);
-    e->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Left);
-  } else {
-    e->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Right);
-  }
-  return e;
-}
 
 QWidget* Panel(QWidget* parent, const char* name, QFormLayout*& form) {
   auto* w = new QWidget(parent);
@@ -44,10 +32,10 @@ TDbsEditForm::TDbsEditForm(const TEditFields& fields, bool second_page, QWidget*
       is_parent_(fields.is_parent),
       pages_(new QStackedWidget(this)),
       choices_(new QButtonGroup(this)),
-      ed_new_id_(MakeEdit(this, "ed_NewID", true, 11)),
-      ed_name_fa_(MakeEdit(this, "ed_FName", false, 60)),
-      ed_name_en_(MakeEdit(this, "ed_EName", true, 60)),
-      ed_path_(MakeEdit(this, "ed_Path", true, 255)) {
+      ed_new_id_(MakeEdit(this, "ed_NewID", TBoxText::kLatin, 11)),
+      ed_name_fa_(MakeEdit(this, "ed_FName", TBoxText::kPersian, 60)),
+      ed_name_en_(MakeEdit(this, "ed_EName", TBoxText::kLatin, 60)),
+      ed_path_(MakeEdit(this, "ed_Path", TBoxText::kLatin, 255)) {
   setObjectName(QStringLiteral("TDbsEdit"));
   setWindowTitle(QStringLiteral("تدوين پايگاه"));
   setLayoutDirection(Qt::RightToLeft);

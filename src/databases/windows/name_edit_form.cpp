@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "databases/windows/edit_boxes.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
@@ -13,9 +14,9 @@ namespace orv {
 TNameEditForm::TNameEditForm(const TNameFields& fields, TNameEditOptions options, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       options_(std::move(options)),
-      ed_number_(new TDirAwareEdit(this)),
-      ed_name_fa_(new TDirAwareEdit(this)),
-      ed_name_en_(new TDirAwareEdit(this)) {
+      ed_number_(MakeEdit(this, "ed_Number", TBoxText::kLatin, 11)),
+      ed_name_fa_(MakeEdit(this, "ed_FName", TBoxText::kPersian, options_.persian_capacity)),
+      ed_name_en_(MakeEdit(this, "ed_EName", TBoxText::kLatin, options_.latin_capacity)) {
   setObjectName(QStringLiteral("TNameEdit"));
   setWindowTitle(options_.caption);
   setLayoutDirection(Qt::RightToLeft);
@@ -26,32 +27,16 @@ TNameEditForm::TNameEditForm(const TNameFields& fields, TNameEditOptions options
       return false;
     };
   }
-  ed_number_->setObjectName(QStringLiteral("ed_Number"));
-  ed_number_->setLayoutDirection(Qt::LeftToRight);
-  ed_number_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Left);
-  ed_number_->setMaxLength(11);
   ed_number_->setMaximumWidth(90);
   ed_number_->setReadOnly(options_.lock_number);
   ed_number_->setText(QString::fromStdString(fields.number));
-  ed_name_fa_->setObjectName(QStringLiteral("ed_FName"));
-  ed_name_fa_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Right);
-  ed_name_fa_->setMaxLength(options_.persian_capacity);
   ed_name_fa_->setText(QString::fromStdString(fields.name_fa));
-  ed_name_en_->setObjectName(QStringLiteral("ed_EName"));
-  ed_name_en_->setLayoutDirection(Qt::LeftToRight);
-  ed_name_en_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Left);
-  ed_name_en_->setMaxLength(options_.latin_capacity);
   ed_name_en_->setText(QString::fromStdString(fields.name_en));
 
   auto* form = new QFormLayout;
-  auto label = [this](const QString& text, const char* name) {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-  };
-  form->addRow(label(options_.number_label, "lb_Number"), ed_number_);
-  form->addRow(label(options_.persian_label, "lb_FName"), ed_name_fa_);
-  form->addRow(label(options_.latin_label, "lb_EName"), ed_name_en_);
+  form->addRow(MakeLabel(this, "lb_Number", options_.number_label), ed_number_);
+  form->addRow(MakeLabel(this, "lb_FName", options_.persian_label), ed_name_fa_);
+  form->addRow(MakeLabel(this, "lb_EName", options_.latin_label), ed_name_en_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addSpacing(6);

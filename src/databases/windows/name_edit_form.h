@@ -5,7 +5,6 @@
 // its own message).
 
 #include <QDialog>
-
 #include <functional>
 #include <string>
 

@@ -11,8 +11,7 @@
 
 namespace orv {
 
-TParentDBSelectForm::TParentDBSelectForm(const std::vector<TDatabaseRow>& parents,
-                                         QWidget* parent)
+TParentDBSelectForm::TParentDBSelectForm(const std::vector<TDatabaseRow>& parents, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       rows_(parents),
       grid_(new QTableView(this)) {
@@ -26,7 +25,8 @@ TParentDBSelectForm::TParentDBSelectForm(const std::vector<TDatabaseRow>& parent
                                      {"EDBName", "نام لاتين", 180, A::kLeft, A::kCenter}},
                                     this);
   std::vector<std::vector<std::string>> texts;
-  for (const TDatabaseRow& r : rows_) texts.push_back({std::to_string(r.DBID), r.FDBName, r.EDBName});
+  for (const TDatabaseRow& r : rows_)
+    texts.push_back({std::to_string(r.DBID), r.FDBName, r.EDBName});
   model->SetRows(std::move(texts));
   grid_->setModel(model);
   SetUpGrid(grid_, model, QStringLiteral("gr_DBs"));

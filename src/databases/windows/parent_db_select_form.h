@@ -3,7 +3,6 @@
 // double-click or "تاييد".
 
 #include <QDialog>
-
 #include <optional>
 #include <vector>
 

@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "databases/windows/edit_boxes.h"
 #include "databases/windows/name_edit_form.h"
 #include "databases/windows/parent_db_select_form.h"
 #include "databases/windows/table_model.h"
@@ -61,14 +62,9 @@ TParentDBSForm::TParentDBSForm(uint16_t id, const std::string& db_name, const st
   action("tb_Print", "", QStyle::SP_FileIcon, &TParentDBSForm::PrintTable)->setToolTip(QString());
 
   auto* top = new QHBoxLayout;
-  auto label = [this](const QString& text, const char* name) {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-  };
-  top->addWidget(label(QStringLiteral("نام پايگاه :"), "lb_DBNameCaption"));
-  top->addWidget(label(QString::fromStdString(db_name), "lb_DBName"), 1);
-  top->addWidget(label(QStringLiteral("تعداد :"), "lb_CountCaption"));
+  top->addWidget(MakeLabel(this, "lb_DBNameCaption", QStringLiteral("نام پايگاه :")));
+  top->addWidget(MakeLabel(this, "lb_DBName", QString::fromStdString(db_name)), 1);
+  top->addWidget(MakeLabel(this, "lb_CountCaption", QStringLiteral("تعداد :")));
   lb_count_->setObjectName(QStringLiteral("lb_Count"));
   top->addWidget(lb_count_);
   top->setContentsMargins(8, 6, 8, 6);
@@ -142,7 +138,8 @@ std::optional<uint16_t> TParentDBSForm::PickParent(const std::vector<TDatabaseRo
 }
 
 void TParentDBSForm::keyReleaseEvent(QKeyEvent* event) {
-  const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const auto mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   const int key = event->key();
   if (mods == Qt::NoModifier && key == Qt::Key_Insert) {
     AddEntry();

@@ -101,8 +101,7 @@ void SetGridRow(QTableView* grid, int row) {
        proxy = qobject_cast<const QAbstractProxyModel*>(proxy->sourceModel())) {
     proxies.push_back(proxy);
   }
-  QAbstractItemModel* source =
-      proxies.empty() ? model : proxies.back()->sourceModel();
+  QAbstractItemModel* source = proxies.empty() ? model : proxies.back()->sourceModel();
   QModelIndex index = source->index(row, 0);
   for (auto it = proxies.rbegin(); it != proxies.rend(); ++it) index = (*it)->mapFromSource(index);
   // setCurrentIndex selects the whole row (selectRow may find no column at a right-to-left

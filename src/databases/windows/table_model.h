@@ -5,7 +5,6 @@
 // grid as the administrator sees it.
 
 #include <QAbstractTableModel>
-
 #include <string>
 #include <vector>
 
