@@ -405,7 +405,8 @@ int Parents(TCliContext& context) {
 
   RequireChildDatabase(info.IsParent != 0);
   TTakenDatabase taken(db);
-  const bool open = options.Value("path") ? OpenDatabaseThrough(db, dir) : OpenDatabaseForAdmin(db);
+  const bool open = OpenDatabaseForAdmin(
+      db, options.Value("path") ? std::optional<std::string>(dir) : std::nullopt);
   if (!open) return FailureStatus();
   dir = RequestDispatcher()->OpenDBPath;
   TConsoleParentHost host;

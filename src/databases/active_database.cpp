@@ -35,7 +35,7 @@ uint16_t ProveDefinitionPath(std::string& path) {
 
 }  // namespace
 
-bool OpenDatabaseForAdmin(int32_t id) {
+bool OpenDatabaseForAdmin(int32_t id, const std::optional<std::string>& directory) {
   TRequestDispatcher* d = RequestDispatcher();
   if (!d || id < 1 || id > 65535) return false;
   const auto db = static_cast<uint16_t>(id);
@@ -43,7 +43,7 @@ bool OpenDatabaseForAdmin(int32_t id) {
   if (GetDBInfo(1, db, info) != kDone) return false;
   // The directory as this workstation reaches it: the definition path, which travels in
   // code page 1256 and is a UTF-8 path here.
-  std::string path = AnsiToDisplay(info.DefinitionPath);
+  std::string path = directory ? *directory : AnsiToDisplay(info.DefinitionPath);
   uint16_t probe = ProveDefinitionPath(path);
   if (!ActivityCheck(db)) return false;
 

@@ -6,12 +6,16 @@
 // OpenDBPath is the file system's path (UTF-8) with a trailing "/".
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace orv {
 
 // Opens the database for administration; true when it is now the open database. Shows its
-// own messages (errors are raised: the command is abandoned with EAbort after them).
-bool OpenDatabaseForAdmin(int32_t id);
+// own messages (errors are raised: the command is abandoned with EAbort after them). The
+// directory is reached through the database's definition path, or through `directory` when
+// one is given (the console's --path: the same directory as another station sees it).
+bool OpenDatabaseForAdmin(int32_t id, const std::optional<std::string>& directory = std::nullopt);
 // Releases the database; true when the server released it (the open database is then
 // cleared). An id of 0 gives false.
 bool CloseDatabaseForAdmin(int32_t id);

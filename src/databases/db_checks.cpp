@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "databases/db_common.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "requests/dispatcher.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr std::string_view kProbeName = "INITCHK.TMP";
 constexpr std::string_view kNoNetworkAccess = "سطح دستيابي(در شبکه) براي محل ذکر شده کافي نيست.";
-constexpr std::string_view kPathTooLong =
-    "مسير ذکر شده طولاني تر از 255 بايت است و قابل استفاده نيست.";
 
 }  // namespace
 

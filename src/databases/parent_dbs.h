@@ -109,9 +109,4 @@ class TParentTableEditor {
 const std::vector<TReportColumn>& ParentTableColumns();
 std::vector<std::string> ParentTableTexts(const TParentRow& row);
 
-// Takes the database for administration through `dir` (a directory this workstation
-// reaches it by, proven to the server with the probe file) as OpenDatabaseForAdmin does
-// through its definition path. True when it is now the open database.
-bool OpenDatabaseThrough(uint16_t id, std::string dir);
-
 }  // namespace orv

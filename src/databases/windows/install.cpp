@@ -23,7 +23,7 @@ void InstallDatabaseWindows(TMainForm& form) {
 
   TSessionProcedures procedures;
   procedures.select_database = [&form] { return SelectDatabase(&form); };
-  procedures.open_database = OpenDatabaseForAdmin;
+  procedures.open_database = [](int32_t id) { return OpenDatabaseForAdmin(id); };
   procedures.close_database = CloseDatabaseForAdmin;
   form.SetSessionProcedures(procedures);
 }
