@@ -120,7 +120,7 @@ class TTermBankFile {
   bool AddTerm(std::string_view text, size_t position, bool report_duplicates, size_t* index,
                bool* duplicate = nullptr);
   // Replaces term `index`'s text; `new_index` receives where it stands afterwards.
-  bool ChangeTerm(size_t index, std::string_view text, size_t* new_index);
+  bool ChangeTerm(size_t index, std::string_view text, size_t* new_index = nullptr);
   bool DeleteTerm(size_t index);
 
   // Terms added one after another and written once: Stage places a term in memory as

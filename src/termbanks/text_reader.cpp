@@ -153,8 +153,9 @@ bool TTextReader::Next(std::string& term) {
         if (c == ' ' && !t.empty() && t.back() == ' ') continue;
         t.push_back(c);
       }
+      // One term of the segment, without blanks at either end (in either direction).
       TrimFront(t);
-      if (differ) TrimBack(t);
+      TrimBack(t);
       if (Accept(t)) {
         term = std::move(t);
         return true;

@@ -14,8 +14,8 @@
 //     when it is not kept).
 //   - Line mode: each line (ended by CR or LF) without its leading blanks, and without its
 //     trailing ones too when the directions differ, is a term. Whole-text mode: the
-//     segment with line breaks made blanks, runs of blanks made one, leading (and, when the
-//     directions differ, trailing) blanks removed, is one term.
+//     segment with line breaks made blanks, runs of blanks made one and the blanks at both
+//     ends removed, is one term.
 //   - A term shorter than the minimum is skipped; a longer one than the maximum is cut to
 //     it, keeping its logical beginning: the first bytes, or the last ones when the
 //     directions differ (the term is reversed when it is added). Every cut is counted.

@@ -106,6 +106,7 @@ int TWordListEditor::Insert(std::string word) {
     return -1;
   }
   it = words_.insert(it, std::move(word));
+  saved_ = false;
   return static_cast<int>(it - words_.begin());
 }
 
