@@ -266,12 +266,12 @@ bool TWordBankList::WithBank(const std::function<void(TTermBankFile&)>& work) {
   return done;
 }
 
-void TWordBankList::Add() {
+bool TWordBankList::Add() {
   uint16_t next = 1;
   for (const TBankRow& r : rows_) next = std::max<uint16_t>(next, static_cast<uint16_t>(r.id + 1));
   TBankDefinition d;
   d.id_text = std::to_string(next);
-  if (!host_.AskDefinition(d, false)) return;
+  if (!host_.AskDefinition(d, false)) return false;
   TBankRow row = RowFromDefinition(d, TBankRow{});
   row.sorted = false;
   row.count = 0;
@@ -290,14 +290,14 @@ void TWordBankList::Add() {
     if (error == kErrorDuplicateBank) ShowServerError(kErrorDuplicateBank);
   }
   Load();
-  if (added) SelectBank(row.id);
+  return added && SelectBank(row.id);
 }
 
-void TWordBankList::Delete() {
+bool TWordBankList::Delete() {
   const TBankRow* current = CurrentRow();
-  if (!current || !Changeable(*current)) return;
+  if (!current || !Changeable(*current)) return false;
   const uint16_t id = current->id;
-  if (!Confirm(bank_text::kConfirmDeleteBank)) return;
+  if (!Confirm(bank_text::kConfirmDeleteBank)) return false;
   uint16_t error = 0;
   if (DeleteTextBank(kSlot, id, version_, error) != kDone) {
     if (error == kErrorClaimed) ShowError(bank_text::kBankClaimedElsewhere);
@@ -305,21 +305,22 @@ void TWordBankList::Delete() {
       Load();
       ShowError(bank_text::kListChangedOnDelete);
     }
-    return;
+    return false;
   }
   Load();
+  return true;
 }
 
-void TWordBankList::Rename() {
+bool TWordBankList::Rename() {
   const TBankRow* current = CurrentRow();
-  if (!current || !Changeable(*current)) return;
+  if (!current || !Changeable(*current)) return false;
   const TBankRow row = *current;
   TBankNames names;
   names.id_text = std::to_string(row.id);
   const TBankDefinition d = DefinitionFromRow(row);
   names.persian_name = d.persian_name;
   names.latin_name = d.latin_name;
-  if (!host_.AskNames(names)) return;
+  if (!host_.AskNames(names)) return false;
   const std::string name = BankStoredName(names.persian_name, names.latin_name);
   uint16_t error = 0;
   if (RenameTextBank(kSlot, row.id, version_, name, error) != kDone) {
@@ -328,60 +329,71 @@ void TWordBankList::Rename() {
       Load();
       ShowError(bank_text::kListChangedOnRename);
     }
-    return;
+    return false;
   }
   rows_[static_cast<size_t>(current_)].name = name;
   ++version_;
+  return true;
 }
 
-void TWordBankList::Redefine() {
+bool TWordBankList::Redefine() {
   const TBankRow* current = CurrentRow();
-  if (!current || !Changeable(*current)) return;
+  if (!current || !Changeable(*current)) return false;
   const TBankRow row = *current;
   TBankDefinition d = DefinitionFromRow(row);
-  if (!host_.AskDefinition(d, true)) return;
+  if (!host_.AskDefinition(d, true)) return false;
   TBankRow next = RowFromDefinition(d, row);
   next.id = row.id;
-  Redefine(row, next.Header());
+  return Redefine(next.Header());
 }
 
-void TWordBankList::Redefine(const TBankRow&, const TBankHeader& header) {
+bool TWordBankList::Redefine(const TBankHeader& header) {
+  bool done = false;
   WithBank([&](TTermBankFile& bank) {
     const bool reverse = bank.Header().direction != header.direction;
-    bank.Redefine(header, reverse, AgreeToRemove);
+    done = bank.Redefine(header, reverse, AgreeToRemove);
   });
+  return done;
 }
 
-void TWordBankList::Sort() {
+bool TWordBankList::Sort() {
+  bool done = false;
   WithBank([&](TTermBankFile& bank) {
-    if (bank.Count() == 0) return;
+    if (bank.Count() == 0) {
+      done = true;
+      return;
+    }
     if (Confirm(bank.Header().sorted ? bank_text::kConfirmSortAgain : bank_text::kConfirmSort)) {
-      bank.Sort();
+      done = bank.Sort();
     }
   });
+  return done;
 }
 
-void TWordBankList::Unsort() {
+bool TWordBankList::Unsort() {
+  bool done = false;
   WithBank([&](TTermBankFile& bank) {
     if (!bank.Header().sorted) {
       ShowError(bank_text::kNotSorted);
     } else if (bank.Header().unique) {
       ShowError(bank_text::kUniqueCannotUnsort);
     } else if (Confirm(bank_text::kConfirmUnsort)) {
-      bank.Unsort();
+      done = bank.Unsort();
     }
   });
+  return done;
 }
 
-void TWordBankList::Defragment() {
+bool TWordBankList::Defragment() {
   const TBankRow* current = CurrentRow();
-  if (!current || !Changeable(*current)) return;
-  if (!Confirm(bank_text::kConfirmDefragment)) return;
+  if (!current || !Changeable(*current)) return false;
+  if (!Confirm(bank_text::kConfirmDefragment)) return false;
+  bool done = false;
   WithBank([&](TTermBankFile& bank) {
     std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
     progress->ShowProgress(bank_text::kDefragmenting, false);
     size_t cut = 0;
-    const bool done = bank.Defragment(
+    done = bank.Defragment(
         [&](int percent) {
           progress->SetPosition(percent);
           progress->ProcessEvents();
@@ -392,6 +404,7 @@ void TWordBankList::Defragment() {
       ShowMessageDlg(bank_text::TermsCut(cut), TMsgDlgType::mtWarning, mbOK);
     }
   });
+  return done;
 }
 
 void TWordBankList::EditTerms() {
@@ -401,30 +414,36 @@ void TWordBankList::EditTerms() {
   });
 }
 
-void TWordBankList::RemoveDuplicates() {
+bool TWordBankList::RemoveDuplicates() {
+  bool done = false;
   WithBank([&](TTermBankFile& bank) {
     if (!bank.Header().sorted) {
       ShowError(bank_text::kNotSorted);
       return;
     }
     const auto duplicates = bank.CountDuplicates();
-    if (!duplicates || *duplicates == 0) return;
-    if (AgreeToRemove(*duplicates)) bank.RemoveDuplicates();
+    if (!duplicates) return;
+    if (*duplicates == 0) {
+      done = true;
+      return;
+    }
+    if (AgreeToRemove(*duplicates)) done = bank.RemoveDuplicates();
   });
+  return done;
 }
 
-void TWordBankList::Reverse() {
+bool TWordBankList::Reverse() {
   const TBankRow* current = CurrentRow();
-  if (!current || !Changeable(*current)) return;
+  if (!current || !Changeable(*current)) return false;
   const TBankRow row = *current;
-  if (!Confirm(bank_text::kConfirmReverse)) return;
+  if (!Confirm(bank_text::kConfirmReverse)) return false;
   TBankDefinition d = DefinitionFromRow(row);
   d.right_to_left = !d.right_to_left;
   TBankRow next = RowFromDefinition(d, row);
   next.id = row.id;
   // The name stays as it is stored.
   next.name = row.name;
-  Redefine(row, next.Header());
+  return Redefine(next.Header());
 }
 
 }  // namespace orv

@@ -127,19 +127,20 @@ class TWordBankList {
   // Makes the row of bank `id` current; false when the list has none.
   bool SelectBank(uint16_t id);
 
-  // The commands, on the current row.
-  void Add();
-  void Delete();
-  void Rename();
-  void Redefine();
-  void Sort();
-  void Unsort();
-  void Defragment();
+  // The commands, on the current row; each returns whether it did its work (false when it
+  // was refused, failed or declined: the reason has been shown).
+  bool Add();
+  bool Delete();
+  bool Rename();
+  bool Redefine();
+  bool Sort();
+  bool Unsort();
+  bool Defragment();
   void EditTerms();
   // The console's commands beside the window's: remove duplicates of a sorted bank, and
   // turn the bank's direction (every term reversed).
-  void RemoveDuplicates();
-  void Reverse();
+  bool RemoveDuplicates();
+  bool Reverse();
 
   // The bank of the current row, claimed and open, given to `work`; released and the list
   // read again afterwards. False when it could not be claimed or opened (shown).
@@ -149,7 +150,7 @@ class TWordBankList {
   const TBankRow* CurrentRow() const;
   // False (after the message) for a row that cannot be changed (bank 0).
   bool Changeable(const TBankRow& row) const;
-  void Redefine(const TBankRow& row, const TBankHeader& header);
+  bool Redefine(const TBankHeader& header);
 
   TBankListHost& host_;
   std::vector<TBankRow> rows_;

@@ -121,6 +121,12 @@ int TWordListEditor::Replace(int row, std::string word) {
   return Insert(std::move(word));
 }
 
+void TWordListEditor::Erase(int row) {
+  if (row < 0 || row >= static_cast<int>(words_.size())) return;
+  words_.erase(words_.begin() + row);
+  saved_ = false;
+}
+
 int TWordListEditor::Add(TWordListHost& host) {
   saved_ = false;
   std::string persian, latin;

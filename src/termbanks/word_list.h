@@ -70,6 +70,7 @@ class TWordListEditor {
   int Insert(std::string word);
   int Replace(int row, std::string word);
   int Find(std::string_view word) const;
+  void Erase(int row);
 
  private:
   uint16_t kind_;
