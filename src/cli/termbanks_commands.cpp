@@ -143,24 +143,27 @@ int BanksShow(TCliContext& context) {
     PrintJson(o);
     return kExitDone;
   }
-  std::printf("Bank:              %d\nName:              %s\nDirection:         %s\n"
-              "Comparison:        %s\nComparison length: %d\nRepeats:           %s\n"
-              "State:             %s\nTerms:             %lld\nIndex file:        %s\n"
-              "Text file:         %s (%lld bytes, %lld in use)\n",
-              o["id"].toInt(), row.NameText().c_str(), row.DirectionText().c_str(),
-              row.EvalTypeName().c_str(), row.precision, row.UniqueText().c_str(),
-              o["sorted"].toBool() ? "مرتب شده" : "مرتب نشده", o["count"].toInteger(),
-              o["index_file"].toString().toUtf8().constData(),
-              o["text_file"].toString().toUtf8().constData(), o["text_bytes"].toInteger(),
-              o["live_text_bytes"].toInteger());
+  std::printf(
+      "Bank:              %d\nName:              %s\nDirection:         %s\n"
+      "Comparison:        %s\nComparison length: %d\nRepeats:           %s\n"
+      "State:             %s\nTerms:             %lld\nIndex file:        %s\n"
+      "Text file:         %s (%lld bytes, %lld in use)\n",
+      o["id"].toInt(), row.NameText().c_str(), row.DirectionText().c_str(),
+      row.EvalTypeName().c_str(), row.precision, row.UniqueText().c_str(),
+      o["sorted"].toBool() ? "مرتب شده" : "مرتب نشده", o["count"].toInteger(),
+      o["index_file"].toString().toUtf8().constData(),
+      o["text_file"].toString().toUtf8().constData(), o["text_bytes"].toInteger(),
+      o["live_text_bytes"].toInteger());
   return kExitDone;
 }
 
 int BanksAdd(TCliContext& context) {
   const TCliOptions& options = context.options;
   int status = 0;
-  auto s = OpenBanks(context, 1, "banks add SERVER --id N --name TEXT [--method M] [--rtl] "
-                     "[--separator C] [--unique] [--length N]", status, false);
+  auto s = OpenBanks(context, 1,
+                     "banks add SERVER --id N --name TEXT [--method M] [--rtl] "
+                     "[--separator C] [--unique] [--length N]",
+                     status, false);
   if (!s) return status;
   TBankDefinition d;
   d.id_text = options.Value("id").value_or("");
@@ -253,8 +256,7 @@ int BanksImport(TCliContext& context) {
     return kExitUsage;
   }
   int status = 0;
-  auto s = OpenBanks(context, 3, "banks import SERVER N FILE [--from N] [--to N] [--raw]",
-                     status);
+  auto s = OpenBanks(context, 3, "banks import SERVER N FILE [--from N] [--to N] [--raw]", status);
   if (!s) return status;
   const std::string& path = options.args[2];
   std::error_code ec;
@@ -383,8 +385,9 @@ int WordsList(TCliContext& context) {
 
 // Adds or removes every word given; nothing is saved unless each of them can be.
 int WordsChange(TCliContext& context, bool add) {
-  auto kind = ParseWordArgs(context.options, 3, add ? "words add SERVER KIND WORD..."
-                                                    : "words remove SERVER KIND WORD...");
+  auto kind =
+      ParseWordArgs(context.options, 3,
+                    add ? "words add SERVER KIND WORD..." : "words remove SERVER KIND WORD...");
   if (!kind) return kExitUsage;
   auto login = context.Login();
   if (!login->Ok()) return login->Status();
@@ -417,38 +420,45 @@ int WordsRemove(TCliContext& context) { return WordsChange(context, false); }
 
 std::vector<TCliCommand> TermBankCommands() {
   return {
-      {"banks list", "SERVER",
+      {"banks list",
+       "SERVER",
        "List the server's term banks: number, name, direction of the terms, comparison, "
        "state (sorted or not), repeats (allowed or not) and number of terms.",
        {},
        BanksList},
-      {"banks show", "SERVER N",
+      {"banks show",
+       "SERVER N",
        "Show one term bank's definition as its files hold it, its number of terms and how "
        "much of its text file its terms use.",
        {},
        BanksShow},
-      {"banks add", "SERVER --id N --name TEXT",
+      {"banks add",
+       "SERVER --id N --name TEXT",
        "Define a new term bank (numbered 1 to 9999). A name in Persian script is kept as a "
        "Persian name, any other as a Latin name.",
        {{"id", "N", "the bank's number (1 to 9999)"},
         {"name", "TEXT", "the bank's name"},
-        {"method", "M", "comparison: 0 plain, 1 letter by letter, 2 word by word, 3 and 4 "
-                        "the same with a separator (default 0)"},
+        {"method", "M",
+         "comparison: 0 plain, 1 letter by letter, 2 word by word, 3 and 4 "
+         "the same with a separator (default 0)"},
         {"rtl", nullptr, "terms read right to left (Persian); left to right without it"},
         {"separator", "C", "the separator character of methods 3 and 4"},
         {"unique", nullptr, "no two equal terms (the bank is kept sorted)"},
         {"length", "N", "comparison length: leading characters compared, 10 to 250"}},
        BanksAdd},
       {"banks rename", "SERVER N TEXT", "Rename a term bank.", {}, BanksRename},
-      {"banks delete", "SERVER N",
+      {"banks delete",
+       "SERVER N",
        "Delete a term bank and its files (asks first; --yes agrees).",
        {},
        BanksDelete},
-      {"banks export", "SERVER N FILE",
+      {"banks export",
+       "SERVER N FILE",
        "Write a term bank's terms to FILE (- for standard output), in UTF-8, one term a line.",
        {},
        BanksExport},
-      {"banks import", "SERVER N FILE",
+      {"banks import",
+       "SERVER N FILE",
        "Add the lines of FILE (UTF-8, one term a line) to a term bank, each converted as a "
        "typed term is; blank lines are left out, leading blanks dropped, long lines cut, and "
        "duplicates in a bank without repeats left out. Progress on standard error.",
@@ -456,31 +466,40 @@ std::vector<TCliCommand> TermBankCommands() {
         {"to", "N", "cut terms longer than N bytes (default 32000)"},
         {"raw", nullptr, "take the file's bytes as they are, without converting them"}},
        BanksImport},
-      {"banks sort", "SERVER N", "Sort a term bank (asks first; --yes agrees).", {},
+      {"banks sort",
+       "SERVER N",
+       "Sort a term bank (asks first; --yes agrees).",
+       {},
        BankCommand<&TWordBankList::Sort>},
-      {"banks dedupe", "SERVER N",
+      {"banks dedupe",
+       "SERVER N",
        "Remove the duplicates of a sorted term bank (asks first; --yes agrees).",
        {},
        BankCommand<&TWordBankList::RemoveDuplicates>},
-      {"banks defragment", "SERVER N",
+      {"banks defragment",
+       "SERVER N",
        "Rewrite a term bank's text file with only the texts in use (asks first; --yes "
        "agrees). Progress on standard error.",
        {},
        BankCommand<&TWordBankList::Defragment>},
-      {"banks reverse", "SERVER N",
+      {"banks reverse",
+       "SERVER N",
        "Turn a term bank's direction, reversing every term (asks first; --yes agrees).",
        {},
        BankCommand<&TWordBankList::Reverse>},
-      {"words list", "SERVER KIND",
+      {"words list",
+       "SERVER KIND",
        "List a word list: 'articles' (the words taken as articles) or 'low-value'.",
        {},
        WordsList},
-      {"words add", "SERVER KIND WORD...",
+      {"words add",
+       "SERVER KIND WORD...",
        "Add words to a word list and save it; a word in Persian script is kept as a Persian "
        "word. Nothing is saved when one of them cannot be added.",
        {},
        WordsAdd},
-      {"words remove", "SERVER KIND WORD...",
+      {"words remove",
+       "SERVER KIND WORD...",
        "Remove words from a word list and save it. Nothing is saved when one of them is not "
        "in the list.",
        {},

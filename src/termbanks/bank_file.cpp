@@ -356,8 +356,8 @@ std::optional<size_t> TTermBankFile::FindEqual(const TSortKey& key, size_t skip)
     long low = 1, high = static_cast<long>(keys_.size());
     while (low <= high) {
       const long middle = (low + high) / 2;
-      const int c = TSortKey::Compare(keys_[static_cast<size_t>(middle - 1)], key,
-                                      TCompareMode::kExact);
+      const int c =
+          TSortKey::Compare(keys_[static_cast<size_t>(middle - 1)], key, TCompareMode::kExact);
       if (c == 0) return static_cast<size_t>(middle);
       if (c < 0) {
         low = middle + 1;
@@ -378,8 +378,8 @@ size_t TTermBankFile::InsertionIndex(const TSortKey& key) const {
   long low = 1, high = count;
   while (low <= high) {
     const long middle = (low + high) / 2;
-    const int c = TSortKey::Compare(keys_[static_cast<size_t>(middle - 1)], key,
-                                    TCompareMode::kOrdering);
+    const int c =
+        TSortKey::Compare(keys_[static_cast<size_t>(middle - 1)], key, TCompareMode::kOrdering);
     if (c == 0) return static_cast<size_t>(middle);
     if (c < 0) {
       low = middle + 1;
@@ -505,8 +505,7 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
 
 // ---- changes ----
 
-bool TTermBankFile::Stage(std::string_view text, size_t position, size_t* index,
-                          bool* duplicate) {
+bool TTermBankFile::Stage(std::string_view text, size_t position, size_t* index, bool* duplicate) {
   if (duplicate) *duplicate = false;
   if (!open_ || entries_.size() >= kMaxBankTerms || text.size() > kMaxTermLength) return false;
   const bool keyed = header_.unique || raw_[kSortedOffset] != 0 || keys_loaded_;
@@ -762,8 +761,7 @@ bool TTermBankFile::Redefine(const TBankHeader& h, bool reverse_texts,
   const TBankHeader& now = header_;
   const uint8_t method = next.method & 0x7F;
   const bool separated = method == kMethodLettersSeparated || method == kMethodWordsSeparated;
-  const bool same_comparison = next.direction == now.direction &&
-                               method == (now.method & 0x7F) &&
+  const bool same_comparison = next.direction == now.direction && method == (now.method & 0x7F) &&
                                next.precision == now.precision &&
                                (!separated || next.separator == now.separator);
   if (!next.unique) next.sorted = same_comparison ? (raw_[kSortedOffset] != 0 ? 1 : 0) : 0;

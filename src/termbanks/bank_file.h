@@ -168,9 +168,8 @@ class TTermBankFile {
   bool AppendStaged(std::error_code& ec);
   // Writes a new text file with the texts of the entries in `order` (reversed when asked)
   // and a new index with `raw` and their entries, and puts both in place.
-  bool Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
-               const std::vector<uint32_t>& order, bool reverse, const TBankProgress& progress,
-               size_t* cut, std::error_code& ec);
+  bool Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw, const std::vector<uint32_t>& order,
+               bool reverse, const TBankProgress& progress, size_t* cut, std::error_code& ec);
   // Shows the failure (after `headline` when given), reads the files again; false.
   bool Failed(const std::error_code& ec, std::string_view headline);
   std::optional<std::string> ReadAt(uint64_t position, size_t length) const;

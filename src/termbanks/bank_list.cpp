@@ -34,8 +34,8 @@ bool Separated(uint8_t method) {
 }
 
 bool AgreeToRemove(size_t duplicates) {
-  return ShowMessageDlg(bank_text::ConfirmRemoveDuplicates(duplicates),
-                        TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+  return ShowMessageDlg(bank_text::ConfirmRemoveDuplicates(duplicates), TMsgDlgType::mtConfirmation,
+                        mbYesNo) == mrYes;
 }
 
 bool Confirm(std::string_view text) {
@@ -75,9 +75,7 @@ TBankHeader TBankRow::Header() const {
 
 std::string TBankRow::NameText() const { return Cp1256ToUtf8(StoredNameToDisplay(name)); }
 
-std::string TBankRow::DirectionText() const {
-  return right_to_left ? "راست به چپ" : "چپ به راست";
-}
+std::string TBankRow::DirectionText() const { return right_to_left ? "راست به چپ" : "چپ به راست"; }
 
 int TBankRow::EvalType() const { return CompareMethodIndex(method); }
 

@@ -23,15 +23,15 @@ namespace orv {
 
 // One row of the list, as the server reports it.
 struct TBankRow {
-  uint16_t id = 0;           // wb_ID
+  uint16_t id = 0;            // wb_ID
   bool right_to_left = true;  // wb_Dir
-  std::string name;          // wb_Name as stored
-  uint8_t method = 0;        // wb_EvalType's byte
-  uint8_t separator = 0;     // wb_Seprator's byte (server form or code page 1256, by direction)
-  bool unique = false;       // wb_Unique
-  bool sorted = false;       // wb_Sorted
-  uint16_t count = 0;        // wb_Count
-  uint8_t precision = 0;     // wb_Precious
+  std::string name;           // wb_Name as stored
+  uint8_t method = 0;         // wb_EvalType's byte
+  uint8_t separator = 0;      // wb_Seprator's byte (server form or code page 1256, by direction)
+  bool unique = false;        // wb_Unique
+  bool sorted = false;        // wb_Sorted
+  uint16_t count = 0;         // wb_Count
+  uint8_t precision = 0;      // wb_Precious
 
   static TBankRow FromEntry(const TTextBankEntry& entry);
   TBankHeader Header() const;

@@ -12,20 +12,26 @@ constexpr std::string_view kIndexSignatureError = "خطا در عبارت مشخ
 constexpr std::string_view kTextAccessError = "خطا در دستيابي به فايل متون بانک عبارت.";
 constexpr std::string_view kTextSignatureError = "خطا در عبارت مشخصه فايل متون بانک عبارت!";
 constexpr std::string_view kDuplicateTerm = "عبارت وارد شده تکراري است.";
-constexpr std::string_view kUniqueCannotUnsortBank = "به علت لزوم حذف خودکار عبارتهاي تکراري،انصراف از مرتب سازي اين بانک ميسر نيست.";
+constexpr std::string_view kUniqueCannotUnsortBank =
+    "به علت لزوم حذف خودکار عبارتهاي تکراري،انصراف از مرتب سازي اين بانک ميسر نيست.";
 constexpr std::string_view kDefragmentFailed = "بازسازي فايلهاي بانک عبارت با خطا متوقف گرديد.";
 constexpr std::string_view kListChanged = "فهرست بانکهاي عبارت )در شبکه( تغيير کرده است.";
-constexpr std::string_view kListChangedOnRename = "فهرست بانکهاي عبارت (از ايستگاه کاري ديگري در شبکه( تغيير کرده است.";
+constexpr std::string_view kListChangedOnRename =
+    "فهرست بانکهاي عبارت (از ايستگاه کاري ديگري در شبکه( تغيير کرده است.";
 constexpr std::string_view kListChangedOnDelete = "فهرست بانکهاي عبارت (در شبکه) تغيير کرده است.";
-constexpr std::string_view kBankClaimedElsewhere = "اين بانک عبارت از يک ايستگاه کاري ديگر شبکه براي اصلاح انتخاب شده است.";
+constexpr std::string_view kBankClaimedElsewhere =
+    "اين بانک عبارت از يک ايستگاه کاري ديگر شبکه براي اصلاح انتخاب شده است.";
 constexpr std::string_view kBankListReadError = "خطا در هنگام خواندن فهرست بانکهاي عبارت";
 constexpr std::string_view kPrecisionRange = "عددي بين 10 و 250 وارد نماييد.";
-constexpr std::string_view kConfirmDeleteBank = "تاييد حذف بانک عبارت تحت مکان نما (توجه: عمل حذف قابل جبران نيست).";
+constexpr std::string_view kConfirmDeleteBank =
+    "تاييد حذف بانک عبارت تحت مکان نما (توجه: عمل حذف قابل جبران نيست).";
 constexpr std::string_view kBankNameEmpty = "نام بانک عبارت نبايد خالي باشد.";
-constexpr std::string_view kConfirmSortAgain = "اين بانک عبارت مرتب شده است. تاييد انجام دوباره عمل مرتب سازي.";
+constexpr std::string_view kConfirmSortAgain =
+    "اين بانک عبارت مرتب شده است. تاييد انجام دوباره عمل مرتب سازي.";
 constexpr std::string_view kConfirmSort = "تاييد انجام عمل مرتب سازي.";
 constexpr std::string_view kNotSorted = "اين بانک عبارت مرتب شده نيست.";
-constexpr std::string_view kUniqueCannotUnsort = "به علت لزوم حذف خودکار عبارتهاي تکراري، انصراف از مرتب سازي اين بانک ميسر نيست.";
+constexpr std::string_view kUniqueCannotUnsort =
+    "به علت لزوم حذف خودکار عبارتهاي تکراري، انصراف از مرتب سازي اين بانک ميسر نيست.";
 constexpr std::string_view kConfirmUnsort = "تاييد تغيير وضعيت بانک عبارت به حالت مرتب نشده.";
 constexpr std::string_view kConfirmDefragment = "تاييد حذف پراکندگي از فايلهاي بانک عبارت.";
 constexpr std::string_view kDefragmenting = "حذف پراکندگي از فايلهاي بانک عبارت...";

@@ -20,14 +20,34 @@ constexpr TByteSet MakeSet(std::initializer_list<std::pair<int, int>> ranges) {
 }
 
 // Bytes that weigh nothing.
-constexpr TByteSet kIgnored = MakeSet({{0x07, 0x07}, {0x09, 0x0C}, {0x0F, 0x0F}, {0x16, 0x16},
-                                       {0x20, 0x22}, {0x27, 0x29}, {0x2C, 0x2E}, {0x3A, 0x3F},
-                                       {0x5B, 0x5E}, {0x60, 0x60}, {0x7B, 0x7E}, {0x8A, 0x8C},
-                                       {0xB3, 0xB3}, {0xB7, 0xB7}, {0xD2, 0xD2}, {0xD6, 0xD6}});
+constexpr TByteSet kIgnored = MakeSet({{0x07, 0x07},
+                                       {0x09, 0x0C},
+                                       {0x0F, 0x0F},
+                                       {0x16, 0x16},
+                                       {0x20, 0x22},
+                                       {0x27, 0x29},
+                                       {0x2C, 0x2E},
+                                       {0x3A, 0x3F},
+                                       {0x5B, 0x5E},
+                                       {0x60, 0x60},
+                                       {0x7B, 0x7E},
+                                       {0x8A, 0x8C},
+                                       {0xB3, 0xB3},
+                                       {0xB7, 0xB7},
+                                       {0xD2, 0xD2},
+                                       {0xD6, 0xD6}});
 // Bytes that end a word.
-constexpr TByteSet kWordBreak = MakeSet({{0x09, 0x0A}, {0x20, 0x22}, {0x27, 0x29}, {0x2C, 0x2E},
-                                         {0x3A, 0x3F}, {0x5B, 0x5E}, {0x60, 0x60}, {0x7B, 0x7E},
-                                         {0x8A, 0x8A}, {0x8C, 0x8C}, {0xD2, 0xD2}});
+constexpr TByteSet kWordBreak = MakeSet({{0x09, 0x0A},
+                                         {0x20, 0x22},
+                                         {0x27, 0x29},
+                                         {0x2C, 0x2E},
+                                         {0x3A, 0x3F},
+                                         {0x5B, 0x5E},
+                                         {0x60, 0x60},
+                                         {0x7B, 0x7E},
+                                         {0x8A, 0x8A},
+                                         {0x8C, 0x8C},
+                                         {0xD2, 0xD2}});
 // Blanks trimmed from both ends of a key.
 constexpr TByteSet kBlank = MakeSet({{0x09, 0x09}, {0x16, 0x16}, {0x20, 0x20}});
 
@@ -74,9 +94,7 @@ bool Separated(uint8_t method) {
   return method == kMethodLettersSeparated || method == kMethodWordsSeparated;
 }
 
-bool WordMode(uint8_t method) {
-  return method == kMethodWords || method == kMethodWordsSeparated;
-}
+bool WordMode(uint8_t method) { return method == kMethodWords || method == kMethodWordsSeparated; }
 
 // Head and tail of a key at its first separator (the whole key and nothing without one).
 std::pair<std::string_view, std::string_view> Split(std::string_view key, uint8_t separator) {

@@ -62,8 +62,8 @@ class TSortKey {
 
  private:
   std::string key_;
-  std::string head_;  // weights of the key, or of its head (methods 3 and 4)
-  std::string tail_;  // weights of the tail (methods 3 and 4)
+  std::string head_;      // weights of the key, or of its head (methods 3 and 4)
+  std::string tail_;      // weights of the tail (methods 3 and 4)
   bool weighed_ = false;  // methods 1 to 4
 };
 

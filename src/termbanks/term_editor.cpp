@@ -157,9 +157,10 @@ TImportOutcome TTermEditor::Import(TTermEditorHost& host, bool advanced) {
   params.max_length = static_cast<size_t>(std::min<long long>(*to, kMaxTermLength));
   TTextReader reader;
   if (!reader.Prepare(params)) return outcome;
-  return ImportTerms([&](std::string& term) { return reader.Next(term); },
-                     [&] { return static_cast<int>(reader.Position() * 100 / (reader.Size() + 1)); },
-                     params.DirectionsDiffer(), [&] { return reader.Cuts(); });
+  return ImportTerms(
+      [&](std::string& term) { return reader.Next(term); },
+      [&] { return static_cast<int>(reader.Position() * 100 / (reader.Size() + 1)); },
+      params.DirectionsDiffer(), [&] { return reader.Cuts(); });
 }
 
 TImportOutcome TTermEditor::ImportTerms(const std::function<bool(std::string&)>& next,
@@ -204,8 +205,7 @@ TImportOutcome TTermEditor::ImportTerms(const std::function<bool(std::string&)>&
   outcome.cut = cuts ? cuts() : 0;
   if (outcome.full) ShowError(bank_text::kBankFull);
   if (outcome.duplicates > 0) {
-    ShowMessageDlg(bank_text::DuplicatesSkipped(outcome.duplicates), TMsgDlgType::mtWarning,
-                   mbOK);
+    ShowMessageDlg(bank_text::DuplicatesSkipped(outcome.duplicates), TMsgDlgType::mtWarning, mbOK);
   }
   if (outcome.cut > 0) {
     ShowMessageDlg(bank_text::TermsCut(outcome.cut), TMsgDlgType::mtWarning, mbOK);

@@ -29,15 +29,15 @@
 namespace orv {
 
 struct TTextImportParams {
-  std::string file;            // path
+  std::string file;  // path
   bool file_right_to_left = false;
   bool bank_right_to_left = false;
-  std::string start_phrase;    // as in the file; empty: none
+  std::string start_phrase;  // as in the file; empty: none
   std::string end_phrase;
   bool keep_start = false;
   bool keep_end = false;
   bool case_sensitive = false;
-  bool whole_text = false;     // one term per segment
+  bool whole_text = false;  // one term per segment
   size_t min_length = 1;
   size_t max_length = 32000;
 

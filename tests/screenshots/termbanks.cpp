@@ -52,8 +52,7 @@ TBankDefinition Definition(const char* id, const char* persian, const char* lati
 void AddTerms(TWordBankList& list, const std::vector<const char*>& terms) {
   list.WithBank([&](TTermBankFile& bank) {
     for (const char* t : terms) {
-      bank.Stage(TermFromTyped(t, bank.Header().RightToLeft()), bank.Count() + 1, nullptr,
-                 nullptr);
+      bank.Stage(TermFromTyped(t, bank.Header().RightToLeft()), bank.Count() + 1, nullptr, nullptr);
     }
     bank.Commit();
   });

@@ -33,7 +33,9 @@ class BankFileTest : public ::testing::Test {
     WriteFileBytes(IndexPath(n), image.index);
     WriteFileBytes(TextPath(n), image.text);
   }
-  BankImage Files(uint16_t n = 1) const { return {ReadFileBytes(IndexPath(n)), ReadFileBytes(TextPath(n))}; }
+  BankImage Files(uint16_t n = 1) const {
+    return {ReadFileBytes(IndexPath(n)), ReadFileBytes(TextPath(n))};
+  }
 
   // Opens the bank in a fresh object and reads every term.
   std::vector<std::string> Terms(uint16_t n = 1) {
@@ -81,8 +83,8 @@ TEST_F(BankFileTest, AddAppendsTextsAndPlacesEntriesByteForByte) {
       places.push_back(index);
     }
     // The texts go to the text file in the order added; the index holds the bank's order.
-    Expect(MakeBank(f, {"b", "a", "c"}, sorted ? std::vector<size_t>{1, 0, 2}
-                                               : std::vector<size_t>{0, 1, 2}));
+    Expect(MakeBank(f, {"b", "a", "c"},
+                    sorted ? std::vector<size_t>{1, 0, 2} : std::vector<size_t>{0, 1, 2}));
     EXPECT_EQ(places, sorted ? (std::vector<size_t>{1, 1, 3}) : (std::vector<size_t>{1, 2, 3}));
   }
 }
@@ -195,8 +197,11 @@ TEST_F(BankFileTest, DamagedFilesAreRefusedAndLeftAlone) {
       {"direction 2", with_index(IndexHeader(direction2)), index_damaged},
       {"entry past the text", with_index(IndexHeader(f) + Entry(33, 5)), index_damaged},
       {"entry inside the signature", with_index(IndexHeader(f) + Entry(3, 2)), index_damaged},
-      {"entry of 32001 bytes", {IndexHeader(f) + Entry(25, 32001), TextSignature() + std::string(32001, 'x')}, index_damaged},
-      {"foreign text file", {good.index, "TIMU Something Else\x1A....."},
+      {"entry of 32001 bytes",
+       {IndexHeader(f) + Entry(25, 32001), TextSignature() + std::string(32001, 'x')},
+       index_damaged},
+      {"foreign text file",
+       {good.index, "TIMU Something Else\x1A....."},
        std::string(bank_text::kTextSignatureError)},
       {"text file of 3 bytes", {good.index, "TIM"}, std::string(bank_text::kTextSignatureError)},
   };
@@ -227,10 +232,12 @@ TEST_F(BankFileTest, SortOrdersEqualKeysAsTheQuicksortDoes) {
     std::vector<std::string> sorted;
   };
   const Case cases[] = {
-      {{"same-key-1a", "same-key-1b", "same-key-1c"}, {"same-key-1c", "same-key-1b", "same-key-1a"}},
+      {{"same-key-1a", "same-key-1b", "same-key-1c"},
+       {"same-key-1c", "same-key-1b", "same-key-1a"}},
       {{"same-key-1a", "same-key-1b", "same-key-1c", "same-key-1d"},
        {"same-key-1c", "same-key-1d", "same-key-1a", "same-key-1b"}},
-      {{"d", "same-key-1a", "b", "same-key-1b", "a"}, {"a", "b", "d", "same-key-1b", "same-key-1a"}},
+      {{"d", "same-key-1a", "b", "same-key-1b", "a"},
+       {"a", "b", "d", "same-key-1b", "same-key-1a"}},
   };
   for (const Case& c : cases) {
     BankFields f;
@@ -406,16 +413,20 @@ class InterruptedWriteTest : public BankFileTest {
   std::vector<Operation> Operations() {
     return {
         {"defragment", [](TTermBankFile& b) { return b.Defragment(); }, old_terms_},
-        {"reverse", [](TTermBankFile& b) {
+        {"reverse",
+         [](TTermBankFile& b) {
            TBankHeader h = b.Header();
            h.direction = 1;
            return b.Redefine(h, true);
-         }, {"yrrehc", "elppa", "ananab"}},
+         },
+         {"yrrehc", "elppa", "ananab"}},
         {"sort", [](TTermBankFile& b) { return b.Sort(); }, {"apple", "banana", "cherry"}},
         {"delete", [](TTermBankFile& b) { return b.DeleteTerm(1); }, {"apple", "banana"}},
-        {"add", [](TTermBankFile& b) { return b.AddTerm("date", 1, true, nullptr); },
+        {"add",
+         [](TTermBankFile& b) { return b.AddTerm("date", 1, true, nullptr); },
          {"date", "cherry", "apple", "banana"}},
-        {"change", [](TTermBankFile& b) { return b.ChangeTerm(2, "apricot", nullptr); },
+        {"change",
+         [](TTermBankFile& b) { return b.ChangeTerm(2, "apricot", nullptr); },
          {"cherry", "apricot", "banana"}},
     };
   }
@@ -521,8 +532,8 @@ TEST_F(InterruptedWriteTest, AProcessKilledWhileWritingLeavesAReadableBank) {
   std::vector<std::string> want;
   for (size_t i : live) want.push_back(texts[i]);
   int killed = 0;
-  for (rlim_t limit : {rlim_t{10}, rlim_t{100}, rlim_t{20000}, rlim_t{60000}, rlim_t{70000},
-                       rlim_t{1} << 30}) {
+  for (rlim_t limit :
+       {rlim_t{10}, rlim_t{100}, rlim_t{20000}, rlim_t{60000}, rlim_t{70000}, rlim_t{1} << 30}) {
     SCOPED_TRACE(limit);
     Put(old);
     const pid_t child = fork();

@@ -164,8 +164,7 @@ TEST_F(BankWorkflowTest, AListChangedElsewhereIsReadAgain) {
   auto change_elsewhere = [&] {
     TPayloadWriter w;
     w.ShortStr("RENAMED ELSEWHERE");
-    ASSERT_EQ(other.Call(rq::kRenameTextBank, 52, BankListVersion(other), 0, w.Take())
-                  .r_ReplyCode,
+    ASSERT_EQ(other.Call(rq::kRenameTextBank, 52, BankListVersion(other), 0, w.Take()).r_ReplyCode,
               0);
   };
   change_elsewhere();
@@ -243,8 +242,8 @@ TEST_F(BankWorkflowTest, TermsEditorAddsChangesAndDeletesTerms) {
     host_.typed = {"الف"};
     EXPECT_GE(editor.Add(host_), 1u);
     const auto& rows = editor.Rows();
-    const size_t book = static_cast<size_t>(
-        std::find(rows.begin(), rows.end(), "کتاب 12") - rows.begin() + 1);
+    const size_t book =
+        static_cast<size_t>(std::find(rows.begin(), rows.end(), "کتاب 12") - rows.begin() + 1);
     ui_.Expect(TMsgDlgType::mtConfirmation, std::string(bank_text::kConfirmDeleteTerm), mrYes);
     EXPECT_TRUE(editor.Delete(book));
     EXPECT_EQ(editor.Rows(), std::vector<std::string>{"الف"});
@@ -253,8 +252,8 @@ TEST_F(BankWorkflowTest, TermsEditorAddsChangesAndDeletesTerms) {
   EXPECT_EQ(Terms(54), std::vector<std::string>{Stored("الف", true)});
   EXPECT_EQ(list.Rows().at(static_cast<size_t>(list.Current())).count, 1);
   // Every text written stays until the bank is defragmented.
-  std::string texts = TextSignature() + Stored("سلامدنيا", true) + Stored("کتاب ۱۲", true) +
-                      Stored("الف", true);
+  std::string texts =
+      TextSignature() + Stored("سلامدنيا", true) + Stored("کتاب ۱۲", true) + Stored("الف", true);
   EXPECT_EQ(ReadFileBytes(BankPath(54, ".TXT")), texts);
   ui_.Expect(TMsgDlgType::mtConfirmation, std::string(bank_text::kConfirmDefragment), mrYes);
   list.Defragment();

@@ -34,7 +34,8 @@ TEST_F(TermBankCliTest, DefineRenameShowAndDeleteBanks) {
   const Case refused[] = {
       {{"banks", "add", "@", "--id", "20", "--name", "X"}, 1, "عددي بين 10 و 250 وارد نماييد."},
       {{"banks", "add", "@", "--id", "0", "--name", "X", "--length", "20"}, 1, "9999"},
-      {{"banks", "add", "@", "--id", "20", "--name", "X", "--length", "20", "--method", "7"}, 2,
+      {{"banks", "add", "@", "--id", "20", "--name", "X", "--length", "20", "--method", "7"},
+       2,
        "--method"},
       {{"banks", "show", "@", "99"}, 1, "no term bank 99"},
       {{"banks", "show", "@"}, 2, "usage"},
@@ -46,9 +47,9 @@ TEST_F(TermBankCliTest, DefineRenameShowAndDeleteBanks) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
 
-  ChildResult add = Cli({"--json", "banks", "add", "@", "--id", "20", "--name", "سرعنوانها",
-                         "--method", "3", "--separator", "/", "--rtl", "--unique", "--length",
-                         "40"});
+  ChildResult add =
+      Cli({"--json", "banks", "add", "@", "--id", "20", "--name", "سرعنوانها", "--method", "3",
+           "--separator", "/", "--rtl", "--unique", "--length", "40"});
   ASSERT_EQ(add.exit_code, 0) << add.err;
   QJsonObject row = Json(add);
   EXPECT_EQ(row["name"].toString(), QString::fromUtf8("سرعنوانها"));

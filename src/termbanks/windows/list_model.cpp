@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QTableView>
-
 #include <algorithm>
 
 namespace orv {
@@ -16,9 +15,7 @@ TListModel::TListModel(const QString& name, std::vector<TListColumn> columns, TC
   setObjectName(name);
 }
 
-int TListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_();
-}
+int TListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_(); }
 
 int TListModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());

@@ -31,8 +31,8 @@ QString FromUtf8(std::string_view s) {
 }
 std::string ToUtf8(const QString& s) { return s.toStdString(); }
 
-constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::WindowTitleHint |
-                                         Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kDialogFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 bool IsEnter(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -124,20 +124,23 @@ TTextBankImport::TTextBankImport(const TImportDialogValues& v, bool advanced, QW
   phrases->setObjectName(QStringLiteral("pn_Advanced"));
   start_ = Edit(phrases, "ed_StartPhrase", false, v.start_phrase, 40);
   end_ = Edit(phrases, "ed_EndPhrase", false, v.end_phrase, 40);
-  keep_start_ = new QCheckBox(QStringLiteral("عبارت شروع درمتن باقي بماند و فراخواني شود"), phrases);
+  keep_start_ =
+      new QCheckBox(QStringLiteral("عبارت شروع درمتن باقي بماند و فراخواني شود"), phrases);
   keep_start_->setObjectName(QStringLiteral("cb_KeepStart"));
   keep_start_->setChecked(v.keep_start);
   keep_end_ = new QCheckBox(QStringLiteral("عبارت خاتمه درمتن باقي بماند و فراخواني شود"), phrases);
   keep_end_->setObjectName(QStringLiteral("cb_KeepEnd"));
   keep_end_->setChecked(v.keep_end);
-  case_sensitive_ = new QCheckBox(QStringLiteral("حروف بزرگ و کوچک لاتين متفاوت فرض شوند"), phrases);
+  case_sensitive_ =
+      new QCheckBox(QStringLiteral("حروف بزرگ و کوچک لاتين متفاوت فرض شوند"), phrases);
   case_sensitive_->setObjectName(QStringLiteral("cb_CaseSensitive"));
   case_sensitive_->setChecked(v.case_sensitive);
   auto* mode = new QGroupBox(QStringLiteral(" نحوه تشخيص عبارت "), phrases);
   mode->setObjectName(QStringLiteral("rg_TermMode"));
   lines_ = new QRadioButton(QStringLiteral("هر سطر يک عبارت جداگانه فرض شود"), mode);
   lines_->setObjectName(QStringLiteral("rb_Lines"));
-  whole_ = new QRadioButton(QStringLiteral("کل متن (مابين عبارت شروع و خاتمه) يک عبارت فرض شود"), mode);
+  whole_ =
+      new QRadioButton(QStringLiteral("کل متن (مابين عبارت شروع و خاتمه) يک عبارت فرض شود"), mode);
   whole_->setObjectName(QStringLiteral("rb_WholeText"));
   (v.whole_text ? whole_ : lines_)->setChecked(true);
   auto* mode_layout = new QVBoxLayout(mode);
@@ -166,9 +169,9 @@ TTextBankImport::TTextBankImport(const TImportDialogValues& v, bool advanced, QW
   range->addWidget(to_);
   range->addStretch(1);
 
-  QLabel* description = Label(this, "lb_Description",
-                              advanced ? bank_text::kAdvancedDescription
-                                       : bank_text::kSimpleDescription);
+  QLabel* description =
+      Label(this, "lb_Description",
+            advanced ? bank_text::kAdvancedDescription : bank_text::kSimpleDescription);
   description->setWordWrap(true);
 
   auto* layout = new QVBoxLayout(this);
@@ -183,8 +186,8 @@ TTextBankImport::TTextBankImport(const TImportDialogValues& v, bool advanced, QW
 }
 
 void TTextBankImport::Browse() {
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("فايل متن : "),
-                                                    file_->text());
+  const QString path =
+      QFileDialog::getOpenFileName(this, QStringLiteral("فايل متن : "), file_->text());
   if (!path.isEmpty()) SetFile(path);
 }
 
@@ -223,8 +226,7 @@ TTextBank::TTextBank(TTermEditor& editor, QWidget* parent)
       editor_.RightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 
   model_ = new TListModel(
-      QStringLiteral("cds_Terms"),
-      {{"tb_Text", "عبارت", 400, Qt::AlignLeading | Qt::AlignVCenter}},
+      QStringLiteral("cds_Terms"), {{"tb_Text", "عبارت", 400, Qt::AlignLeading | Qt::AlignVCenter}},
       [this](int row, int) { return FromUtf8(editor_.Rows()[static_cast<size_t>(row)]); },
       [this] { return static_cast<int>(editor_.Rows().size()); }, this);
   grid_->setObjectName(QStringLiteral("gr_Terms"));

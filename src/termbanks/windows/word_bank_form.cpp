@@ -18,8 +18,18 @@ namespace {
 
 QString FromUtf8(const std::string& s) { return QString::fromStdString(s); }
 
-enum Column { kID, kName, kDir, kEvalType, kEvalTypeName, kSorted, kUnique, kCount, kSeparator,
-              kPrecious };
+enum Column {
+  kID,
+  kName,
+  kDir,
+  kEvalType,
+  kEvalTypeName,
+  kSorted,
+  kUnique,
+  kCount,
+  kSeparator,
+  kPrecious
+};
 
 }  // namespace
 
@@ -47,16 +57,26 @@ TWordBank::TWordBank(QWidget* parent)
       [this](int row, int column) -> QString {
         const TBankRow& r = list_.Rows()[static_cast<size_t>(row)];
         switch (column) {
-          case kID: return QString::number(r.id);
-          case kName: return FromUtf8(r.NameText());
-          case kDir: return FromUtf8(r.DirectionText());
-          case kEvalType: return QString::number(r.EvalType());
-          case kEvalTypeName: return FromUtf8(r.EvalTypeName());
-          case kSorted: return FromUtf8(r.SortedText());
-          case kUnique: return FromUtf8(r.UniqueText());
-          case kCount: return QString::number(r.count);
-          case kSeparator: return FromUtf8(r.SeparatorText());
-          case kPrecious: return QString::number(r.precision);
+          case kID:
+            return QString::number(r.id);
+          case kName:
+            return FromUtf8(r.NameText());
+          case kDir:
+            return FromUtf8(r.DirectionText());
+          case kEvalType:
+            return QString::number(r.EvalType());
+          case kEvalTypeName:
+            return FromUtf8(r.EvalTypeName());
+          case kSorted:
+            return FromUtf8(r.SortedText());
+          case kUnique:
+            return FromUtf8(r.UniqueText());
+          case kCount:
+            return QString::number(r.count);
+          case kSeparator:
+            return FromUtf8(r.SeparatorText());
+          case kPrecious:
+            return QString::number(r.precision);
         }
         return {};
       },
@@ -141,7 +161,9 @@ void TWordBank::Run(const std::function<void()>& command) {
   ShowList();
 }
 
-void TWordBank::AddBank() { Run([&] { list_.Add(); }); }
+void TWordBank::AddBank() {
+  Run([&] { list_.Add(); });
+}
 void TWordBank::DeleteBank() {
   if (CurrentRowOf(*grid_) >= 0) Run([&] { list_.Delete(); });
 }
@@ -163,7 +185,9 @@ void TWordBank::UnsortBank() {
 void TWordBank::DefragmentBank() {
   if (CurrentRowOf(*grid_) >= 0) Run([&] { list_.Defragment(); });
 }
-void TWordBank::Refresh() { Run([&] { list_.Load(); }); }
+void TWordBank::Refresh() {
+  Run([&] { list_.Load(); });
+}
 
 void TWordBank::Print() {
   TReportBasicParams params = ReportParamsFromView(*grid_);
