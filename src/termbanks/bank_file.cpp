@@ -288,11 +288,23 @@ std::optional<std::vector<std::string>> TTermBankFile::ReadPreviews(size_t max_b
     return std::nullopt;
   }
   const bool tail = header_.RightToLeft();
+  std::string whole;
+  if (text_size_ <= kReadWholeText && entries_.size() > 16) {
+    whole.resize(static_cast<size_t>(text_size_));
+    if (f.ReadAt(0, whole.data(), whole.size(), ec) != static_cast<long long>(whole.size())) {
+      ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error)));
+      return std::nullopt;
+    }
+  }
   for (const TBankEntry& e : entries_) {
     const size_t n = std::min<size_t>(e.length, max_bytes);
     const uint64_t at = e.position + (tail ? e.length - n : 0);
     if (at >= text_size_) {
       out.push_back(pending_.substr(static_cast<size_t>(at - text_size_), n));
+      continue;
+    }
+    if (!whole.empty()) {
+      out.push_back(whole.substr(static_cast<size_t>(at), n));
       continue;
     }
     std::string s(n, '\0');
@@ -463,6 +475,15 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
       block.clear();
       return true;
     };
+    // A text file of moderate size is read at once rather than text by text.
+    std::string whole;
+    if (text_size_ <= kReadWholeText) {
+      whole.resize(static_cast<size_t>(text_size_));
+      if (source.ReadAt(0, whole.data(), whole.size(), ec) != static_cast<long long>(whole.size())) {
+        if (!ec) ec = std::make_error_code(std::errc::io_error);
+        return give_up();
+      }
+    }
     std::string text;
     for (size_t k = 0; k < order.size(); ++k) {
       const TBankEntry& e = entries_[order[k]];
@@ -471,10 +492,14 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
         n = kMaxTermLength;
         ++cuts;
       }
-      text.resize(n);
-      if (source.ReadAt(e.position, text.data(), n, ec) != static_cast<long long>(n)) {
-        if (!ec) ec = std::make_error_code(std::errc::io_error);
-        return give_up();
+      if (!whole.empty()) {
+        text.assign(whole, e.position, n);
+      } else {
+        text.resize(n);
+        if (source.ReadAt(e.position, text.data(), n, ec) != static_cast<long long>(n)) {
+          if (!ec) ec = std::make_error_code(std::errc::io_error);
+          return give_up();
+        }
       }
       if (reverse) std::reverse(text.begin(), text.end());
       const uint64_t position = written + block.size();
@@ -626,36 +651,48 @@ void TTermBankFile::QuickSort(const std::vector<TSortKey>& keys, std::vector<uin
   // the range; advance from the left while a key is smaller, retreat from the right while
   // it is greater, swap and step both until the two cross; then the two parts. (The smaller
   // part is taken first to keep the stack short; the parts are disjoint, so the outcome is
-  // the same.)
-  auto less = [&](uint32_t a, const TSortKey& pivot) {
-    return TSortKey::Compare(keys[a], pivot, TCompareMode::kOrdering) < 0;
+  // the same.) The slots carry each key's prefix, so most comparisons stay in the slots.
+  struct TSlot {
+    uint64_t prefix;
+    uint32_t index;
   };
-  auto greater = [&](uint32_t a, const TSortKey& pivot) {
-    return TSortKey::Compare(keys[a], pivot, TCompareMode::kOrdering) > 0;
+  std::vector<TSlot> slots(order.size());
+  for (size_t i = 0; i < order.size(); ++i) slots[i] = {keys[order[i]].Prefix(), order[i]};
+  auto compare = [&](const TSlot& a, const TSlot& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    return TSortKey::Compare(keys[a.index], keys[b.index], TCompareMode::kOrdering);
   };
-  std::function<void(long, long)> sort = [&](long low, long high) {
+  struct TRange {
+    long low, high;
+  };
+  std::vector<TRange> pending;
+  if (slots.size() > 1) pending.push_back({0, static_cast<long>(slots.size()) - 1});
+  while (!pending.empty()) {
+    long low = pending.back().low, high = pending.back().high;
+    pending.pop_back();
     while (low < high) {
       long i = low, j = high;
-      const TSortKey& pivot = keys[order[static_cast<size_t>((low + high) / 2)]];
+      const TSlot pivot = slots[static_cast<size_t>((low + high) / 2)];
       do {
-        while (less(order[static_cast<size_t>(i)], pivot)) ++i;
-        while (greater(order[static_cast<size_t>(j)], pivot)) --j;
+        while (compare(slots[static_cast<size_t>(i)], pivot) < 0) ++i;
+        while (compare(slots[static_cast<size_t>(j)], pivot) > 0) --j;
         if (i <= j) {
-          std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
+          std::swap(slots[static_cast<size_t>(i)], slots[static_cast<size_t>(j)]);
           ++i;
           --j;
         }
       } while (i <= j);
+      // The larger part waits; the smaller one goes on at once.
       if (j - low < high - i) {
-        if (low < j) sort(low, j);
-        low = i;
-      } else {
-        if (i < high) sort(i, high);
+        if (i < high) pending.push_back({i, high});
         high = j;
+      } else {
+        if (low < j) pending.push_back({low, j});
+        low = i;
       }
     }
-  };
-  if (order.size() > 1) sort(0, static_cast<long>(order.size()) - 1);
+  }
+  for (size_t i = 0; i < slots.size(); ++i) order[i] = slots[i].index;
 }
 
 bool TTermBankFile::Sort() {

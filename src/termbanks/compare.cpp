@@ -162,20 +162,37 @@ int CompareKeys(std::string_view a, std::string_view b, const TCompareRule& rule
   return CompareBytes(a, b);
 }
 
+namespace {
+
+uint64_t PrefixOf(std::string_view s) {
+  uint64_t p = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    p = (p << 8) | (i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+  }
+  return p;
+}
+
+}  // namespace
+
 TSortKey::TSortKey(std::string key, const TCompareRule& rule) : key_(std::move(key)) {
-  if (rule.method == kMethodPlain || rule.method >= kMethodCount) return;
+  if (rule.method == kMethodPlain || rule.method >= kMethodCount) {
+    prefix_ = PrefixOf(key_);
+    return;
+  }
   weighed_ = true;
   const bool words = WordMode(rule.method);
   if (!Separated(rule.method)) {
     head_ = WeightString(key_, words, rule.right_to_left);
-    return;
+  } else {
+    auto [head, tail] = Split(key_, rule.separator);
+    head_ = WeightString(head, words, rule.right_to_left);
+    tail_ = WeightString(tail, words, rule.right_to_left);
   }
-  auto [head, tail] = Split(key_, rule.separator);
-  head_ = WeightString(head, words, rule.right_to_left);
-  tail_ = WeightString(tail, words, rule.right_to_left);
+  prefix_ = PrefixOf(head_);
 }
 
 int TSortKey::Compare(const TSortKey& a, const TSortKey& b, TCompareMode mode) {
+  if (a.prefix_ != b.prefix_) return a.prefix_ < b.prefix_ ? -1 : 1;
   if (a.weighed_) {
     if (int c = CompareBytes(a.head_, b.head_); c != 0) return c;
     if (int c = CompareBytes(a.tail_, b.tail_); c != 0) return c;

@@ -56,6 +56,9 @@ class TSortKey {
   TSortKey(std::string key, const TCompareRule& rule);
 
   const std::string& Key() const { return key_; }
+  // The first eight bytes of what is compared first (the key, or its weights), big-endian
+  // and padded with zeros: two keys whose prefixes differ compare as their prefixes do.
+  uint64_t Prefix() const { return prefix_; }
 
   // Both keys must have been made with the same rule.
   static int Compare(const TSortKey& a, const TSortKey& b, TCompareMode mode);
@@ -64,6 +67,7 @@ class TSortKey {
   std::string key_;
   std::string head_;      // weights of the key, or of its head (methods 3 and 4)
   std::string tail_;      // weights of the tail (methods 3 and 4)
+  uint64_t prefix_ = 0;
   bool weighed_ = false;  // methods 1 to 4
 };
 
