@@ -2,7 +2,8 @@
 // The active database: taking a database for administration on the server (its definition
 // path proven with the probe file, the administrator told about work in progress and, when
 // agreed, that work stopped) and releasing it. The dispatcher keeps the open database's id,
-// definition path and parent flag (OpenDBID, OpenDBPath, OpenDBIsParent) while it is open.
+// definition path and parent flag (OpenDBID, OpenDBPath, OpenDBIsParent) while it is open;
+// OpenDBPath is the file system's path (UTF-8) with a trailing "/".
 
 #include <cstdint>
 

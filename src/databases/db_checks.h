@@ -17,7 +17,9 @@ constexpr size_t kMaxDatabasePath = 255;
 
 // The definition-path check: normalises `path` in place (doubled separators collapsed, made
 // absolute, a trailing "/" added), then looks at the location. A path that normalises to more
-// than kMaxDatabasePath bytes is refused (kTooLong, nothing touched). When the location
+// than kMaxDatabasePath bytes is refused with a message (kTooLong, nothing touched). Paths
+// here are the file system's (UTF-8); on the wire they travel in code page 1256
+// (text/display_text.h: AnsiToDisplay / DisplayToAnsi). When the location
 // exists, an old probe file INITCHK.TMP in it is deleted (a refusal of that deletion is
 // kNoAccess, after the message "سطح دستيابي(در شبکه) براي محل ذکر شده کافي نيست." was
 // shown).

@@ -6,6 +6,7 @@
 //   main-not-connected.png   main-connected.png   main-database-active.png
 //   main-menu.png            menu-connect.png     server-list.png      server-connect.png
 //   password.png             message.png          progress.png      splash.png
+//   server-folder.png
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "requests/dispatcher.h"
 #include "servers/check_server.h"
+#include "servers/windows/db_list_path_form.h"
 #include "servers/windows/get_password_form.h"
 #include "servers/windows/slist_form.h"
 #include "text/display_text.h"
@@ -154,6 +156,11 @@ int Run() {
     TGetPassword dialog(QString::fromUtf8("کلمه عبور\"" + name + "\"را وارد نماييد "));
     dialog.show();
     Save(&dialog, "password.png");
+  }
+  {
+    TDBListPathForm folder(QStringLiteral("/srv/tavisk/"));
+    folder.show();
+    Save(&folder, "server-folder.png");
   }
   {
     TMessageForm message(QStringLiteral("پيش از خروج اطلاعات ليست سرورها ذخيره شوند؟"),

@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
+
+#include "ui/windows/fonts.h"
 
 namespace orv {
 
@@ -11,13 +12,7 @@ void SetupApplication(QApplication& app) {
   QApplication::setApplicationDisplayName(QStringLiteral("نرمافزار مديريت پايگاههاي تاويسک"));
   QApplication::setOrganizationName(QStringLiteral("Tavisk"));
 
-  // Latin text in a plain sans face, Persian in a face drawn for it; both are preferred
-  // over whatever the desktop picks, which may lack Persian glyphs or join them poorly.
-  const QStringList installed = QFontDatabase::families();
-  QStringList families;
-  for (const char* name : {"Noto Sans", "Noto Sans Arabic", "Noto Naskh Arabic", "DejaVu Sans"}) {
-    if (installed.contains(QString::fromLatin1(name))) families << QString::fromLatin1(name);
-  }
+  const QStringList families = PreferredFontFamilies();
   if (!families.isEmpty()) {
     QFont font = app.font();
     font.setFamilies(families);

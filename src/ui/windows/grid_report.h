@@ -11,6 +11,7 @@
 
 #include "ui/report.h"
 
+class QFont;
 class QPagedPaintDevice;
 class QPainter;
 class QTableView;
@@ -22,6 +23,13 @@ namespace orv {
 // from the model's TextAlignmentRole) in the grid's order, and every row of its model as
 // display texts. The defaults of the other fields as TReportBasicParams gives them.
 TReportBasicParams ReportParamsFromView(const QTableView& view);
+
+// Draws the report on a device set up for it (A4, 10 mm margins), page after page.
+void PaintReport(TReportKind kind, const TReportBasicParams& params, QPainter& painter,
+                 QPagedPaintDevice& device);
+
+// The report's base font (10 points) in the program's faces.
+QFont ReportFont();
 
 // Shows the report in a print preview owned by `owner` and returns when the preview closes.
 void PreviewReport(TReportKind kind, const TReportBasicParams& params, QWidget* owner);

@@ -1,0 +1,16 @@
+#include "ui/windows/fonts.h"
+
+#include <QFontDatabase>
+
+namespace orv {
+
+QStringList PreferredFontFamilies() {
+  const QStringList installed = QFontDatabase::families();
+  QStringList families;
+  for (const char* name : {"Noto Sans", "Noto Sans Arabic", "Noto Naskh Arabic", "DejaVu Sans"}) {
+    if (installed.contains(QString::fromLatin1(name))) families << QString::fromLatin1(name);
+  }
+  return families;
+}
+
+}  // namespace orv

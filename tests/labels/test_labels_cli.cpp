@@ -1,0 +1,199 @@
+// orvane-cli labels ...: the real program against the real stand-in server.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "labels/label_grid.h"
+#include "requests/request_codes.h"
+#include "support/cli_fixture.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPdfToText = "/usr/bin/pdftotext";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class LabelsCliTest : public CliServerTest {
+ protected:
+  void SetUp() override { fs::remove(LabelDef()); }
+  static std::string LabelDef() { return ServerRoot() + "/install/DBLUSER/LABEL.DEF"; }
+
+  // labels add-grid for the 3 x 2 grid of 5 x 3 labels from (1, 1), gaps 0.5.
+  ChildResult AddGrid(const std::string& name, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"labels", "add-grid", Address(), "--name", name,
+                                     "--page-height", "29.7", "--left", "1", "--top", "1",
+                                     "--width", "5", "--height", "3", "--cols", "3", "--rows",
+                                     "2", "--gap-h", "0.5", "--gap-v", "0.5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunAsAdmin(args);
+  }
+  static constexpr TLabelGrid kGrid{1, 1, 5, 3, 0.1, 0.1, 0.1, 0.1, 3, 2, 0.5, 0.5};
+
+  std::vector<std::string> Names() {
+    ChildResult r = RunAsAdmin({"--json", "labels", "list", Address()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& v : Json(r)["layouts"].toArray()) {
+      names.push_back(v.toObject()["name"].toString().toStdString());
+    }
+    return names;
+  }
+};
+
+TEST_F(LabelsCliTest, AddListShowCopyAndDelete) {
+  ChildResult r = RunAsAdmin({"labels", "list", Address()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(LabelDef()));  // listing creates nothing
+
+  r = AddGrid("برچسب کتاب", {"--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(r)["number"].toInt(), 1);
+  ASSERT_EQ(AddGrid("Avery").exit_code, 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"برچسب کتاب", "Avery"}));
+  EXPECT_EQ(fs::file_size(LabelDef()), 3u * 16067);
+
+  // Every rectangle as generated.
+  r = RunAsAdmin({"--json", "labels", "show", Address(), "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonObject shown = Json(r);
+  EXPECT_TRUE(shown["persian"].toBool());
+  EXPECT_EQ(shown["page_height"].toDouble(), 29.7);
+  const QJsonArray rects = shown["rectangles"].toArray();
+  const std::vector<TLabelRect> expected = GenerateLabels(kGrid);
+  ASSERT_EQ(rects.size(), static_cast<qsizetype>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const QJsonObject o = rects[static_cast<qsizetype>(i)].toObject();
+    EXPECT_EQ(static_cast<float>(o["x"].toDouble()), expected[i].StartX) << i;
+    EXPECT_EQ(static_cast<float>(o["y"].toDouble()), expected[i].StartY) << i;
+    EXPECT_EQ(static_cast<float>(o["width"].toDouble()), expected[i].Width) << i;
+    EXPECT_EQ(static_cast<float>(o["height"].toDouble()), expected[i].Height) << i;
+  }
+  r = RunAsAdmin({"labels", "show", Address(), "2"});
+  EXPECT_NE(r.out.find("4\t1.10\t4.60\t4.80\t2.80\n"), std::string::npos) << r.out;
+
+  // Copy and delete ask; without --yes nothing changes and the command fails.
+  const std::string before = ReadAll(LabelDef());
+  for (const char* command : {"copy", "delete"}) {
+    r = RunAsAdmin({"labels", command, Address(), "2"});
+    EXPECT_EQ(r.exit_code, 1) << command;
+    EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(LabelDef()), before) << command;
+  }
+  r = RunAsAdmin({"--yes", "labels", "copy", Address(), "2"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "copied layout 2 to layout 3\n");
+  r = RunAsAdmin({"--yes", "labels", "delete", Address(), "1"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Avery", "Avery (Repeat)"}));
+}
+
+TEST_F(LabelsCliTest, RefusalsChangeNothing) {
+  ASSERT_EQ(AddGrid("Kept").exit_code, 0);
+  const std::string before = ReadAll(LabelDef());
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* says;  // on standard error
+  } cases[] = {
+      {{"--rows", "40", "--cols", "26"}, 1, "1000"},
+      {{"--width", "0"}, 1, "عرض يک برچسب"},
+      {{"--height", "0.2"}, 1, "ارتفاع يک برچسب"},
+      {{"--cols", "0"}, 1, "دست کم 1"},
+      {{"--cols", "2.5"}, 1, "تعداد برچسبها در هر سطر"},
+      {{"--page-height", "0.5"}, 1, "ارتفاع مناسبي براي صفحه تعيين نگرديده."},
+      {{"--name", " "}, 1, "نامي براي نوع برچسب انتخاب نشده"},
+  };
+  for (const Case& c : cases) {
+    ChildResult r = AddGrid("Refused", c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  struct Usage {
+    std::vector<std::string> args;
+    int exit_code;
+  } usages[] = {
+      {{"labels", "add-grid", Address(), "--name", "x", "--page-height", "10"}, 2},
+      {{"labels", "show", Address(), "x"}, 2},
+      {{"labels", "show", Address(), "9"}, 1},
+      {{"--yes", "labels", "delete", Address(), "9"}, 1},
+      {{"labels", "sheet", Address(), "1"}, 2},
+      {{"labels", "sheet", Address(), "1", "--pdf", "/nonexistent/sheet.pdf"}, 1},
+  };
+  for (const Usage& u : usages) EXPECT_EQ(RunAsAdmin(u.args).exit_code, u.exit_code) << u.args[1];
+  EXPECT_EQ(ReadAll(LabelDef()), before);
+}
+
+TEST_F(LabelsCliTest, AnotherStationsClaimRefusesChanges) {
+  // The other station: logged in first, it lets a second administrator in and claims the
+  // label definitions.
+  Client other;
+  ASSERT_TRUE(other.Open(server_->port(), kPassword));
+  ASSERT_FALSE(other.Call(0x015D, 1).Refused());  // SetAdminConcurrent
+  ASSERT_FALSE(other.Call(rq::kBeginLabelEdit).Refused());
+  ChildResult r = AddGrid("Refused");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("در حال اصلاح مشخصات جانمايي برچسب"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(LabelDef()));
+  // Reading goes on meanwhile; once released, changes do too.
+  EXPECT_EQ(RunAsAdmin({"labels", "list", Address()}).exit_code, 0);
+  ASSERT_FALSE(other.Call(rq::kEndLabelEdit).Refused());
+  EXPECT_EQ(AddGrid("Added").exit_code, 0);
+}
+
+TEST_F(LabelsCliTest, TheTestSheetHasEveryLabelAtTrueSize) {
+  if (!fs::exists(kPdfToText)) GTEST_SKIP() << "no pdftotext";
+  ASSERT_EQ(AddGrid("Avery").exit_code, 0);
+  const std::string pdf = home_ / "sheet.pdf";
+  ChildResult r = RunAsAdmin({"labels", "sheet", Address(), "1", "--pdf", pdf});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  // Each number stands in the middle of its rectangle, measured from the paper's corner.
+  ChildResult words = RunChild(kPdfToText, {"-bbox", pdf, "-"}, home_.path());
+  ASSERT_EQ(words.exit_code, 0) << words.err;
+  const QString html = QString::fromStdString(words.out);
+  EXPECT_EQ(html.count(QStringLiteral("<page ")), 1);
+  const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(\d+)</word>)re"));
+  const std::vector<TLabelRect> rects = GenerateLabels(kGrid);
+  std::vector<int> found(rects.size(), 0);
+  const double pt_per_cm = 72.0 / 2.54;
+  for (auto m = word.globalMatch(html); m.hasNext();) {
+    const auto w = m.next();
+    const int n = w.captured(5).toInt();
+    const double x = (w.captured(1).toDouble() + w.captured(3).toDouble()) / 2 / pt_per_cm;
+    const double y = (w.captured(2).toDouble() + w.captured(4).toDouble()) / 2 / pt_per_cm;
+    // The scale bar's "10" and the caption's page numbers stand in the paper's margins.
+    if (y < 1 || y > 28.7) continue;
+    ASSERT_TRUE(n >= 1 && n <= static_cast<int>(rects.size())) << n;
+    const TLabelRect& rect = rects[static_cast<size_t>(n) - 1];
+    EXPECT_NEAR(x, rect.StartX + rect.Width / 2, 0.1) << "label " << n;
+    EXPECT_NEAR(y, rect.StartY + rect.Height / 2, 0.3) << "label " << n;
+    ++found[static_cast<size_t>(n) - 1];
+  }
+  EXPECT_EQ(found, std::vector<int>(rects.size(), 1));
+
+  // The page height and the layout's name, as the text reads.
+  ChildResult text = RunChild(kPdfToText, {pdf, "-"}, home_.path());
+  QString plain = QString::fromStdString(text.out).normalized(QString::NormalizationForm_KC);
+  plain.remove(QRegularExpression(QStringLiteral("[\u202A-\u202E]")));
+  EXPECT_TRUE(plain.contains(QStringLiteral("ارتفاع صفحه"))) << text.out;
+  EXPECT_TRUE(plain.contains(QStringLiteral("29.70"))) << text.out;
+  EXPECT_TRUE(plain.contains(QStringLiteral("Avery"))) << text.out;
+  EXPECT_TRUE(plain.contains(QStringLiteral("10 cm"))) << text.out;
+}
+
+}  // namespace
+}  // namespace orv::test
