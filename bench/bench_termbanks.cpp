@@ -13,7 +13,6 @@
 // The files go to a fresh folder under $ORVANE_BENCH_DIR (default: the system's temporary
 // folder), so the cost of flushing to a disk or to memory can be compared.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,11 +38,11 @@ constexpr uint8_t kPrecision = 40;
 
 std::vector<std::string> GenerateTerms(bool& right_to_left) {
   right_to_left = true;
-  const char* persian[] = {"کتاب",  "کتابخانه", "ملي",   "ايران", "تاريخ", "ادبيات", "فارسي",
-                           "مجموعه", "مقالات",   "پژوهش", "دانشگاه", "تهران", "شعر",   "زبان",
-                           "فرهنگ", "اسلامي",  "آموزش", "گنجينه", "نسخه",  "خطي",   "فلسفه"};
-  const char* latin[] = {"Library", "Persian", "literature", "history", "Tehran", "poetry",
-                         "criticism", "manuscripts", "catalogs", "philosophy", "Iran", "art"};
+  const char* persian[] = {"کتاب",   "کتابخانه", "ملي",   "ايران",   "تاريخ", "ادبيات", "فارسي",
+                           "مجموعه", "مقالات",   "پژوهش", "دانشگاه", "تهران", "شعر",    "زبان",
+                           "فرهنگ",  "اسلامي",   "آموزش", "گنجينه",  "نسخه",  "خطي",    "فلسفه"};
+  const char* latin[] = {"Library",   "Persian",     "literature", "history",    "Tehran", "poetry",
+                         "criticism", "manuscripts", "catalogs",   "philosophy", "Iran",   "art"};
   std::mt19937 rng(2024);
   std::vector<std::string> terms;
   terms.reserve(kTerms);
@@ -63,8 +62,7 @@ std::vector<std::string> GenerateTerms(bool& right_to_left) {
     if (rng() % 50 == 0) {  // a long one
       while (typed.size() < 3000) typed += is_persian ? " توضيحات بيشتر" : " further notes";
     }
-    terms.push_back(is_persian ? EncodeServerText(true, Utf8ToCp1256(typed))
-                               : Utf8ToCp1256(typed));
+    terms.push_back(is_persian ? EncodeServerText(true, Utf8ToCp1256(typed)) : Utf8ToCp1256(typed));
   }
   return terms;
 }
@@ -77,8 +75,8 @@ const std::vector<std::string>& Terms() {
 
 std::string BenchFolder() {
   const char* base = std::getenv("ORVANE_BENCH_DIR");
-  std::filesystem::path dir = base && *base ? std::filesystem::path(base)
-                                            : std::filesystem::temp_directory_path();
+  std::filesystem::path dir =
+      base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
   dir /= "orvane-bench-termbanks-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir / "DBLUSER");
   return dir.string();
@@ -106,9 +104,9 @@ BankImage MakeImage(uint8_t method) {
     b.text += "dead text of an earlier change";
     const uint32_t at = static_cast<uint32_t>(b.text.size());
     b.text += t;
-    char e[6] = {static_cast<char>(at), static_cast<char>(at >> 8), static_cast<char>(at >> 16),
-                 static_cast<char>(at >> 24), static_cast<char>(t.size()),
-                 static_cast<char>(t.size() >> 8)};
+    char e[6] = {static_cast<char>(at),       static_cast<char>(at >> 8),
+                 static_cast<char>(at >> 16), static_cast<char>(at >> 24),
+                 static_cast<char>(t.size()), static_cast<char>(t.size() >> 8)};
     b.index.append(e, 6);
   }
   return b;
@@ -151,9 +149,10 @@ void StdSortUnique(benchmark::State& state) {
     std::sort(work.begin(), work.end(), [&](const std::string& a, const std::string& b) {
       return CompareKeys(a, b, rule, TCompareMode::kOrdering) < 0;
     });
-    auto end = std::unique(work.begin(), work.end(), [&](const std::string& a, const std::string& b) {
-      return CompareKeys(a, b, rule, TCompareMode::kExact) == 0;
-    });
+    auto end =
+        std::unique(work.begin(), work.end(), [&](const std::string& a, const std::string& b) {
+          return CompareKeys(a, b, rule, TCompareMode::kExact) == 0;
+        });
     kept = static_cast<size_t>(end - work.begin());
     benchmark::DoNotOptimize(kept);
   }
@@ -186,9 +185,9 @@ void ImportTenThousand(benchmark::State& state) {
     TTextReader reader;
     reader.Prepare(params);
     FailBankWriteAt(0);
-    const TImportOutcome outcome = editor.ImportTerms(
-        [&](std::string& term) { return reader.Next(term); }, [] { return 0; }, false,
-        [&] { return reader.Cuts(); });
+    const TImportOutcome outcome =
+        editor.ImportTerms([&](std::string& term) { return reader.Next(term); }, [] { return 0; },
+                           false, [&] { return reader.Cuts(); });
     steps = BankWriteSteps();
     if (outcome.added != kTerms) {
       state.SkipWithError("the import did not add every line");

@@ -479,7 +479,8 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
     std::string whole;
     if (text_size_ <= kReadWholeText) {
       whole.resize(static_cast<size_t>(text_size_));
-      if (source.ReadAt(0, whole.data(), whole.size(), ec) != static_cast<long long>(whole.size())) {
+      if (source.ReadAt(0, whole.data(), whole.size(), ec) !=
+          static_cast<long long>(whole.size())) {
         if (!ec) ec = std::make_error_code(std::errc::io_error);
         return give_up();
       }

@@ -260,6 +260,23 @@ TEST_F(BankWorkflowTest, TermsEditorAddsChangesAndDeletesTerms) {
   EXPECT_EQ(ReadFileBytes(BankPath(54, ".TXT")), TextSignature() + Stored("الف", true));
 }
 
+// A typed term longer than a term may be is cut, and the cut is reported.
+TEST_F(BankWorkflowTest, ATermTooLongIsCutAndReported) {
+  TWordBankList list(host_);
+  ASSERT_TRUE(list.Load());
+  AddBank(list, 60, false, false);
+  host_.typed = {std::string(32001, 'x'), "short"};
+  host_.terms = [&](TTermEditor& editor) {
+    ui_.Expect(TMsgDlgType::mtWarning, bank_text::TermsCut(1));
+    EXPECT_EQ(editor.Add(host_), 1u);
+    ui_.Expect(TMsgDlgType::mtWarning, bank_text::TermsCut(1));
+    host_.typed = {std::string(40000, 'y')};
+    EXPECT_EQ(editor.Edit(host_, 1), 1u);
+  };
+  list.EditTerms();
+  EXPECT_EQ(Terms(60), std::vector<std::string>{std::string(32000, 'y')});
+}
+
 // A file's lines go in with one index written; duplicates and cut lines are summed up once;
 // the 10001st term is refused.
 TEST_F(BankWorkflowTest, ImportFillsTheBankWritingTheIndexOnce) {

@@ -193,5 +193,40 @@ TEST_F(TermBankWindowsTest, WordListAsksBeforeClosingAndSaves) {
   EXPECT_GE(again.Find(StoredWord("ولي", "")), 0);
 }
 
+// The lists print through the printing facility: the bank list with its title and margin,
+// the word list with its caption and its description column shown for the print only.
+TEST_F(TermBankWindowsTest, ListsPrintWithTheirTitlesAndColumns) {
+  TWordBank banks;
+  ASSERT_TRUE(banks.LoadList());
+  const TReportBasicParams bank_params = banks.PrintParams();
+  EXPECT_EQ(bank_params.title, "بانک واژگان");
+  EXPECT_EQ(bank_params.margin, 30);
+  EXPECT_EQ(bank_params.rows.size(), banks.List().Rows().size());
+  std::vector<std::string> printed;
+  for (const TReportColumn& c : bank_params.columns) {
+    if (c.visible) printed.push_back(c.field);
+  }
+  EXPECT_EQ(printed, (std::vector<std::string>{"wb_ID", "wb_Name", "wb_Dir", "wb_EvalTypeName",
+                                               "wb_Sorted", "wb_Unique", "wb_Count"}));
+
+  TWordDB words(kArticlesList);
+  ASSERT_TRUE(words.LoadList());
+  words.show();
+  const TReportBasicParams word_params = words.PrintParams();
+  EXPECT_EQ(word_params.title, "بانک واژگان حروف تعريف");
+  EXPECT_EQ(word_params.margin, 30);
+  ASSERT_EQ(word_params.columns.size(), 3u);
+  EXPECT_FALSE(word_params.columns[0].visible);
+  EXPECT_TRUE(word_params.columns[2].visible);
+  EXPECT_EQ(word_params.columns[2].title, "توضيحات");
+  EXPECT_EQ(word_params.columns[2].width, 260);
+  QTableView* grid = Child<QTableView>(&words, "gr_Words");
+  EXPECT_TRUE(grid->isColumnHidden(2));
+  ModalScript preview;
+  preview.On("TGridReportForm", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  Child<QAction>(&words, "tb_Print")->trigger();
+  EXPECT_TRUE(preview.WaitDone());
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -189,12 +189,14 @@ void TWordBank::Refresh() {
   Run([&] { list_.Load(); });
 }
 
-void TWordBank::Print() {
+TReportBasicParams TWordBank::PrintParams() const {
   TReportBasicParams params = ReportParamsFromView(*grid_);
   params.title = "بانک واژگان";
   params.margin = 30;
-  PreviewReport(TReportKind::kPlain, params, this);
+  return params;
 }
+
+void TWordBank::Print() { PreviewReport(TReportKind::kPlain, PrintParams(), this); }
 
 bool TWordBank::AskDefinition(TBankDefinition& definition, bool editing) {
   TWordBankAdd dialog(definition, editing, this);

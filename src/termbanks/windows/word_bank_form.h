@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "termbanks/bank_list.h"
+#include "ui/report.h"
 
 class QAction;
 class QTableView;
@@ -36,6 +37,8 @@ class TWordBank : public QDialog, public TBankListHost {
   void DefragmentBank();
   void Refresh();
   void Print();
+  // What Print hands to the printing facility.
+  TReportBasicParams PrintParams() const;
 
   // TBankListHost
   bool AskDefinition(TBankDefinition& definition, bool editing) override;

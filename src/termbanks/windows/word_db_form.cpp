@@ -155,7 +155,7 @@ void TWordDB::SaveList() {
   RunCommand([&] { editor_.Save(); });
 }
 
-void TWordDB::Print() {
+TReportBasicParams TWordDB::PrintParams() const {
   TReportBasicParams params = ReportParamsFromView(*grid_);
   params.title = ToUtf8(windowTitle());
   params.margin = 30;
@@ -166,8 +166,10 @@ void TWordDB::Print() {
       c.width = kDescriptionPrintWidth;
     }
   }
-  PreviewReport(TReportKind::kPlain, params, this);
+  return params;
 }
+
+void TWordDB::Print() { PreviewReport(TReportKind::kPlain, PrintParams(), this); }
 
 bool TWordDB::AskWord(std::string& persian, std::string& latin) {
   TWordDBAdd dialog(FromUtf8(persian), FromUtf8(latin), this);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "termbanks/word_list.h"
+#include "ui/report.h"
 
 class QTableView;
 class QToolBar;
@@ -43,6 +44,8 @@ class TWordDB : public QDialog, public TWordListHost {
   void DeleteWord();
   void SaveList();
   void Print();
+  // What Print hands to the printing facility.
+  TReportBasicParams PrintParams() const;
 
   // TWordListHost
   bool AskWord(std::string& persian, std::string& latin) override;
