@@ -153,6 +153,28 @@ TEST_F(BankWorkflowTest, ANewBanksFilesCarryItsDefinition) {
   list.Add();
 }
 
+// What an interrupted change left beside a deleted bank's files does not come back into a
+// new bank of the same number.
+TEST_F(BankWorkflowTest, ANewBankStartsWithoutLeftoversOfAnOldOne) {
+  TWordBankList list(host_);
+  ASSERT_TRUE(list.Load());
+  const BankImage old = MakeBank({61, 0, "OLD", 0, 0, 0, 0, 20}, {"old term"});
+  for (const char* ext : {".NDX", ".DTM", ".NEW"}) {
+    WriteFileBytes(BankPath(61, ext), ext == std::string(".NEW") ? old.text : old.index);
+  }
+  AddBank(list, 61, false, false);
+  for (const char* ext : {".NDX", ".DTM", ".NEW"}) {
+    EXPECT_FALSE(platform::FileExists(BankPath(61, ext))) << ext;
+  }
+  EXPECT_TRUE(Terms(61).empty());
+  for (const char* ext : {".NDX", ".DTM"}) WriteFileBytes(BankPath(61, ext), old.index);
+  ui_.Expect(TMsgDlgType::mtConfirmation, std::string(bank_text::kConfirmDeleteBank), mrYes);
+  ASSERT_TRUE(list.Delete());
+  for (const char* ext : {".DIR", ".TXT", ".NDX", ".DTM"}) {
+    EXPECT_FALSE(platform::FileExists(BankPath(61, ext))) << ext;
+  }
+}
+
 // Another station changes the list: a rename or delete with the old version is refused
 // (103), the list is read again, and the command can be made again.
 TEST_F(BankWorkflowTest, AListChangedElsewhereIsReadAgain) {
