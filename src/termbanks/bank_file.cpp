@@ -419,8 +419,8 @@ bool TTermBankFile::WriteIndex(const std::array<uint8_t, kBankHeaderSize>& raw,
     RemoveQuietly(temp);
     return false;
   }
-  std::error_code ignored;
-  fs::SyncDirectory(fs::DirName(IndexPath()), ignored);
+  // The new index is complete on disk before it is renamed; the rename itself replaces the
+  // old one in one step (as the program's other files are replaced).
   return true;
 }
 
@@ -518,11 +518,12 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
   const std::vector<uint8_t> index = IndexBytes(raw, entries);
   if (!WriteNewFile(new_index, IndexPath(), index.data(), index.size(), ec)) return give_up();
   // The text first: until the index follows, the new index waits beside it and the next
-  // opening finishes the change.
+  // opening finishes the change. The folder is flushed between the two renames, so that
+  // the index's rename never reaches the disk without the text's.
   if (!Step(ec) || !fs::RenameReplacing(new_text, TextPath(), ec)) return give_up();
-  if (!Step(ec) || !fs::RenameReplacing(new_index, IndexPath(), ec)) return false;
   std::error_code ignored;
   fs::SyncDirectory(fs::DirName(IndexPath()), ignored);
+  if (!Step(ec) || !fs::RenameReplacing(new_index, IndexPath(), ec)) return false;
   entries_ = std::move(entries);
   text_size_ = written;
   if (cut) *cut = cuts;
