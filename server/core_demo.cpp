@@ -63,9 +63,11 @@ void TServerCore::CreateDemo() {
   TParentTable::FromEntries({link}).Write(child.server_path, ec);
   data_.databases = {parent, child};
 
+  // Scheme names as the client stores them: the whole name in the server text form, in
+  // right-to-left visual order, which reverses a Latin name ("SEARCH", "FULL ACCESS").
   data_.schemes = {
-      {1, "SEARCH", Options({0, 1})},
-      {2, "FULL ACCESS", Options({0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+      {1, "HCRAES", Options({0, 1})},
+      {2, "SSECCA LLUF", Options({0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                   13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24})},
   };
   TUser librarian;

@@ -1,54 +1,158 @@
+// The database commands: the server's database list, one database's definition, adding,
+// introducing, editing, renumbering, deleting a database, turning it into a parent,
+// rebuilding a parent's child list, a database's parent table, and the list's print.
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "databases/active_database.h"
+#include "databases/database_list.h"
+#include "databases/db_common.h"
+#include "databases/parent_dbs.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
+#include "text/cp1256.h"
 #include "text/display_text.h"
+#include "text/text_helpers.h"
+#include "ui/windows/grid_report.h"
 
 namespace orv::cli {
 namespace {
 
-int Databases(TCliContext& context) {
-  const TCliOptions& options = context.options;
-  if (options.args.size() != 1) {
-    Fail("usage: orvane-cli databases SERVER");
-    return kExitUsage;
+// The status of a command that could not do its work: the server could not be reached
+// when a request of this command got no reply, else it refused.
+int FailureStatus() {
+  const TRequestDispatcher* d = RequestDispatcher();
+  return d && d->FailedTransactions > 0 ? kExitUnreachable : kExitRefused;
+}
+
+// The session's database list, read at the login: when that reading failed it is read once
+// more; kExitDone when the list is the server's.
+int ListStatus() {
+  TRequestDispatcher* d = RequestDispatcher();
+  if (d && d->Server(1) && d->Server(1)->DBListState == TDBListRefresh::kDone) return kExitDone;
+  switch (RefreshSessionDBList()) {
+    case TDBListRefresh::kDone:
+      return kExitDone;
+    case TDBListRefresh::kRefused:
+      return kExitRefused;
+    case TDBListRefresh::kUnreachable:
+      break;
   }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  const TRequestDispatcher& d = *RequestDispatcher();
-  QJsonArray rows;
-  for (const TRDDBEntry& e : d.TheRDDBList) {
-    // The list's first name is the Latin one, the second the Persian one in server form.
-    std::string latin = AnsiToDisplay(e.Name1);
-    std::string persian = ServerTextToDisplay(e.Name2);
-    if (options.json) {
-      QJsonObject o;
-      o["id"] = e.DBID;
-      o["latin_name"] = Q(latin);
-      o["persian_name"] = Q(persian);
-      o["parent"] = e.IsParent != 0;
-      rows.append(o);
-    } else {
-      std::printf("%u\t%s\t%s\t%s\n", e.DBID, latin.c_str(), persian.c_str(),
-                  e.IsParent ? "parent" : "-");
-    }
+  return kExitUnreachable;
+}
+
+// SERVER and a database id as the first two arguments (and `more` arguments after them).
+bool ParseServerAndId(const TCliOptions& options, size_t count, const char* usage, long long& id) {
+  if (options.args.size() != count || !ParseNumber(options.args[1], 1, 65535, id)) {
+    Fail(std::string("usage: orvane-cli ") + usage + "   (ID from 1 to 65535)");
+    return false;
   }
-  if (options.json) PrintJson(QJsonObject{{"databases", rows}});
+  return true;
+}
+
+QJsonObject RowJson(const TDatabaseRow& r) {
+  QJsonObject o;
+  o["id"] = r.DBID;
+  o["latin_name"] = Q(r.EDBName);
+  o["persian_name"] = Q(r.FDBName);
+  o["server_path"] = Q(r.DBPath);
+  o["definition_path"] = Q(r.DosPath);
+  o["parent"] = r.DBIsParent;
+  o["children"] = r.DBChildCount;
+  return o;
+}
+
+void PrintRow(const TDatabaseRow& r) {
+  std::printf("%u\t%s\t%s\t%s\t%d\t%s\t%s\n", r.DBID, r.EDBName.c_str(), r.FDBName.c_str(),
+              r.DBIsParent ? "parent" : "-", r.DBChildCount, r.DBPath.c_str(), r.DosPath.c_str());
+}
+
+// The row of one database after a command, printed; kExitDone.
+int PrintDatabase(const TCliOptions& options, const TDatabaseList& list, uint16_t id) {
+  const int row = list.RowOf(id);
+  if (row < 0) return kExitDone;
+  const TDatabaseRow& r = list.Rows()[static_cast<size_t>(row)];
+  if (options.json) {
+    PrintJson(RowJson(r));
+  } else {
+    PrintRow(r);
+  }
   return kExitDone;
 }
 
-int DBInfo(TCliContext& context) {
+// The dialogs of the list's commands, answered from the command line: each dialog is
+// answered once; asked again (after a failed attempt) it is cancelled.
+class TConsoleDefineHost final : public TDBsDefineHost {
+ public:
+  std::optional<TDefinitionFields> definition;
+  std::optional<TEditFields> edit;  // the choice and the fields the command line gives
+  bool edit_names = false;
+  std::optional<std::string> new_name_fa, new_name_en;
+
+  bool AskDefinition(bool, bool, TDefinitionFields& fields) override {
+    if (!definition) return false;
+    fields = *definition;
+    definition.reset();
+    return true;
+  }
+  bool AskEdit(bool, TEditFields& fields) override {
+    if (!edit) return false;
+    fields.choice = edit->choice;
+    if (edit->choice == TEditChoice::kId) fields.id = edit->id;
+    if (new_name_fa) fields.name_fa = *new_name_fa;
+    if (new_name_en) fields.name_en = *new_name_en;
+    edit.reset();
+    return true;
+  }
+  void ShowChildList(const std::vector<TChildRow>&) override {}
+};
+
+// Logs in and reads the list's rows; `status` is kExitDone when the rows are the server's.
+struct TListSession {
+  TListSession(TCliContext& context, TDBsDefineHost& host) : session(context.Login()), list(host) {
+    status = session->Status();
+    if (status != kExitDone) return;
+    status = ListStatus();
+    if (status != kExitDone) return;
+    list.Refill();
+    for (const TDatabaseRow& r : list.Rows()) {
+      if (!r.known) status = FailureStatus();
+    }
+  }
+  std::unique_ptr<TLoggedIn> session;
+  TDatabaseList list;
+  int status = kExitUsage;
+};
+
+// ---- the list ----
+
+int List(TCliContext& context) {
   const TCliOptions& options = context.options;
-  long long id = 0;
-  if (options.args.size() != 2 || !ParseNumber(options.args[1], 1, 65535, id)) {
-    Fail("usage: orvane-cli db-info SERVER ID   (ID from 1 to 65535)");
+  if (options.args.size() != 1) {
+    Fail("usage: orvane-cli db list SERVER");
     return kExitUsage;
   }
+  TConsoleDefineHost host;
+  TListSession s(context, host);
+  if (s.status != kExitDone) return s.status;
+  if (options.json) {
+    QJsonArray rows;
+    for (const TDatabaseRow& r : s.list.Rows()) rows.append(RowJson(r));
+    PrintJson(QJsonObject{{"databases", rows}});
+  } else {
+    for (const TDatabaseRow& r : s.list.Rows()) PrintRow(r);
+  }
+  return kExitDone;
+}
+
+int Show(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  long long id = 0;
+  if (!ParseServerAndId(options, 2, "db show SERVER ID", id)) return kExitUsage;
   auto session = context.Login();
   if (!session->Ok()) return session->Status();
   TServerDBInfo info;
-  if (GetDBInfo(1, static_cast<uint16_t>(id), info) != kDone) return kExitRefused;
+  if (GetDBInfo(1, static_cast<uint16_t>(id), info) != kDone) return FailureStatus();
   std::string latin = AnsiToDisplay(info.LatinName);
   std::string persian = ServerTextToDisplay(info.PersianName);
   std::string server_path = AnsiToDisplay(info.ServerPath);
@@ -69,28 +173,386 @@ int DBInfo(TCliContext& context) {
   } else {
     std::string children;
     for (uint16_t c : info.ChildIDs) children += (children.empty() ? "" : " ") + std::to_string(c);
-    std::printf("Id:              %lld\nLatin name:      %s\nPersian name:    %s\n"
-                "Server path:     %s\nDefinition path: %s\nParent:          %s\n"
-                "Special number:  %u\nChildren:        %s\n",
-                id, latin.c_str(), persian.c_str(), server_path.c_str(), definition_path.c_str(),
-                info.IsParent ? "yes" : "no", info.SpecialNumber,
-                children.empty() ? "-" : children.c_str());
+    std::printf(
+        "Id:              %lld\nLatin name:      %s\nPersian name:    %s\n"
+        "Server path:     %s\nDefinition path: %s\nParent:          %s\n"
+        "Special number:  %u\nChildren:        %s\n",
+        id, latin.c_str(), persian.c_str(), server_path.c_str(), definition_path.c_str(),
+        info.IsParent ? "yes" : "no", info.SpecialNumber,
+        children.empty() ? "-" : children.c_str());
   }
   return kExitDone;
 }
+
+// ---- adding and introducing ----
+
+int Define(TCliContext& context, bool introduce) {
+  const TCliOptions& options = context.options;
+  const char* usage = introduce
+                          ? "usage: orvane-cli db introduce SERVER --id N --path DIR "
+                            "[--server-path PATH] [--name-fa TEXT] [--name-en TEXT] [--parent]"
+                          : "usage: orvane-cli db add SERVER --id N --name-fa TEXT --name-en TEXT "
+                            "--path DIR [--server-path PATH] [--parent]";
+  long long id = 0;
+  if (options.args.size() != 1 || !options.Value("id") || !options.Value("path") ||
+      !ParseNumber(*options.Value("id"), 1, 65535, id)) {
+    Fail(std::string(usage) + "   (N from 1 to 65535)");
+    return kExitUsage;
+  }
+  TConsoleDefineHost host;
+  TDefinitionFields fields;
+  fields.id = std::to_string(id);
+  fields.name_fa = options.Value("name-fa").value_or("");
+  fields.name_en = options.Value("name-en").value_or("");
+  fields.definition_path = *options.Value("path");
+  fields.server_path = options.Value("server-path").value_or(fields.definition_path);
+  fields.parent = options.Has("parent");
+  host.definition = fields;
+
+  TListSession s(context, host);
+  if (s.status != kExitDone) return s.status;
+  s.list.SetCurrent(-1);
+  const bool done = introduce ? s.list.Introduce() : s.list.Add();
+  if (!done) return FailureStatus();
+  return PrintDatabase(options, s.list, static_cast<uint16_t>(id));
+}
+
+int Add(TCliContext& context) { return Define(context, false); }
+int Introduce(TCliContext& context) { return Define(context, true); }
+
+// ---- changing one database ----
+
+// Runs one of the list's commands on database ID (the first argument after SERVER).
+int OnDatabase(TCliContext& context, TConsoleDefineHost& host, uint16_t id,
+               bool (TDatabaseList::*command)(), std::optional<uint16_t> shown_id) {
+  TListSession s(context, host);
+  if (s.status != kExitDone) return s.status;
+  const int row = s.list.RowOf(id);
+  if (row < 0) {
+    Fail("the server has no database " + std::to_string(id));
+    return kExitRefused;
+  }
+  s.list.SetCurrent(row);
+  if (!(s.list.*command)()) return FailureStatus();
+  return shown_id ? PrintDatabase(context.options, s.list, *shown_id) : kExitDone;
+}
+
+int Edit(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  long long id = 0;
+  if (!ParseServerAndId(options, 2, "db edit SERVER ID [--name-fa TEXT] [--name-en TEXT]", id)) {
+    return kExitUsage;
+  }
+  if (!options.Has("name-fa") && !options.Has("name-en")) {
+    Fail("db edit: give --name-fa, --name-en or both");
+    return kExitUsage;
+  }
+  TConsoleDefineHost host;
+  host.edit = TEditFields{};
+  host.edit->choice = TEditChoice::kName;
+  host.new_name_fa = options.Value("name-fa");
+  host.new_name_en = options.Value("name-en");
+  const auto db = static_cast<uint16_t>(id);
+  return OnDatabase(context, host, db, &TDatabaseList::Edit, db);
+}
+
+int Renumber(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  long long id = 0, new_id = 0;
+  if (!ParseServerAndId(options, 3, "db renumber SERVER ID NEW_ID", id) ||
+      !ParseNumber(options.args[2], 1, 65535, new_id)) {
+    if (options.args.size() == 3) Fail("usage: orvane-cli db renumber SERVER ID NEW_ID");
+    return kExitUsage;
+  }
+  TConsoleDefineHost host;
+  host.edit = TEditFields{};
+  host.edit->choice = TEditChoice::kId;
+  host.edit->id = std::to_string(new_id);
+  return OnDatabase(context, host, static_cast<uint16_t>(id), &TDatabaseList::Edit,
+                    static_cast<uint16_t>(new_id));
+}
+
+int DeleteCommand(TCliContext& context) {
+  long long id = 0;
+  if (!ParseServerAndId(context.options, 2, "db delete SERVER ID", id)) return kExitUsage;
+  TConsoleDefineHost host;
+  return OnDatabase(context, host, static_cast<uint16_t>(id), &TDatabaseList::Delete, std::nullopt);
+}
+
+int ToParent(TCliContext& context) {
+  long long id = 0;
+  if (!ParseServerAndId(context.options, 2, "db to-parent SERVER ID", id)) return kExitUsage;
+  TConsoleDefineHost host;
+  host.edit = TEditFields{};
+  host.edit->choice = TEditChoice::kToParent;
+  const auto db = static_cast<uint16_t>(id);
+  return OnDatabase(context, host, db, &TDatabaseList::Edit, db);
+}
+
+int RebuildChildren(TCliContext& context) {
+  long long id = 0;
+  if (!ParseServerAndId(context.options, 2, "db rebuild-children SERVER ID", id)) {
+    return kExitUsage;
+  }
+  TConsoleDefineHost host;
+  const auto db = static_cast<uint16_t>(id);
+  return OnDatabase(context, host, db, &TDatabaseList::RebuildChildren, db);
+}
+
+// ---- the parent table ----
+
+class TConsoleParentHost final : public TParentDBSHost {
+ public:
+  std::optional<TNameFields> names;  // the number empty: the one the table proposes
+  uint16_t pick = 0;
+
+  bool AskName(bool, TNameFields& fields) override {
+    if (!names) return false;
+    if (!names->number.empty()) fields.number = names->number;
+    fields.name_fa = names->name_fa;
+    fields.name_en = names->name_en;
+    names.reset();
+    return true;
+  }
+  std::optional<uint16_t> PickParent(const std::vector<TDatabaseRow>& parents) override {
+    for (const TDatabaseRow& r : parents) {
+      if (r.DBID == pick) return pick;
+    }
+    Fail("database " + std::to_string(pick) + " is not a parent database of this server");
+    return std::nullopt;
+  }
+};
+
+void PrintParents(const TCliOptions& options, uint16_t id, const std::string& dir,
+                  const std::vector<TParentRecord>& entries) {
+  if (options.json) {
+    QJsonArray rows;
+    for (const TParentRecord& e : entries) {
+      QJsonObject o;
+      o["number"] = e.number;
+      o["name"] = Q(Cp1256ToUtf8(StoredNameToDisplay(e.name)));
+      o["connected_id"] = e.server_id;
+      o["connection"] = static_cast<qint64>(e.connection);
+      rows.append(o);
+    }
+    PrintJson(QJsonObject{{"id", id}, {"directory", Q(dir)}, {"parents", rows}});
+    return;
+  }
+  for (const TParentRecord& e : entries) {
+    std::printf("%u\t%s\t%s\n", e.number, Cp1256ToUtf8(StoredNameToDisplay(e.name)).c_str(),
+                e.server_id ? std::to_string(e.server_id).c_str() : "-");
+  }
+}
+
+// Releases the database taken for the command.
+class TTakenDatabase {
+ public:
+  explicit TTakenDatabase(uint16_t id) : id_(id) {}
+  ~TTakenDatabase() {
+    if (RequestDispatcher() && RequestDispatcher()->OpenDBID == id_) CloseDatabaseForAdmin(id_);
+  }
+  TTakenDatabase(const TTakenDatabase&) = delete;
+  TTakenDatabase& operator=(const TTakenDatabase&) = delete;
+
+ private:
+  uint16_t id_;
+};
+
+int Parents(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  const char* usage =
+      "usage: orvane-cli db parents SERVER ID [add PARENT_ID [--number N] [--name-fa TEXT] "
+      "[--name-en TEXT] | remove PARENT_ID] [--path DIR]";
+  const std::vector<std::string>& a = options.args;
+  long long id = 0, parent_id = 0;
+  const bool listing = a.size() == 2;
+  const bool adding = a.size() == 4 && a[2] == "add";
+  const bool removing = a.size() == 4 && a[2] == "remove";
+  if (!(listing || adding || removing) || !ParseNumber(a[1], 1, 65535, id) ||
+      (!listing && !ParseNumber(a[3], 1, 65535, parent_id))) {
+    Fail(usage);
+    return kExitUsage;
+  }
+  std::optional<uint16_t> number;
+  if (auto n = options.Value("number")) {
+    number = ParseParentNumber(*n);
+    if (!number) {
+      Fail("--number: a parent number from 1 to 65535");
+      return kExitUsage;
+    }
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  if (int status = ListStatus(); status != kExitDone) return status;
+  const auto db = static_cast<uint16_t>(id);
+  TServerDBInfo info;
+  if (GetDBInfo(1, db, info) != kDone) return FailureStatus();
+  std::string dir = options.Value("path").value_or(AnsiToDisplay(info.DefinitionPath));
+
+  if (listing) {
+    if (dir.empty()) {
+      Fail("database " + std::to_string(id) + " has no definition path; give --path");
+      return kExitRefused;
+    }
+    TParentTable table = ReadParentTable(dir);
+    if (!table.Sound()) {
+      ShowError("فايل DBLIST.PAR در محل نصب پايگاه آسيب ديده است و قابل اصلاح نيست.");
+      return kExitRefused;
+    }
+    PrintParents(options, db, dir, table.entries);
+    return kExitDone;
+  }
+
+  RequireChildDatabase(info.IsParent != 0);
+  TTakenDatabase taken(db);
+  const bool open = options.Value("path") ? OpenDatabaseThrough(db, dir) : OpenDatabaseForAdmin(db);
+  if (!open) return FailureStatus();
+  dir = RequestDispatcher()->OpenDBPath;
+  TConsoleParentHost host;
+  TParentTableEditor editor(db, dir, host);
+  editor.Load();
+  const auto parent = static_cast<uint16_t>(parent_id);
+
+  if (adding) {
+    TNameFields names;
+    if (number) names.number = std::to_string(*number);
+    if (options.Has("name-fa") || options.Has("name-en")) {
+      names.name_fa = options.Value("name-fa").value_or("");
+      names.name_en = options.Value("name-en").value_or("");
+    } else {
+      TServerDBInfo p;
+      if (GetDBInfo(1, parent, p) != kDone) return FailureStatus();
+      names.name_fa = ServerTextToDisplay(p.PersianName);
+      names.name_en = AnsiToDisplay(p.LatinName);
+    }
+    host.names = names;
+    host.pick = parent;
+    if (editor.RowConnectedTo(parent) >= 0) {
+      ShowError("پايگاه انتخاب شده قبل به يکي از پايگاههاي پدر متصل شده است.");
+      return kExitRefused;
+    }
+    std::vector<uint16_t> before;
+    for (const TParentRow& r : editor.Rows()) before.push_back(r.DBID);
+    if (!editor.Add()) return FailureStatus();
+    uint16_t added = 0;
+    for (const TParentRow& r : editor.Rows()) {
+      if (std::find(before.begin(), before.end(), r.DBID) == before.end()) added = r.DBID;
+    }
+    editor.SetCurrent(editor.RowOfNumber(added));
+    if (!editor.Connect()) {
+      // The entry was made for this connection only: it goes with it.
+      const int status = FailureStatus();
+      editor.Remove(added);
+      return status;
+    }
+  } else {
+    const int row = editor.RowConnectedTo(parent);
+    if (row < 0) {
+      Fail("no entry of the parent table of database " + std::to_string(id) +
+           " is connected to database " + std::to_string(parent_id));
+      return kExitRefused;
+    }
+    const uint16_t entry = editor.Rows()[static_cast<size_t>(row)].DBID;
+    editor.SetCurrent(row);
+    if (!editor.Disconnect()) return FailureStatus();
+    editor.SetCurrent(editor.RowOfNumber(entry));
+    if (!editor.Delete()) return FailureStatus();
+  }
+  TParentTable table = ReadParentTable(dir);
+  PrintParents(options, db, dir, table.entries);
+  return kExitDone;
+}
+
+// ---- the print ----
+
+int Print(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 1 || !options.Value("pdf")) {
+    Fail("usage: orvane-cli db print SERVER --pdf FILE");
+    return kExitUsage;
+  }
+  TConsoleDefineHost host;
+  TListSession s(context, host);
+  if (s.status != kExitDone) return s.status;
+  std::string error;
+  if (!WriteReportPdf(TReportKind::kDatabaseList, DatabaseListReport(s.list.Rows()),
+                      Q(*options.Value("pdf")), error)) {
+    Fail("cannot write " + *options.Value("pdf") + ": " + error);
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+const TCliOption kIdOption{"id", "N", "The new database's id (1 to 65535)."};
+const TCliOption kPathOption{"path", "DIR",
+                             "The database's directory as this workstation reaches it."};
+const TCliOption kServerPathOption{
+    "server-path", "PATH", "The directory as the server sees it (default: the --path given)."};
+const TCliOption kNameFaOption{"name-fa", "TEXT", "The Persian name (at most 60 characters)."};
+const TCliOption kNameEnOption{"name-en", "TEXT", "The Latin name (at most 60 characters)."};
+const TCliOption kParentOption{"parent", nullptr, "The database is a parent database."};
 
 }  // namespace
 
 std::vector<TCliCommand> DatabaseCommands() {
   return {
-      {"databases", "SERVER",
-       "Log in as the administrator and list the server's databases (id, Latin name, Persian "
-       "name, parent flag).",
+      {"db list",
+       "SERVER",
+       "List the server's databases: id, Latin name, Persian name, parent flag, number of "
+       "children, server path and definition path.",
        {},
-       Databases},
-      {"db-info", "SERVER ID", "Log in as the administrator and show one database's definition.",
+       List},
+      {"databases", "SERVER", "The same as 'db list'.", {}, List},
+      {"db show", "SERVER ID", "Show one database's definition, with its children.", {}, Show},
+      {"db-info", "SERVER ID", "The same as 'db show'.", {}, Show},
+      {"db add",
+       "SERVER",
+       "Add a new database: DIR (made when it is missing, else it must be empty) receives the "
+       "initial file set, the server checks the location with the probe file, and the database "
+       "is added.",
+       {kIdOption, kNameFaOption, kNameEnOption, kPathOption, kServerPathOption, kParentOption},
+       Add},
+      {"db introduce",
+       "SERVER",
+       "Introduce an existing database directory to the server.",
+       {kIdOption, kPathOption, kServerPathOption, kNameFaOption, kNameEnOption, kParentOption},
+       Introduce},
+      {"db edit", "SERVER ID", "Change a database's names.", {kNameFaOption, kNameEnOption}, Edit},
+      {"db renumber",
+       "SERVER ID NEW_ID",
+       "Give a database another id (work on it is stopped after a confirmation; --yes agrees).",
        {},
-       DBInfo},
+       Renumber},
+      {"db delete",
+       "SERVER ID",
+       "Take a database off the server's list (its directory stays as it is).",
+       {},
+       DeleteCommand},
+      {"db to-parent",
+       "SERVER ID",
+       "Turn a child database into a parent; this cannot be undone.",
+       {},
+       ToParent},
+      {"db rebuild-children",
+       "SERVER ID",
+       "Rebuild a parent database's list of children.",
+       {},
+       RebuildChildren},
+      {"db parents",
+       "SERVER ID [add PARENT_ID | remove PARENT_ID]",
+       "Show a child database's parent table (DBLIST.PAR); 'add' makes an entry for parent "
+       "database PARENT_ID (named after it unless names are given) and connects it; 'remove' "
+       "disconnects the entry connected to PARENT_ID and deletes it. The directory is reached "
+       "through the database's definition path, or through --path.",
+       {kPathOption, TCliOption{"number", "N", "The new entry's parent number (1 to 65535)."},
+        kNameFaOption, kNameEnOption},
+       Parents},
+      {"db print",
+       "SERVER",
+       "Print the database list to a PDF file, as the database list window prints it.",
+       {TCliOption{"pdf", "FILE", "The PDF file to write."}},
+       Print,
+       true},
   };
 }
 

@@ -1,7 +1,795 @@
+// The console commands of the users, access schemes and server-wide settings: the same
+// workflows as their windows, with the dialogs' answers taken from the command line.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
 #include "cli/cli.h"
+#include "requests/dispatcher.h"
+#include "requests/operations.h"
+#include "ui/messages.h"
+#include "users/access_schemes.h"
+#include "users/server_settings.h"
+#include "users/server_users.h"
 
 namespace orv::cli {
+namespace {
 
-std::vector<TCliCommand> UserCommands() { return {}; }
+// The console never opens a window: the workflows it runs get their answers beforehand.
+class TNoWindows final : public TUsersHost {
+ public:
+  bool EditUser(TUserFields&) override { return false; }
+  std::optional<std::vector<TUserRight>> EditRights(uint16_t) override { return std::nullopt; }
+  bool EditRepositoryUser(std::string_view, TRepositoryUser&) override { return false; }
+};
+
+const char* YesNo(bool b) { return b ? "yes" : "no"; }
+
+std::string Join(const std::vector<int>& numbers) {
+  std::string text;
+  for (int n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
+  return text.empty() ? "-" : text;
+}
+
+bool ParseSwitch(const std::string& text, bool& out) {
+  if (text == "on" || text == "yes" || text == "1" || text == "true") {
+    out = true;
+  } else if (text == "off" || text == "no" || text == "0" || text == "false") {
+    out = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A new password: from --new-password-file (its first line), or asked twice at the
+// terminal without echo; --no-password gives an empty one. nullopt (after the reason) when
+// there is none; `status` is then the exit status.
+std::optional<std::pair<std::string, std::string>> NewPassword(const TCliOptions& options,
+                                                              bool allow_no_password,
+                                                              int& status) {
+  status = kExitUsage;
+  if (allow_no_password && options.Has("no-password")) {
+    if (options.Has("new-password-file")) {
+      Fail("give either --new-password-file or --no-password");
+      return std::nullopt;
+    }
+    return std::pair<std::string, std::string>{};
+  }
+  if (auto file = options.Value("new-password-file")) {
+    std::string problem;
+    auto line = ReadFirstLine(*file, problem);
+    if (!line) {
+      Fail("the new password file: " + problem);
+      return std::nullopt;
+    }
+    return std::pair{*line, *line};
+  }
+  if (!isatty(STDIN_FILENO)) {
+    Fail(std::string("no new password: give --new-password-file FILE") +
+         (allow_no_password ? ", --no-password," : "") + " or run on a terminal");
+    return std::nullopt;
+  }
+  auto first = PromptWithoutEcho("New password: ");
+  auto second = first ? PromptWithoutEcho("Repeat the new password: ") : std::nullopt;
+  if (!first || !second) {
+    Fail("no new password was typed");
+    return std::nullopt;
+  }
+  return std::pair{*first, *second};
+}
+
+// A user's password through the password dialog's checks.
+std::optional<std::string> UserPassword(const TCliOptions& options, int& status) {
+  auto typed = NewPassword(options, true, status);
+  if (!typed) return std::nullopt;
+  std::string password;
+  if (auto problem = CheckPasswordPair(typed->first, typed->second, kUserPasswordRules, password)) {
+    ShowError(*problem);
+    status = kExitRefused;
+    return std::nullopt;
+  }
+  return password;
+}
+
+bool ParseLevel(const std::string& text, size_t& level) {
+  static const char* const kWords[kLevelCount] = {"none", "low", "medium", "high", "unlimited"};
+  for (size_t i = 0; i < kLevelCount; ++i) {
+    if (text == kWords[i] || text == kLevelNames[i] || text == std::to_string(kLevelValues[i])) {
+      level = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The user named on the command line, in a list claimed for the command.
+struct TNamedUser {
+  uint16_t number = 0;
+  TUserInfo info;
+};
+
+std::optional<TNamedUser> FindNamedUser(TServerUsers& users, const std::string& name) {
+  auto number = users.FindUser(name);
+  if (!number) {
+    Fail("no user '" + name + "' on the server");
+    return std::nullopt;
+  }
+  return TNamedUser{*number, users.ReadUser(*number)};
+}
+
+QJsonArray RightsJson(const std::vector<TUserRight>& rights, const TLookUps& lookups) {
+  QJsonArray array;
+  for (const TUserRight& r : rights) {
+    QJsonObject o;
+    o["db"] = r.DBID;
+    o["db_name"] = Q(lookups.DBName(r.DBID));
+    o["scheme"] = r.SchemeKey;
+    o["scheme_name"] = Q(lookups.SchemeName(r.SchemeKey));
+    o["priority"] = r.Priority;
+    array.append(o);
+  }
+  return array;
+}
+
+void PrintRights(const std::vector<TUserRight>& rights, const TLookUps& lookups) {
+  for (const TUserRight& r : rights) {
+    std::printf("  %u\t%s\t%u\t%s\t%u\n", r.DBID, lookups.DBName(r.DBID).c_str(), r.SchemeKey,
+                lookups.SchemeName(r.SchemeKey).c_str(), r.Priority);
+  }
+}
+
+// ---- users ----
+
+int UsersList(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 1) {
+    Fail("usage: orvane-cli users list SERVER");
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TUsersEditClaim claim;
+  TNoWindows windows;
+  TServerUsers users(windows, claim.UserCount());
+  users.Fill();
+  if (options.json) {
+    QJsonArray rows;
+    for (size_t i = 0; i < users.Names().size(); ++i) {
+      rows.append(QJsonObject{{"number", static_cast<qint64>(i + 1)},
+                              {"name", Q(users.Names()[i].shown)}});
+    }
+    PrintJson(QJsonObject{{"count", users.UserCount()}, {"users", rows}});
+  } else {
+    for (size_t i = 0; i < users.Names().size(); ++i) {
+      std::printf("%zu\t%s\n", i + 1, users.Names()[i].shown.c_str());
+    }
+    if (users.UserCount() > users.Names().size()) {
+      std::fprintf(stderr, "(the first %zu of %u users)\n", users.Names().size(),
+                   users.UserCount());
+    }
+  }
+  return kExitDone;
+}
+
+int UsersShow(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 2) {
+    Fail("usage: orvane-cli users show SERVER NAME");
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TUsersEditClaim claim;
+  TNoWindows windows;
+  TServerUsers users(windows, claim.UserCount());
+  auto user = FindNamedUser(users, options.args[1]);
+  if (!user) return kExitRefused;
+  TLookUps lookups;
+  lookups.Reload();
+  const TUserInfo& info = user->info;
+  const std::string name = UserNameToDisplay(info.Name);
+  const size_t level = LevelIndex(info.Level);
+  const bool multiple = (info.Flags & kUserMultipleStations) != 0;
+  const bool web = (info.Flags & kUserWebDataEntry) != 0;
+  const TRepositoryUser archive = ReadRepositoryUser(info.Name, false);
+  if (options.json) {
+    QJsonObject o;
+    o["number"] = user->number;
+    o["name"] = Q(name);
+    o["level"] = info.Level;
+    o["level_name"] = Q(kLevelNames[level]);
+    o["multiple_stations"] = multiple;
+    o["web_data_entry"] = web;
+    o["rights"] = RightsJson(info.Rights, lookups);
+    o["archive_user"] = Q(archive.Name);
+    PrintJson(o);
+  } else {
+    std::printf("Number:            %u\nName:              %s\nLevel:             %u (%s)\n"
+                "Multiple stations: %s\nWeb data entry:    %s\nArchive user:      %s\n"
+                "Rights (database, scheme, priority):\n",
+                user->number, name.c_str(), info.Level, std::string(kLevelNames[level]).c_str(),
+                YesNo(multiple), YesNo(web), archive.Name.empty() ? "-" : archive.Name.c_str());
+    PrintRights(info.Rights, lookups);
+  }
+  return kExitDone;
+}
+
+int UsersAdd(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  size_t level = 0;
+  auto level_text = options.Value("level");
+  if (options.args.size() != 2 || !level_text || !ParseLevel(*level_text, level)) {
+    Fail("usage: orvane-cli users add SERVER NAME --level LEVEL   (LEVEL: none, low, medium, "
+         "high, unlimited, or 0, 64, 128, 192, 255)");
+    return kExitUsage;
+  }
+  TUserFields fields;
+  fields.name = options.args[1];
+  fields.level = level;
+  fields.multiple_stations = options.Has("multiple-stations");
+  fields.web_entry = options.Has("web-entry");
+  if (auto problem = CheckUserFields(fields)) {
+    ShowError(*problem);
+    return kExitRefused;
+  }
+  if (TextLength(fields.name) > kUserNameCapacity) {
+    Fail("a user name has at most 30 characters");
+    return kExitUsage;
+  }
+  int status = kExitUsage;
+  auto password = UserPassword(options, status);
+  if (!password) return status;
+  fields.password = *password;
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  const TRDServerEntry* server = RequestDispatcher()->Server(1);
+  if (fields.multiple_stations && server && server->ServerKind == 0) {
+    Fail("a personal-library server has no access from several stations");
+    return kExitRefused;
+  }
+  TUsersEditClaim claim;
+  TNoWindows windows;
+  TServerUsers users(windows, claim.UserCount());
+  const uint16_t number = users.AddUser(fields, {});
+  if (options.json) {
+    PrintJson(QJsonObject{{"number", number}, {"name", Q(fields.name)}});
+  } else {
+    std::printf("added user %u: %s\n", number, fields.name.c_str());
+  }
+  return kExitDone;
+}
+
+int UsersCopy(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 3) {
+    Fail("usage: orvane-cli users copy SERVER NAME NEW_NAME");
+    return kExitUsage;
+  }
+  std::string password;
+  if (options.Has("new-password-file") || options.Has("no-password")) {
+    int status = kExitUsage;
+    auto typed = UserPassword(options, status);
+    if (!typed) return status;
+    password = *typed;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TUsersEditClaim claim;
+  TNoWindows windows;
+  TServerUsers users(windows, claim.UserCount());
+  auto source = FindNamedUser(users, options.args[1]);
+  if (!source) return kExitRefused;
+  TUserFields fields = TServerUsers::CopyFields(source->info);
+  fields.name = options.args[2];
+  fields.password = password;
+  if (TextLength(fields.name) > kUserNameCapacity) {
+    Fail("a user name has at most 30 characters");
+    return kExitUsage;
+  }
+  if (auto problem = CheckUserFields(fields)) ShowErrorAndAbort(*problem);
+  if (source->info.Rights.empty() && !TServerUsers::ConfirmNoRights()) return kExitRefused;
+  const uint16_t number = users.AddUser(fields, source->info.Rights);
+  if (options.json) {
+    PrintJson(QJsonObject{{"number", number}, {"name", Q(fields.name)}});
+  } else {
+    std::printf("added user %u: %s\n", number, fields.name.c_str());
+  }
+  return kExitDone;
+}
+
+int UsersPasswd(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 2) {
+    Fail("usage: orvane-cli users passwd SERVER NAME");
+    return kExitUsage;
+  }
+  int status = kExitUsage;
+  auto password = UserPassword(options, status);
+  if (!password) return status;
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TUsersEditClaim claim;
+  TNoWindows windows;
+  TServerUsers users(windows, claim.UserCount());
+  auto user = FindNamedUser(users, options.args[1]);
+  if (!user) return kExitRefused;
+  users.ChangePassword(user->number, user->info.Name, *password);
+  if (!options.json) std::printf("password changed\n");
+  if (options.json) PrintJson(QJsonObject{{"number", user->number}, {"password_changed", true}});
+  return kExitDone;
+}
+
+int UsersDelete(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 2) {
+    Fail("usage: orvane-cli users delete SERVER NAME");
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TUsersEditClaim claim;
+  TNoWindows windows;
+  TServerUsers users(windows, claim.UserCount());
+  auto user = FindNamedUser(users, options.args[1]);
+  if (!user) return kExitRefused;
+  if (!TServerUsers::ConfirmDeleteUser()) return kExitRefused;
+  users.DeleteUser(user->number, user->info.Name);
+  if (options.json) {
+    PrintJson(QJsonObject{{"number", user->number}, {"deleted", true}});
+  } else {
+    std::printf("deleted user %u\n", user->number);
+  }
+  return kExitDone;
+}
+
+int UsersRights(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  const bool grant = options.Has("grant");
+  const bool revoke = options.Has("revoke");
+  const std::vector<std::string> db_texts = options.Values("db");
+  std::vector<uint16_t> dbs;
+  bool ok = options.args.size() == 2 && !(grant && revoke) &&
+            ((grant || revoke) ? !db_texts.empty() : db_texts.empty());
+  for (const std::string& t : db_texts) {
+    long long id = 0;
+    ok = ok && ParseNumber(t, 1, 65535, id);
+    dbs.push_back(static_cast<uint16_t>(id));
+  }
+  long long key = 0;
+  if (grant) ok = ok && ParseNumber(*options.Value("grant"), 0, 65535, key);
+  if (!ok) {
+    Fail("usage: orvane-cli users rights SERVER NAME [--db ID... --grant SCHEME_KEY | --db ID... "
+         "--revoke]");
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TUsersEditClaim claim;
+  TNoWindows windows;
+  TServerUsers users(windows, claim.UserCount());
+  auto user = FindNamedUser(users, options.args[1]);
+  if (!user) return kExitRefused;
+  TLookUps lookups;
+  TUserRights rights(lookups, user->number);
+  rights.Open();
+  if (grant) {
+    if (std::none_of(lookups.Schemes().begin(), lookups.Schemes().end(),
+                     [&](const TSchemeRow& s) { return s.sch_Key == key; })) {
+      Fail("no access scheme " + std::to_string(key) + " on the server");
+      return kExitRefused;
+    }
+    for (uint16_t db : dbs) {
+      if (std::none_of(lookups.Databases().begin(), lookups.Databases().end(),
+                       [db](const TDatabaseRow& r) { return r.DBID == db; })) {
+        Fail("no database " + std::to_string(db) + " on the server");
+        return kExitRefused;
+      }
+    }
+    rights.AddRights({static_cast<uint16_t>(key), dbs});
+  } else if (revoke) {
+    for (uint16_t db : dbs) {
+      auto it = std::find_if(rights.Rows().begin(), rights.Rows().end(),
+                             [db](const TRightRow& r) { return r.fsc_DBID == db; });
+      if (it == rights.Rows().end()) {
+        Fail("the user has no right in database " + std::to_string(db));
+        return kExitRefused;
+      }
+      if (!rights.Delete(static_cast<size_t>(it - rights.Rows().begin()))) return kExitRefused;
+    }
+  }
+  if ((grant || revoke) && !rights.Save()) return kExitRefused;
+  const std::vector<TUserRight> entries = rights.Entries();
+  if (options.json) {
+    PrintJson(QJsonObject{{"number", user->number},
+                          {"name", Q(rights.UserName().shown)},
+                          {"rights", RightsJson(entries, lookups)}});
+  } else {
+    std::printf("Rights of %s (database, scheme, priority):\n", rights.UserName().shown.c_str());
+    PrintRights(entries, lookups);
+  }
+  return kExitDone;
+}
+
+// ---- schemes ----
+
+std::vector<int> CheckedOptionNumbers(const TOptionSet& set) {
+  std::vector<int> numbers;
+  const TOptionChecks checks = ChecksOf(set);
+  for (size_t i = 0; i < checks.size(); ++i) {
+    if (checks[i]) numbers.push_back(static_cast<int>(i + 1));
+  }
+  return numbers;
+}
+
+QJsonArray NumbersJson(const std::vector<int>& numbers) {
+  QJsonArray a;
+  for (int n : numbers) a.append(n);
+  return a;
+}
+
+int SchemesList(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 1) {
+    Fail("usage: orvane-cli schemes list SERVER");
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TSchemeList list;
+  list.Load();
+  QJsonArray rows;
+  for (const TSchemeRow& r : list.Rows()) {
+    const std::vector<int> checked = CheckedOptionNumbers(r.options);
+    if (options.json) {
+      rows.append(QJsonObject{{"key", r.sch_Key},
+                              {"persian_name", Q(r.sch_Name)},
+                              {"latin_name", Q(r.sch_EName)},
+                              {"options", NumbersJson(checked)}});
+    } else {
+      std::printf("%u\t%s\t%s\t%s\n", r.sch_Key, r.sch_Name.empty() ? "-" : r.sch_Name.c_str(),
+                  r.sch_EName.empty() ? "-" : r.sch_EName.c_str(), Join(checked).c_str());
+    }
+  }
+  if (options.json) PrintJson(QJsonObject{{"schemes", rows}});
+  return kExitDone;
+}
+
+int SchemesShow(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  long long key = 0;
+  if (options.args.size() != 2 || !ParseNumber(options.args[1], 0, 65535, key)) {
+    Fail("usage: orvane-cli schemes show SERVER KEY   (KEY from 0 to 65535)");
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TSchemeList list;
+  list.Load();
+  auto it = std::find_if(list.Rows().begin(), list.Rows().end(),
+                         [key](const TSchemeRow& r) { return r.sch_Key == key; });
+  if (it == list.Rows().end()) {
+    Fail("no access scheme " + std::to_string(key) + " on the server");
+    return kExitRefused;
+  }
+  const TOptionChecks checks = ChecksOf(it->options);
+  std::string bits;
+  for (uint8_t b : it->options) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    bits += hex;
+  }
+  if (options.json) {
+    QJsonArray list_json;
+    for (size_t i = 0; i < kSchemeOptionCount; ++i) {
+      list_json.append(QJsonObject{{"number", static_cast<int>(i + 1)},
+                                   {"bit", kSchemeOptions[i].bit},
+                                   {"text", Q(kSchemeOptions[i].text)},
+                                   {"checked", checks[i]}});
+    }
+    PrintJson(QJsonObject{{"key", it->sch_Key},
+                          {"persian_name", Q(it->sch_Name)},
+                          {"latin_name", Q(it->sch_EName)},
+                          {"option_bits", Q(bits)},
+                          {"options", list_json}});
+  } else {
+    std::printf("Key:          %u\nPersian name: %s\nLatin name:   %s\nOption bits:  %s\n"
+                "Options:\n",
+                it->sch_Key, it->sch_Name.c_str(), it->sch_EName.c_str(), bits.c_str());
+    for (size_t i = 0; i < kSchemeOptionCount; ++i) {
+      std::printf("  [%c] %2zu  %s\n", checks[i] ? 'x' : ' ', i + 1,
+                  std::string(kSchemeOptions[i].text).c_str());
+    }
+  }
+  return kExitDone;
+}
+
+// ---- settings ----
+
+bool PersonalServer() {
+  const TRDServerEntry* server = RequestDispatcher()->Server(1);
+  return server && server->ServerKind == 0;
+}
+
+int SettingsShow(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 1) {
+    Fail("usage: orvane-cli settings show SERVER");
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  const bool personal = PersonalServer();
+  const TCentreNames names = ReadCentreNames();
+  const uint8_t kind = ReadCentreKind();
+  const std::string kind_name = kind < kCentreKindCount ? std::string(kCentreKindNames[kind]) : "";
+  std::optional<bool> concurrent;
+  std::optional<TWebAccessFields> web;
+  if (!personal) {
+    concurrent = ReadAdminConcurrent();
+    web = ReadWebAccess();
+  }
+  const TDigitalResourcesFields digital = ReadDigitalResources();
+  const TRepositoryUser admin_archive = ReadRepositoryUser(kAdministratorName, true);
+  TCircServers circ;
+  if (!circ.Load()) return kExitRefused;
+  if (options.json) {
+    QJsonObject o;
+    o["centre_persian_name"] = Q(names.persian);
+    o["centre_latin_name"] = Q(names.latin);
+    o["centre_kind"] = kind;
+    o["centre_kind_name"] = Q(kind_name);
+    o["network_server"] = !personal;
+    o["admin_concurrent"] = concurrent ? QJsonValue(*concurrent) : QJsonValue();
+    if (web) {
+      o["web_access"] = QJsonObject{{"password_needed", web->needs_password},
+                                    {"persian_help", Q(web->persian)},
+                                    {"english_help", Q(web->english)}};
+    } else {
+      o["web_access"] = QJsonValue();
+    }
+    QJsonArray search, display;
+    for (bool b : digital.search) search.append(b);
+    for (bool b : digital.display) display.append(b);
+    o["digital_resources"] = QJsonObject{{"active", digital.active},
+                                         {"guest_url", Q(digital.guest_url)},
+                                         {"member_url", Q(digital.member_url)},
+                                         {"broker_user", Q(digital.broker_user)},
+                                         {"broker_password_set", !digital.broker_password.empty()},
+                                         {"search", search},
+                                         {"display", display}};
+    o["admin_archive_user"] = Q(admin_archive.Name);
+    QJsonArray servers;
+    for (const TCircServerRow& r : circ.Rows()) {
+      servers.append(QJsonObject{{"name", Q(r.cs_Name)}, {"address", Q(r.cs_Path)}});
+    }
+    o["circulation_servers"] = servers;
+    PrintJson(o);
+    return kExitDone;
+  }
+  auto flags = [](const auto& values, const auto& names_of) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (values[i]) text += (text.empty() ? "" : ", ") + std::string(names_of[i]);
+    }
+    return text.empty() ? std::string("-") : text;
+  };
+  std::printf("Centre Persian name:   %s\nCentre Latin name:     %s\nCentre kind:           %u %s\n"
+              "Server:                %s\n",
+              names.persian.c_str(), names.latin.c_str(), kind, kind_name.c_str(),
+              personal ? "personal-library server" : "network server");
+  std::printf("Admin concurrent:      %s\n", concurrent ? YesNo(*concurrent) : "n/a");
+  if (web) {
+    std::printf("Web password needed:   %s\nWeb help (Persian):    %s\nWeb help (English):    %s\n",
+                YesNo(web->needs_password), web->persian.c_str(), web->english.c_str());
+  } else {
+    std::printf("Web access:            n/a\n");
+  }
+  std::printf("Digital resources:     %s\n  Guest URL:           %s\n  Member URL:          %s\n"
+              "  Broker user:         %s\n  Broker password:     %s\n  Search:              %s\n"
+              "  Display:             %s\n",
+              digital.active ? "active" : "inactive", digital.guest_url.c_str(),
+              digital.member_url.c_str(), digital.broker_user.c_str(),
+              digital.broker_password.empty() ? "(none)" : "(set)",
+              flags(digital.search, kSearchFlagNames).c_str(),
+              flags(digital.display, kDisplayFlagNames).c_str());
+  std::printf("Admin archive user:    %s\nCirculation servers:\n",
+              admin_archive.Name.empty() ? "-" : admin_archive.Name.c_str());
+  for (const TCircServerRow& r : circ.Rows()) {
+    std::printf("  %s\t%s\n", r.cs_Name.c_str(), r.cs_Path.c_str());
+  }
+  return kExitDone;
+}
+
+int SettingsSet(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  static const char* const kUsage =
+      "usage: orvane-cli settings set SERVER KEY VALUE\n"
+      "  KEY: centre-persian-name, centre-latin-name, centre-kind (0 to 4), admin-concurrent "
+      "(on/off),\n       web-password-needed (on/off), web-help-persian, web-help-english";
+  if (options.args.size() != 3) {
+    Fail(kUsage);
+    return kExitUsage;
+  }
+  const std::string& key = options.args[1];
+  const std::string& value = options.args[2];
+  bool flag = false;
+  long long number = 0;
+  if (key == "centre-kind" && !ParseNumber(value, 0, kCentreKindCount - 1, number)) {
+    Fail("centre-kind is a number from 0 to 4");
+    return kExitUsage;
+  }
+  if ((key == "admin-concurrent" || key == "web-password-needed") && !ParseSwitch(value, flag)) {
+    Fail(key + " is on or off");
+    return kExitUsage;
+  }
+  static const std::vector<std::string> kKeys = {
+      "centre-persian-name", "centre-latin-name",   "centre-kind",     "admin-concurrent",
+      "web-password-needed", "web-help-persian",    "web-help-english"};
+  if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end()) {
+    Fail(kUsage);
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TApplyResult result = TApplyResult::kStayOpen;
+  if (key == "centre-persian-name" || key == "centre-latin-name") {
+    TCentreNames names = ReadCentreNames();
+    (key == "centre-persian-name" ? names.persian : names.latin) = value;
+    result = ApplyCentreNames(names);
+  } else if (key == "centre-kind") {
+    result = ApplyCentreKind(static_cast<uint8_t>(number));
+  } else if (key == "admin-concurrent") {
+    ReadAdminConcurrent();
+    result = ApplyAdminConcurrent(flag);
+  } else {
+    TWebAccessFields web = ReadWebAccess();
+    if (key == "web-password-needed") web.needs_password = flag;
+    if (key == "web-help-persian") web.persian = value;
+    if (key == "web-help-english") web.english = value;
+    result = ApplyWebAccess(web);
+  }
+  if (result != TApplyResult::kDone) return kExitRefused;
+  if (options.json) {
+    PrintJson(QJsonObject{{"key", Q(key)}, {"value", Q(value)}, {"done", true}});
+  } else {
+    std::printf("%s set\n", key.c_str());
+  }
+  return kExitDone;
+}
+
+int SettingsAdminPassword(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.args.size() != 1) {
+    Fail("usage: orvane-cli settings admin-password SERVER");
+    return kExitUsage;
+  }
+  int status = kExitUsage;
+  auto typed = NewPassword(options, false, status);
+  if (!typed) return status;
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  if (ApplyAdminPassword(typed->first, typed->second) != TApplyResult::kDone) return kExitRefused;
+  if (options.json) {
+    PrintJson(QJsonObject{{"password_changed", true}, {"removed", typed->first.empty()}});
+  } else {
+    std::printf(typed->first.empty() ? "administrator password removed\n"
+                                     : "administrator password changed\n");
+  }
+  return kExitDone;
+}
+
+int SettingsCircServers(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  const auto& a = options.args;
+  const bool list_only = a.size() == 1;
+  const bool add = a.size() == 4 && a[1] == "add";
+  const bool remove = a.size() == 3 && a[1] == "remove";
+  if (!list_only && !add && !remove) {
+    Fail("usage: orvane-cli settings circ-servers SERVER [add ADDRESS NAME | remove ADDRESS]");
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  TCircServers circ;
+  if (!circ.Load()) return kExitRefused;
+  if (add) {
+    const size_t row = circ.Insert(circ.Rows().size());
+    if (!circ.Store(row, a[3], a[2])) return kExitRefused;
+  } else if (remove) {
+    bool found = false;
+    for (size_t i = circ.Rows().size(); i-- > 0;) {
+      if (circ.Rows()[i].cs_Path != a[2]) continue;
+      found = true;
+      if (!circ.Delete(i)) return kExitRefused;
+    }
+    if (!found) {
+      Fail("no circulation server at " + a[2]);
+      return kExitRefused;
+    }
+  }
+  if ((add || remove) && !circ.Save()) return kExitRefused;
+  if (options.json) {
+    QJsonArray servers;
+    for (const TCircServerRow& r : circ.Rows()) {
+      servers.append(QJsonObject{{"name", Q(r.cs_Name)}, {"address", Q(r.cs_Path)}});
+    }
+    PrintJson(QJsonObject{{"circulation_servers", servers}});
+  } else {
+    for (const TCircServerRow& r : circ.Rows()) {
+      std::printf("%s\t%s\n", r.cs_Name.c_str(), r.cs_Path.c_str());
+    }
+  }
+  return kExitDone;
+}
+
+const TCliOption kNewPasswordFile{"new-password-file", "FILE",
+                                  "The new password: the first line of FILE (else a prompt "
+                                  "without echo on a terminal)."};
+const TCliOption kNoPassword{"no-password", nullptr, "The user has no password."};
+
+}  // namespace
+
+std::vector<TCliCommand> UserCommands() {
+  return {
+      {"users list", "SERVER",
+       "List the server's users (the first 1000, as the users window does), by number.",
+       {},
+       UsersList},
+      {"users show", "SERVER NAME",
+       "Show one user: level, flags, rights per database and the digital-archive user.",
+       {},
+       UsersShow},
+      {"users add", "SERVER NAME",
+       "Add a user with no rights. The password comes from --new-password-file or a prompt, "
+       "never from the command line.",
+       {{"level", "LEVEL", "none, low, medium, high, unlimited (or 0, 64, 128, 192, 255)."},
+        {"multiple-stations", nullptr, "The user may log in from several stations at once."},
+        {"web-entry", nullptr, "The user may enter data over the internet."},
+        kNewPasswordFile,
+        kNoPassword},
+       UsersAdd},
+      {"users copy", "SERVER NAME NEW_NAME",
+       "Add a user with the level, flags and rights of another, without a password unless "
+       "--new-password-file gives one.",
+       {kNewPasswordFile, kNoPassword},
+       UsersCopy},
+      {"users passwd", "SERVER NAME", "Change a user's password.",
+       {kNewPasswordFile, kNoPassword},
+       UsersPasswd},
+      {"users delete", "SERVER NAME", "Delete a user (asks; --yes answers).", {}, UsersDelete},
+      {"users rights", "SERVER NAME",
+       "List a user's rights per database; with --grant, give the scheme to every --db named "
+       "(a database that already has a right stops it); with --revoke, remove the rights in "
+       "the databases named.",
+       {{"db", "ID", "A database id (may be given more than once)."},
+        {"grant", "SCHEME_KEY", "The access scheme to give."},
+        {"revoke", nullptr, "Remove the rights."}},
+       UsersRights},
+      {"schemes list", "SERVER",
+       "List the access schemes: key, Persian name, Latin name, the numbers of the options "
+       "checked.",
+       {},
+       SchemesList},
+      {"schemes show", "SERVER KEY", "Show one access scheme with its 25 options.", {},
+       SchemesShow},
+      {"settings show", "SERVER", "Show every server-wide setting.", {}, SettingsShow},
+      {"settings set", "SERVER KEY VALUE",
+       "Set centre-persian-name, centre-latin-name, centre-kind (0 to 4), admin-concurrent "
+       "(on/off), web-password-needed (on/off), web-help-persian or web-help-english.",
+       {},
+       SettingsSet},
+      {"settings admin-password", "SERVER",
+       "Change the administrator's password (an empty first line removes it, after the "
+       "question; --yes answers).",
+       {kNewPasswordFile},
+       SettingsAdminPassword},
+      {"settings circ-servers", "SERVER [add ADDRESS NAME | remove ADDRESS]",
+       "List the circulation servers, add one, or remove the ones at ADDRESS.",
+       {},
+       SettingsCircServers},
+  };
+}
 
 }  // namespace orv::cli

@@ -98,7 +98,10 @@ uint16_t TRequestDispatcher::DispatchRequest(int slot, TRequestRec& rec) {
   std::vector<uint8_t> bytes = std::move(rec.Payload);
   rec.Payload.clear();
   TRDServerEntry* server = Server(slot);
-  if (!server || server->State != 1) return kFailed;
+  if (!server || server->State != 1) {
+    ++FailedTransactions;
+    return kFailed;
+  }
 
   // The payload's length travels in 16 bits: a longer one is refused, never sent cut.
   size_t length = bytes.size();
@@ -126,7 +129,10 @@ uint16_t TRequestDispatcher::DispatchRequest(int slot, TRequestRec& rec) {
       rec.LongParam = kept.LongParam;
       rec.ExtraParam = kept.ExtraParam;
       rec.r_ReplyCode = server->DBListVersion;
-      if (!Transact(server->Socket, server->ConnectionID, rec, payload.get())) return kFailed;
+      if (!Transact(server->Socket, server->ConnectionID, rec, payload.get())) {
+        ++FailedTransactions;
+        return kFailed;
+      }
       resend = rec.r_ReplyCode != 0 && rec.Param == kErrorVersionMismatch;
     }
     if (!resend) return kDone;
@@ -142,9 +148,15 @@ uint16_t TRequestDispatcher::DispatchRequest(int slot, TRequestRec& rec) {
   }
 }
 
-void TRequestDispatcher::RefreshDBList(int slot) {
+TDBListRefresh TRequestDispatcher::RefreshDBList(int slot) {
   TRDServerEntry* server = Server(slot);
-  if (!server) return;
+  if (!server) return TDBListRefresh::kUnreachable;
+  auto outcome = [&](TDBListRefresh state, uint16_t error = 0) {
+    server->DBListState = state;
+    server->DBListError = error;
+    if (state == TDBListRefresh::kUnreachable) ++FailedTransactions;
+    return state;
+  };
 
   TRequestRec rec;
   rec.RequestCode = rq::kDBList;
@@ -152,13 +164,15 @@ void TRequestDispatcher::RefreshDBList(int slot) {
     TLockGuard lock(busy_);
     if (!lock.owns_lock()) {
       ReportDiagnostic("Database list refresh refused: another request is in progress");
-      return;
+      return outcome(TDBListRefresh::kUnreachable);
     }
-    if (!Transact(server->Socket, server->ConnectionID, rec, nullptr)) return;
+    if (!Transact(server->Socket, server->ConnectionID, rec, nullptr)) {
+      return outcome(TDBListRefresh::kUnreachable);
+    }
   }
   if (rec.Refused()) {
     ReportDiagnostic("Database list request refused with error " + std::to_string(rec.Param));
-    return;
+    return outcome(TDBListRefresh::kRefused, rec.Param);
   }
 
   // Everything is read before anything changes, so a short reply leaves the table alone.
@@ -176,7 +190,7 @@ void TRequestDispatcher::RefreshDBList(int slot) {
     if (reader.Short()) {
       ReportDiagnostic("Database list reply is short: " + std::to_string(i) + " of " +
                        std::to_string(count) + " records");
-      return;
+      return outcome(TDBListRefresh::kUnreachable);
     }
     records.push_back(std::move(r));
   }
@@ -232,6 +246,7 @@ void TRequestDispatcher::RefreshDBList(int slot) {
     UsedDBHandles.reset(e.Handle);
     return true;
   });
+  return outcome(TDBListRefresh::kDone);
 }
 
 void TRequestDispatcher::AddServersToList(const std::set<int>& positions, int count,

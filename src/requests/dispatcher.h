@@ -38,6 +38,14 @@ TServerAddress MakeServerAddress(const platform::IPv4Address& ip, uint16_t port)
 platform::IPv4Address AddressIP(const TServerAddress& a);
 uint16_t AddressPort(const TServerAddress& a);
 
+// How the last reading of a server's database list went.
+enum class TDBListRefresh : uint8_t {
+  kDone,
+  kRefused,      // the server refused the request
+  kUnreachable,  // no reply (or no connection, or a request already in progress), or a reply
+                 // short of the records it announced
+};
+
 struct TRDServerEntry {
   uint8_t ServerKind = 0;  // 0 = personal-library server; others = network server
   uint8_t ServerNumber = 0;
@@ -53,6 +61,10 @@ struct TRDServerEntry {
   int Socket = platform::kNoSocket;
   uint16_t RegValue = 0;
   uint32_t ConnectionID = 0;
+  // The last reading of the database list; until it is kDone the list in TheRDDBList is not
+  // the server's.
+  TDBListRefresh DBListState = TDBListRefresh::kUnreachable;
+  uint16_t DBListError = 0;  // the server's error number with kRefused
 };
 
 struct TRDDBEntry {
@@ -110,8 +122,13 @@ class TRequestDispatcher {
   uint16_t DispatchRequest(int slot, TRequestRec& rec);
 
   // Re-reads the database list of the server in `slot` and merges it into TheRDDBList.
-  // The old table stays when the request fails, is refused, or its data is short.
-  void RefreshDBList(int slot);
+  // The old table stays when the request fails, is refused, or its data is short. The
+  // outcome is also kept in the entry's DBListState (and DBListError).
+  TDBListRefresh RefreshDBList(int slot);
+
+  // Requests that got no reply (transport failures) since the dispatcher started: a command
+  // that failed tells by it whether the server could not be reached.
+  uint32_t FailedTransactions = 0;
 
   // Appends a server entry for every 1-based position p <= count in `positions`, from
   // logins[p - 1], and reads its database list.

@@ -184,8 +184,14 @@ TEST_F(DispatcherTest, ARefusedOrShortListLeavesTheTableAlone) {
     c.Answer(*r, 2, 9);  // two records promised, no data at all
   });
   ASSERT_TRUE(ConnectSlot(peer));
+  EXPECT_EQ(D().Server(1)->DBListState, TDBListRefresh::kDone);
+  // The outcome tells a refusal from a reply that could not be used.
+  const TDBListRefresh outcomes[] = {TDBListRefresh::kRefused, TDBListRefresh::kUnreachable,
+                                     TDBListRefresh::kUnreachable};
   for (int i = 0; i < 3; ++i) {
-    D().RefreshDBList(1);
+    EXPECT_EQ(D().RefreshDBList(1), outcomes[i]) << i;
+    EXPECT_EQ(D().Server(1)->DBListState, outcomes[i]) << i;
+    EXPECT_EQ(D().Server(1)->DBListError, i == 0 ? 2 : 0) << i;
     ASSERT_EQ(D().DBCount(), 1) << i;
     EXPECT_EQ(D().TheRDDBList[0].DBID, 10);
     EXPECT_EQ(D().Server(1)->DBListVersion, 1) << i;

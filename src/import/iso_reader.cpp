@@ -1,0 +1,307 @@
+#include "import/iso_reader.h"
+
+#include "ui/io_error.h"
+#include "ui/messages.h"
+
+namespace orv {
+namespace {
+
+constexpr uint8_t kFieldTerminator = 0x1E;
+constexpr uint8_t kRecordTerminator = 0x1D;
+constexpr size_t kLeader = 24;
+constexpr uint32_t kMinRecord = 25;  // the leader and the directory's closing byte
+// A record's length has 5 digits; the leader of the record after it is looked at as well.
+constexpr size_t kLookAhead = 99999 + kLeader;
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+bool Digits(const uint8_t* p, size_t n, uint32_t& value) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!IsDigit(p[i])) return false;
+    v = v * 10 + (p[i] - '0');
+  }
+  value = v;
+  return true;
+}
+
+// Positions 0-4, 12-16, 20 and 21 hold digits.
+bool LooksLikeLeader(const uint8_t* p, size_t avail) {
+  uint32_t v;
+  return avail >= kLeader && Digits(p, 5, v) && Digits(p + 12, 5, v) && IsDigit(p[20]) &&
+         IsDigit(p[21]);
+}
+
+// The length of the record that begins at p when it matches what the file holds: the record
+// ends with the record terminator, or exactly at the end of the file, or where another record
+// begins (or with the closing byte, below).
+// 0, with the reason, otherwise. `avail` bytes are at hand (fewer than kLookAhead only at the
+// end of the file).
+uint32_t MatchingLength(const uint8_t* p, size_t avail, std::string* why) {
+  uint32_t length = 0;
+  if (avail < 5 || !Digits(p, 5, length)) {
+    if (why) *why = "bytes that begin no record";
+    return 0;
+  }
+  if (length < kMinRecord) {
+    if (why) *why = "record length " + std::to_string(length) + " is below 25";
+    return 0;
+  }
+  if (length > avail) {
+    if (why) {
+      *why = "record length " + std::to_string(length) + " runs past the end of the file (" +
+             std::to_string(avail) + " bytes left)";
+    }
+    return 0;
+  }
+  const uint8_t last = p[length - 1];
+  if (last == kRecordTerminator || length == avail || LooksLikeLeader(p + length, avail - length)) {
+    return length;
+  }
+  // Records that end with the directory's closing byte: files that use one terminator for
+  // fields and records, and records whose length leaves out a record terminator that follows.
+  uint32_t base = 0;
+  if (avail >= kLeader && Digits(p + 12, 5, base) && base >= 1 && base <= length &&
+      last == p[base - 1] && (last != kFieldTerminator || p[length] == kRecordTerminator)) {
+    return length;
+  }
+  if (why) {
+    *why = "record length " + std::to_string(length) +
+           " does not match the record (no terminator at its end and no record after it)";
+  }
+  return 0;
+}
+
+// Checks the record of `length` bytes at p and, when `record` is given, hands it out. False
+// with the reason when it is damaged.
+bool ParseRecord(const uint8_t* p, uint32_t length, TImpRecord* record, std::string& why) {
+  uint32_t base = 0;
+  if (!IsDigit(p[10]) || !IsDigit(p[11]) || !Digits(p + 12, 5, base) || !IsDigit(p[20]) ||
+      !IsDigit(p[21])) {
+    why = "leader: positions 10, 11, 12-16, 20 and 21 must be digits";
+    return false;
+  }
+  if (base < kMinRecord || base > length) {
+    why = "leader: base address " + std::to_string(base) + " outside 25.." + std::to_string(length);
+    return false;
+  }
+  const uint32_t len_digits = p[20] - '0';
+  const uint32_t start_digits = p[21] - '0';
+  if (len_digits == 0 || start_digits == 0) {
+    why = "leader: directory entries with a length or start of 0 digits";
+    return false;
+  }
+  const uint32_t width = 3 + len_digits + start_digits;
+  const uint32_t count = (base - kMinRecord) / width;
+  if (count > kImpMaxFields) {
+    why = "directory of " + std::to_string(count) + " entries (at most 500)";
+    return false;
+  }
+  const uint32_t data_length = length - base;
+  if (record) {
+    record->dir.resize(count);
+  }
+  const uint8_t* data = p + base;
+  const uint8_t closing = p[base - 1];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = p + kLeader + size_t{i} * width;
+    uint32_t tag = 0, field_length = 0, start = 0;
+    if (!Digits(e, 3, tag) || !Digits(e + 3, len_digits, field_length) ||
+        !Digits(e + 3 + len_digits, start_digits, start)) {
+      why = "directory entry " + std::to_string(i + 1) + " is not all digits";
+      return false;
+    }
+    if (uint64_t{start} + field_length > data_length) {
+      why = "directory entry " + std::to_string(i + 1) + " (tag " + std::to_string(tag) +
+            ", start " + std::to_string(start) + ", length " + std::to_string(field_length) +
+            ") lies outside the data (" + std::to_string(data_length) + " bytes)";
+      return false;
+    }
+    if (record) {
+      // The field's terminator is not part of it; a field written without one keeps its
+      // last byte.
+      if (field_length > 0) {
+        const uint8_t last = data[start + field_length - 1];
+        if (last == kFieldTerminator || last == kRecordTerminator || last == closing) {
+          --field_length;
+        }
+      }
+      TImpDirEntry& d = record->dir[i];
+      d.tag = static_cast<uint16_t>(tag);
+      d.start = static_cast<uint16_t>(start);
+      d.length = static_cast<uint16_t>(field_length);
+    }
+  }
+  if (data_length > kImpMaxData) {
+    why = "record of " + std::to_string(data_length) + " data bytes (at most 65530)";
+    return false;
+  }
+  if (record) {
+    // Sorted by tag; entries of one tag keep their order.
+    auto& dir = record->dir;
+    for (size_t i = 1; i < dir.size(); ++i) {
+      if (dir[i].tag >= dir[i - 1].tag) continue;
+      TImpDirEntry e = dir[i];
+      size_t j = i;
+      while (j > 0 && dir[j - 1].tag > e.tag) {
+        dir[j] = dir[j - 1];
+        --j;
+      }
+      dir[j] = e;
+    }
+    record->data.assign(reinterpret_cast<const char*>(data), data_length);
+  }
+  return true;
+}
+
+// Whether a good record begins at p, after bytes that were passed over: a record with at
+// least one field, well-formed, ending with the record terminator (or, in files that end
+// every record with the field terminator, with the byte that ended the stretch before it:
+// `before`).
+bool BeginsGoodRecord(const uint8_t* p, size_t avail, uint8_t before) {
+  const uint32_t length = MatchingLength(p, avail, nullptr);
+  if (length == 0) return false;
+  std::string ignored;
+  uint32_t base = 0;
+  Digits(p + 12, 5, base);
+  if (base < kMinRecord + 3 + 2 || !ParseRecord(p, length, nullptr, ignored)) return false;
+  const uint8_t last = p[length - 1];
+  return last == kRecordTerminator || (last == before && last == p[base - 1]);
+}
+
+}  // namespace
+
+TIsoMngr::TIsoMngr(std::string path) : path_(std::move(path)) {
+  std::error_code ec;
+  platform::File f = platform::File::OpenRead(path_, ec);
+  if (!f.IsOpen()) {
+    ShowError("فايل ISO يافت نشد.");
+    return;
+  }
+  ready_ = true;
+}
+
+bool TIsoMngr::Open() {
+  if (opens_ > 0) {
+    ++opens_;
+    return true;
+  }
+  std::error_code ec;
+  if (!stream_.Open(path_, ec)) {
+    ShowError(IOErrorText(ec));
+    return false;
+  }
+  opens_ = 1;
+  found_ = 0;
+  skipped_.Clear();
+  return true;
+}
+
+void TIsoMngr::Close() {
+  if (opens_ > 0 && --opens_ == 0) stream_.Close();
+}
+
+void TIsoMngr::ForceClose() {
+  opens_ = 0;
+  stream_.Close();
+}
+
+bool TIsoMngr::Eof() {
+  if (!stream_.IsOpen()) return true;
+  std::error_code ec;
+  return stream_.Ensure(1, ec) <= 0;
+}
+
+bool TIsoMngr::Rewind() {
+  if (opens_ == 0) return Open();
+  std::error_code ec;
+  if (!stream_.Rewind(ec)) {
+    ShowError(IOErrorText(ec));
+    return false;
+  }
+  found_ = 0;
+  skipped_.Clear();
+  return true;
+}
+
+TReadResult TIsoMngr::Next(TImpRecord& record) {
+  if (!stream_.IsOpen()) return TReadResult::kEnd;
+  return Step(stream_, found_, &record);
+}
+
+TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* record) {
+  std::error_code ec;
+  std::string why;
+  for (;;) {
+    long long avail = s.Ensure(kLookAhead, ec);
+    if (avail < 0) {
+      ShowError(IOErrorText(ec));
+      return TReadResult::kFailed;
+    }
+    if (avail == 0) return TReadResult::kEnd;
+    const uint64_t at = s.FileOffset(s.Position());
+    const uint32_t length = MatchingLength(s.Data(), static_cast<size_t>(avail), &why);
+    if (length == 0) {
+      // Pass over everything up to the next place where a record begins.
+      const bool looked_like_record = avail >= 5 && IsDigit(s.Data()[0]);
+      if (looked_like_record) ++found;
+      uint8_t before = s.Data()[0];
+      s.Advance(1);
+      for (;;) {
+        avail = s.Ensure(kLookAhead, ec);
+        if (avail < 0) {
+          ShowError(IOErrorText(ec));
+          return TReadResult::kFailed;
+        }
+        if (avail == 0) break;
+        const uint8_t* p = s.Data();
+        // A place where a good record begins (a damaged one there would be taken for part
+        // of the stretch: bytes inside a damaged record may look like a leader).
+        if (IsDigit(p[0]) && LooksLikeLeader(p, static_cast<size_t>(avail)) &&
+            BeginsGoodRecord(p, static_cast<size_t>(avail), before)) {
+          break;
+        }
+        before = p[0];
+        s.Advance(1);
+      }
+      skipped_.Add({at, s.FileOffset(s.Position()) - at, looked_like_record ? found : 0, why});
+      continue;
+    }
+    ++found;
+    const bool good = ParseRecord(s.Data(), length, record, why);
+    s.Advance(length);
+    if (good) return TReadResult::kRecord;
+    skipped_.Add({at, s.FileOffset(s.Position()) - at, found, why});
+  }
+}
+
+std::optional<uint64_t> TIsoMngr::CountRecords() {
+  TStrippedStream s;
+  std::error_code ec;
+  if (!s.Open(path_, ec)) {
+    ShowError(IOErrorText(ec));
+    return std::nullopt;
+  }
+  skipped_.Clear();
+  uint64_t found = 0;
+  uint64_t count = 0;
+  for (;;) {
+    switch (Step(s, found, nullptr)) {
+      case TReadResult::kRecord:
+        ++count;
+        break;
+      case TReadResult::kEnd:
+        return count;
+      case TReadResult::kFailed:
+        return std::nullopt;
+    }
+  }
+}
+
+std::optional<TSurveyResult> TIsoMngr::FieldSurvey(uint8_t separator) {
+  std::optional<TSurveyResult> result = SurveyReader(*this, separator, {});
+  ForceClose();
+  return result;
+}
+
+}  // namespace orv

@@ -1,0 +1,273 @@
+#include "users/access_schemes.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "requests/operations.h"
+#include "text/cp1256.h"
+#include "text/text_helpers.h"
+#include "ui/messages.h"
+#include "users/user_text.h"
+
+namespace orv {
+
+const std::array<TSchemeOption, kSchemeOptionCount> kSchemeOptions = {{
+    {"ملاحظه رکوردهاي پايگاه اطلاعات", 0},
+    {"جستجو در پايگاه اطلاعات", 1},
+    {"تعريف و اصلاح مجموعه رکوردهاي فايل اصلي", 2},
+    {"ملاحظه فهرست فايلهاي تدوين", 3},
+    {"تعريف و اصلاح مجموعه رکوردهاي فايل تدوين", 4},
+    {"حذف يک مجموعه رکورد", 5},
+    {"ايجاد و حذف گزارش هاي آماده شده", 24},
+    {"ملاحظه گزارش هاي آماده شده", 23},
+    {"ملاحظه مجموعه رکوردهاي فايل اصلي", 6},
+    {"ملاحظه مجموعه رکوردهاي فايل تدوين", 7},
+    {"اخذ گزارش طبقهبندي شده (از مجموعهها)", 8},
+    {"اخذ گزارش نمايه (از مجموعهها)", 22},
+    {"وارد نمودن اطلاعات جديد در فايل تدوين", 9},
+    {"حذف يک فايل تدوين", 10},
+    {"اصلاح غيرمستقيم رکوردهاي فايل اصلي در فايل اصلاح", 11},
+    {"حذف يک فايل اصلاح", 12},
+    {"رفع ابهام رکوردهاي فايل تدوين و اصلاح", 13},
+    {"اعمال رکوردهاي تدوين شده به انتهاي پايگاه", 14},
+    {"اعمال رکوردهاي فايل اصلاح به فايل اصلي", 15},
+    {"افزودن مستقيم رکوردهاي فايل اصلي", 16},
+    {"اصلاح مستقيم رکوردهاي فايل اصلي", 17},
+    {"حذف مستقيم رکوردهاي فايل اصلي", 18},
+    {"بهنگام سازي واژه نامه", 19},
+    {"ايجاد فايل صادره", 20},
+    {"تهيه ديسکت پشتيبان", 21},
+}};
+
+const std::vector<TSchemePreset> kSchemePresets = {
+    {"تمام", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+              14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
+    {"جستجو", {1, 2}},
+    {"جستجو و ملاحظه گزارشهاي آماده شده", {1, 2, 8}},
+    {"گزارشگيري از فايل اصلي", {1, 2, 3, 7, 8, 9, 12}},
+    {"گزارش گيري کامل", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}},
+    {"ورود اطلاعات", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16}},
+};
+
+namespace {
+
+constexpr std::string_view kLoadFailed = "تعريف \"انواع دستيابي\" ميسر نيست.";
+constexpr std::string_view kSaveEmpty = "امکان ذخيره فهرست خالي وجود ندارد.";
+constexpr std::string_view kSaveFailed = "عمل ذخيره \"انواع دستيابي\" با خطا متوقف گرديد.";
+constexpr std::string_view kApplyChanges = "تغييرات انجام شده اعمال گردند؟";
+constexpr std::string_view kConfirmDelete = "تاييد حذف رکورد تحت مکاننما";
+constexpr std::string_view kConfirmPreset = "تاييد اعمال اختيارات کلي ";
+// The list's count travels in one byte and the exchange holds 250 schemes.
+constexpr std::string_view kTooManySchemes = "حداکثر 250 نوع دسترسي ميتوان تعريف کرد.";
+constexpr std::string_view kKeyOutOfRange = "کد بايد عددي از 0 تا 65535 باشد.";
+
+}  // namespace
+
+bool OptionBit(const TOptionSet& set, int bit) {
+  if (bit < 0 || bit >= 80) return false;
+  return (set[static_cast<size_t>(bit / 8)] >> (bit % 8)) & 1u;
+}
+
+void SetOptionBit(TOptionSet& set, int bit, bool on) {
+  if (bit < 0 || bit >= 80) return;
+  uint8_t& byte = set[static_cast<size_t>(bit / 8)];
+  const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+  byte = on ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+}
+
+TOptionChecks ChecksOf(const TOptionSet& set) {
+  TOptionChecks checks{};
+  for (size_t i = 0; i < kSchemeOptionCount; ++i) checks[i] = OptionBit(set, kSchemeOptions[i].bit);
+  return checks;
+}
+
+TOptionSet SetOf(const TOptionChecks& checks) {
+  TOptionSet set{};
+  for (size_t i = 0; i < kSchemeOptionCount; ++i) {
+    if (checks[i]) SetOptionBit(set, kSchemeOptions[i].bit, true);
+  }
+  return set;
+}
+
+TOptionChecks PresetChecks(size_t preset) {
+  TOptionChecks checks{};
+  if (preset >= kSchemePresets.size()) return checks;
+  for (int n : kSchemePresets[preset].options) checks[static_cast<size_t>(n - 1)] = true;
+  return checks;
+}
+
+bool ConfirmPreset(size_t preset, TOptionChecks& checks) {
+  if (preset >= kSchemePresets.size()) return false;
+  std::string question = std::string(kConfirmPreset);
+  question += kSchemePresets[preset].name;
+  question += ".";
+  if (ShowMessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return false;
+  checks = PresetChecks(preset);
+  return true;
+}
+
+TSchemeRow SchemeRowFromServer(const TAccessScheme& scheme) {
+  TSchemeRow row;
+  row.sch_Key = scheme.Key;
+  const std::string name = DecodeServerText(true, scheme.Name);
+  if (!name.empty() && name[0] == kNameMark) {
+    row.sch_Name = Cp1256ToUtf8(std::string_view(name).substr(1));
+  } else {
+    row.sch_EName = Cp1256ToUtf8(name);
+  }
+  row.options = scheme.Options;
+  row.read_name = scheme.Name;
+  row.read_persian = row.sch_Name;
+  row.read_latin = row.sch_EName;
+  return row;
+}
+
+TAccessScheme SchemeToServer(const TSchemeRow& row) {
+  TAccessScheme scheme;
+  scheme.Key = row.sch_Key;
+  scheme.Options = row.options;
+  if (row.read_name && row.sch_Name == row.read_persian && row.sch_EName == row.read_latin) {
+    scheme.Name = *row.read_name;
+  } else {
+    std::string name = row.sch_Name.empty() ? Utf8ToCp1256(row.sch_EName)
+                                            : kNameMark + Utf8ToCp1256(row.sch_Name);
+    name.resize(std::min(name.size(), kSchemeNameCapacity));
+    name = EncodeServerText(true, name);
+    name.resize(std::min(name.size(), kSchemeNameCapacity));
+    scheme.Name = std::move(name);
+  }
+  return scheme;
+}
+
+std::string SchemeCaption(const TSchemeRow& row) {
+  return row.sch_Name.empty() ? row.sch_EName : row.sch_Name;
+}
+
+bool ReadSchemeRows(std::vector<TSchemeRow>& rows) {
+  rows.clear();
+  std::vector<TAccessScheme> schemes;
+  if (GetAccessSchemes(1, schemes) != kDone) return false;
+  rows.reserve(schemes.size());
+  for (const TAccessScheme& s : schemes) rows.push_back(SchemeRowFromServer(s));
+  return true;
+}
+
+uint16_t ParseSchemeKey(std::string_view text) {
+  const std::string trimmed = TrimText(text);
+  long long value = 0;
+  const char* begin = trimmed.data();
+  const char* end = begin + trimmed.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto [stop, ec] = std::from_chars(begin, end, value);
+  if (trimmed.empty() || stop != end || ec == std::errc::invalid_argument) {
+    ShowErrorAndAbort("'" + std::string(text) + "' is not a valid integer value");
+  }
+  if (ec == std::errc::result_out_of_range || value < 0 || value > 65535) {
+    ShowErrorAndAbort(kKeyOutOfRange);
+  }
+  return static_cast<uint16_t>(value);
+}
+
+namespace {
+
+// The names of the dialog into a row: a Persian name clears the Latin one.
+void TakeNames(const TSchemeFields& fields, TSchemeRow& row) {
+  row.sch_Name = CutText(fields.persian, kSchemeNameCapacity - 1);
+  row.sch_EName = row.sch_Name.empty() ? CutText(fields.latin, kSchemeNameCapacity) : "";
+}
+
+}  // namespace
+
+void TSchemeList::Load() {
+  std::vector<TSchemeRow> rows;
+  if (!ReadSchemeRows(rows)) ShowErrorAndAbort(kLoadFailed);
+  rows_ = std::move(rows);
+  changed_ = false;
+}
+
+std::optional<size_t> TSchemeList::Insert(TSchemesHost& host) {
+  if (rows_.size() >= kMaxSchemes) ShowErrorAndAbort(kTooManySchemes);
+  int largest = 0;
+  for (const TSchemeRow& r : rows_) largest = std::max<int>(largest, r.sch_Key);
+  TSchemeFields fields;
+  fields.key = std::to_string(largest > 0 ? largest + 1 : 1);
+  if (largest >= 65535) fields.key = "";
+  if (!host.EditScheme(fields)) return std::nullopt;
+  TSchemeRow row;
+  row.sch_Key = ParseSchemeKey(fields.key);
+  TakeNames(fields, row);
+  rows_.push_back(std::move(row));
+  changed_ = true;
+  const size_t index = rows_.size() - 1;
+  EditOptions(index, host);
+  return index;
+}
+
+bool TSchemeList::Edit(size_t row, TSchemesHost& host) {
+  if (row >= rows_.size()) return false;
+  TSchemeRow& r = rows_[row];
+  TSchemeFields fields{r.sch_Name, r.sch_EName, std::to_string(r.sch_Key)};
+  if (!host.EditScheme(fields)) return false;
+  const uint16_t key = ParseSchemeKey(fields.key);
+  r.sch_Key = key;
+  TakeNames(fields, r);
+  changed_ = true;
+  return true;
+}
+
+bool TSchemeList::EditOptions(size_t row, TSchemesHost& host) {
+  if (row >= rows_.size()) return false;
+  TOptionChecks checks = ChecksOf(rows_[row].options);
+  if (!host.EditOptions(checks)) return false;
+  rows_[row].options = SetOf(checks);
+  changed_ = true;
+  return true;
+}
+
+bool TSchemeList::Delete(size_t row) {
+  if (row >= rows_.size()) return false;
+  if (ShowMessageDlg(kConfirmDelete, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return false;
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  changed_ = true;
+  return true;
+}
+
+bool TSchemeList::Save() {
+  if (rows_.empty()) {
+    ShowError(kSaveEmpty);
+    return false;
+  }
+  if (rows_.size() > kMaxSchemes) {
+    ShowError(kTooManySchemes);
+    return false;
+  }
+  std::vector<TAccessScheme> schemes;
+  schemes.reserve(rows_.size());
+  for (const TSchemeRow& r : rows_) schemes.push_back(SchemeToServer(r));
+  if (SaveAccessSchemes(1, schemes) != kDone) {
+    ShowError(kSaveFailed);
+    return false;
+  }
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    rows_[i].read_name = schemes[i].Name;
+    rows_[i].read_persian = rows_[i].sch_Name;
+    rows_[i].read_latin = rows_[i].sch_EName;
+  }
+  changed_ = false;
+  return true;
+}
+
+bool TSchemeList::OfferSave() {
+  if (!changed_) return true;
+  if (ShowMessageDlg(kApplyChanges, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return true;
+  return Save();
+}
+
+void TSchemeList::Reload() {
+  if (!OfferSave()) AbortCommand();
+  Load();
+}
+
+bool TSchemeList::CloseQuery() { return OfferSave(); }
+
+}  // namespace orv

@@ -1,0 +1,232 @@
+// orvane-cli's db commands against the real tavisk-server (its demo databases: 1, a parent,
+// and 2, its child): exit status, output, the files they leave, the list printed to PDF.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QString>
+#include <filesystem>
+
+#include "databases/parent_table.h"
+#include "db_bytes.h"
+#include "peer_server.h"
+#include "support/cli_fixture.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DbCliTest : public CliServerTest {
+ protected:
+  ChildResult Db(std::vector<std::string> args) {
+    args.insert(args.begin(), "db");
+    return RunAsAdmin(args);
+  }
+  // The JSON rows of db list, by id.
+  std::map<int, QJsonObject> Rows() {
+    ChildResult r = RunAsAdmin({"--json", "db", "list", Address()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::map<int, QJsonObject> rows;
+    for (const auto& v : Json(r)["databases"].toArray())
+      rows[v.toObject()["id"].toInt()] = v.toObject();
+    return rows;
+  }
+};
+
+TEST_F(DbCliTest, AddEditRenumberAndDeleteADatabase) {
+  const std::string dir = home_ / "catalogue";
+  ChildResult add = Db({"add", Address(), "--id", "31", "--name-fa", "فهرست کتابها", "--name-en",
+                        "CATALOGUE", "--path", dir});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  EXPECT_NE(add.out.find("31\tCATALOGUE\tفهرست کتابها\t-\t0\t" + dir + "/"), std::string::npos)
+      << add.out;
+  for (const auto& [name, bytes] : ExpectedInitialFiles()) {
+    EXPECT_EQ(ReadBytes(dir + "/" + name), bytes) << name;
+  }
+  EXPECT_EQ(Rows()[31]["definition_path"].toString().toStdString(), dir + "/");
+
+  // The same directory again: not empty.
+  ChildResult again = Db({"add", Address(), "--id", "32", "--name-en", "X", "--path", dir});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.err.find("error: محل ذکر شده خالي نيست."), std::string::npos) << again.err;
+
+  ChildResult edit = Db({"--json", "edit", Address(), "31", "--name-en", "BOOKS"});
+  ASSERT_EQ(edit.exit_code, 0) << edit.err;
+  EXPECT_EQ(Json(edit)["latin_name"].toString(), "BOOKS");
+  EXPECT_EQ(Json(edit)["persian_name"].toString(), QString::fromUtf8("فهرست کتابها"));
+
+  ChildResult renumber = Db({"renumber", Address(), "31", "33"});
+  ASSERT_EQ(renumber.exit_code, 0) << renumber.err;
+  auto rows = Rows();
+  EXPECT_EQ(rows.count(31), 0u);
+  EXPECT_EQ(rows.count(33), 1u);
+
+  // Deleting asks first: without --yes the question stays unanswered and nothing happens.
+  ChildResult unanswered = Db({"delete", Address(), "33"});
+  EXPECT_EQ(unanswered.exit_code, 1);
+  EXPECT_NE(unanswered.err.find("confirmation: تاييد حذف پايگاه تحت مکان نما."), std::string::npos);
+  EXPECT_EQ(Rows().count(33), 1u);
+  ChildResult deleted = Db({"--yes", "delete", Address(), "33"});
+  ASSERT_EQ(deleted.exit_code, 0) << deleted.err;
+  EXPECT_EQ(Rows().count(33), 0u);
+  EXPECT_TRUE(fs::exists(dir + "/MASTER.DAT"));
+
+  ChildResult missing = Db({"delete", Address(), "33"});
+  EXPECT_EQ(missing.exit_code, 1);
+}
+
+TEST_F(DbCliTest, IntroduceAndTurnIntoAParent) {
+  const std::string dir = home_ / "again";
+  ASSERT_EQ(Db({"add", Address(), "--id", "41", "--name-en", "AGAIN", "--path", dir}).exit_code, 0);
+  ASSERT_EQ(Db({"--yes", "delete", Address(), "41"}).exit_code, 0);
+  ChildResult intro =
+      Db({"--json", "introduce", Address(), "--id", "42", "--path", dir, "--name-en", "AGAIN"});
+  ASSERT_EQ(intro.exit_code, 0) << intro.err;
+  EXPECT_EQ(Json(intro)["id"].toInt(), 42);
+
+  ChildResult no = Db({"to-parent", Address(), "42"});
+  EXPECT_EQ(no.exit_code, 1);
+  EXPECT_FALSE(Rows()[42]["parent"].toBool());
+  ChildResult yes = Db({"--yes", "to-parent", Address(), "42"});
+  ASSERT_EQ(yes.exit_code, 0) << yes.err;
+  EXPECT_TRUE(Rows()[42]["parent"].toBool());
+
+  // The demo child is connected to its parent: the server refuses.
+  ChildResult child = Db({"--yes", "to-parent", Address(), "2"});
+  EXPECT_EQ(child.exit_code, 1);
+  EXPECT_NE(child.err.find("(به آنها متصل است)."), std::string::npos) << child.err;
+}
+
+TEST_F(DbCliTest, ParentTableEditsReachDBListPar) {
+  const std::string dir = home_ / "child";
+  ASSERT_EQ(Db({"add", Address(), "--id", "51", "--name-en", "CHILD", "--path", dir}).exit_code, 0);
+  ChildResult empty = Db({"--json", "parents", Address(), "51"});
+  ASSERT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_TRUE(Json(empty)["parents"].toArray().isEmpty());
+
+  ChildResult add = Db({"--json", "parents", Address(), "51", "add", "1", "--number", "300"});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  TParentTable t = ReadParentTable(dir);
+  ASSERT_EQ(t.state, TParentTableState::kOk);
+  ASSERT_EQ(t.entries.size(), 1u);
+  EXPECT_EQ(t.entries[0].number, 300);
+  EXPECT_EQ(t.entries[0].server_id, 1);  // connected by the server
+  EXPECT_NE(t.entries[0].connection, 0u);
+  EXPECT_EQ(t.entries[0].name.substr(0, 1), "~");  // named after the parent's Persian name
+  EXPECT_TRUE(fs::exists(dir + "/FST300.DEF"));
+  EXPECT_EQ(Json(add)["parents"].toArray()[0].toObject()["name"].toString(),
+            QString::fromUtf8("پايگاه مادر"));
+
+  // The same parent twice; a database that is no parent; not a parent table of a parent.
+  EXPECT_EQ(Db({"parents", Address(), "51", "add", "1"}).exit_code, 1);
+  EXPECT_EQ(Db({"parents", Address(), "51", "add", "2"}).exit_code, 1);
+  EXPECT_EQ(ReadParentTable(dir).entries.size(), 1u);  // the failed connection took its entry back
+  ChildResult of_parent = Db({"parents", Address(), "1", "add", "2"});
+  EXPECT_EQ(of_parent.exit_code, 1);
+  EXPECT_NE(of_parent.err.find("اين پايگاه خود يک پايگاه پدر است"), std::string::npos);
+
+  ChildResult remove = Db({"--yes", "parents", Address(), "51", "remove", "1"});
+  ASSERT_EQ(remove.exit_code, 0) << remove.err;
+  EXPECT_EQ(ReadBytes(dir + "/DBLIST.PAR"), ParentHeaderBytes());
+  EXPECT_FALSE(fs::exists(dir + "/FST300.DEF"));
+  EXPECT_EQ(Db({"--yes", "parents", Address(), "51", "remove", "1"}).exit_code, 1);
+}
+
+TEST_F(DbCliTest, ThePrintedListReadsBack) {
+  if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is missing (poppler-utils)";
+  const std::string pdf = home_ / "list.pdf";
+  ChildResult r = Db({"print", Address(), "--pdf", pdf});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ChildResult text = RunChild("/usr/bin/pdftotext", {pdf, "-"}, home_.path());
+  ASSERT_EQ(text.exit_code, 0);
+  // The text comes back in presentation forms: compared in their compatibility form.
+  const QString got = QString::fromStdString(text.out).normalized(QString::NormalizationForm_KC);
+  for (const char* expected : {"فهرست پايگاههاي تاويسک", "پايگاه مادر", "پايگاه فرزند",
+                               "PARENT DEMO", "CHILD DEMO", "محل نصب از ديد سرور"}) {
+    EXPECT_TRUE(got.contains(QString::fromUtf8(expected))) << expected << "\n" << text.out;
+  }
+  ChildResult bad = Db({"print", Address(), "--pdf", home_ / "no/such/dir/list.pdf"});
+  EXPECT_EQ(bad.exit_code, 1);
+}
+
+TEST_F(DbCliTest, BadUsage) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"db", "list"},
+      {"db", "add", "127.0.0.1:1", "--id", "0", "--path", "/tmp/x"},
+      {"db", "add", "127.0.0.1:1", "--id", "70000", "--path", "/tmp/x"},
+      {"db", "add", "127.0.0.1:1", "--id", "5"},
+      {"db", "edit", "127.0.0.1:1", "5"},
+      {"db", "renumber", "127.0.0.1:1", "5", "x"},
+      {"db", "parents", "127.0.0.1:1", "5", "add"},
+      {"db", "parents", "127.0.0.1:1", "5", "join", "1"},
+      {"db", "parents", "127.0.0.1:1", "5", "add", "1", "--number", "65537"},
+      {"db", "print", "127.0.0.1:1"},
+  };
+  for (const auto& args : bad) {
+    ChildResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 2) << args[1] << " " << r.err;
+  }
+}
+
+// The list read from a server that goes wrong.
+TEST_F(DbCliTest, AListThatCouldNotBeFetchedIsAFailure) {
+  struct Case {
+    const char* what;
+    bool cut;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {"cut off", true, 3, "error: دريافت فهرست پايگاههاي سرور ميسر نشد."},
+      {"refused", false, 1, "error: خطاي شماره2"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"databases", "db list"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      ScriptedPeer peer([&](PeerConnection& conn) {
+        if (!ServeConsoleLogin(conn)) return;
+        while (auto list = conn.ReadRequest()) {
+          if (list->header.RequestCode != 0x0001) {
+            conn.Answer(*list);
+            continue;
+          }
+          if (c.cut) {
+            SendCutOff(conn, *list, EncodeDBList(PeerDatabases(40)), 40);
+            return;
+          }
+          conn.Refuse(*list, 2);
+        }
+      });
+      std::vector<std::string> args = {"127.0.0.1:" + std::to_string(peer.port())};
+      if (std::string(command) == "databases") {
+        args.insert(args.begin(), "databases");
+      } else {
+        args.insert(args.begin(), {"db", "list"});
+      }
+      ChildResult r = RunAsAdmin(args);
+      EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      peer.Join();
+    }
+  }
+}
+
+// A request of a command that gets no answer: the server could not be reached (3), not a
+// refusal (1).
+TEST_F(DbCliTest, ARequestWithoutAnAnswerMeansUnreachable) {
+  ScriptedPeer peer([](PeerConnection& conn) {
+    if (!ServeConsoleLogin(conn)) return;
+    auto list = conn.ReadRequest();
+    if (!list) return;
+    conn.Answer(*list, 2, 1, EncodeDBList(PeerDatabases(2)));
+    conn.ReadRequest();  // the database's information: never answered
+    conn.Close();
+  });
+  ChildResult r = RunAsAdmin({"db", "show", "127.0.0.1:" + std::to_string(peer.port()), "1"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  peer.Join();
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -1,0 +1,298 @@
+// orvane-cli's users, schemes and settings commands against the real server: their output,
+// --json parsed back, and their exit statuses, failures included. The suite shares one
+// server; each test works on users and settings of its own.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fstream>
+
+#include "support/cli_fixture.h"
+
+namespace orv::test {
+namespace {
+
+class UsersCliTest : public CliServerTest {
+ protected:
+  // A file holding a password on its first line.
+  std::string PasswordFile(const std::string& password) {
+    const std::string path = home_ / ("pw" + std::to_string(++files_));
+    std::ofstream(path) << password << "\n";
+    return path;
+  }
+  ChildResult Admin(std::vector<std::string> args) { return RunAsAdmin(args); }
+  // Whether `user` can log in with `password`.
+  bool CanLogIn(const std::string& user, const std::string& password) {
+    Client c;
+    if (!c.Connect(server_->port())) return false;
+    c.Identity();
+    TRequestRec r = c.Login(password, user);
+    return !r.Refused() && (r.Param & 0xFF) != 0;
+  }
+  QJsonObject UserJson(const std::string& name) {
+    ChildResult r = Admin({"--json", "users", "show", Address(), name});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return Json(r);
+  }
+
+  int files_ = 0;
+};
+
+TEST_F(UsersCliTest, ListAndShow) {
+  ChildResult list = Admin({"users", "list", Address()});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_EQ(list.out.substr(0, 22), "1\tLIBRARIAN\n2\tREADER\n");
+
+  ChildResult json = Admin({"--json", "users", "list", Address()});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const QJsonObject o = Json(json);
+  EXPECT_GE(o["count"].toInt(), 2);
+  EXPECT_EQ(o["users"].toArray()[1].toObject()["name"].toString(), "READER");
+  EXPECT_EQ(o["users"].toArray()[1].toObject()["number"].toInt(), 2);
+
+  const QJsonObject librarian = UserJson("librarian");
+  EXPECT_EQ(librarian["number"].toInt(), 1);
+  EXPECT_EQ(librarian["level"].toInt(), 192);
+  EXPECT_EQ(librarian["level_name"].toString(), QStringLiteral("زياد"));
+  EXPECT_TRUE(librarian["multiple_stations"].toBool());
+  const QJsonArray rights = librarian["rights"].toArray();
+  ASSERT_EQ(rights.size(), 2);
+  EXPECT_EQ(rights[0].toObject()["db_name"].toString(), QStringLiteral("پايگاه مادر"));
+  EXPECT_EQ(rights[0].toObject()["scheme_name"].toString(), "FULL ACCESS");
+
+  ChildResult text = Admin({"users", "show", Address(), "READER"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_NE(text.out.find("Level:             0 (ناچيز)"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  2\tپايگاه فرزند\t1\tSEARCH\t0\n"), std::string::npos) << text.out;
+
+  ChildResult missing = Admin({"users", "show", Address(), "NOBODY"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("no user 'NOBODY'"), std::string::npos) << missing.err;
+}
+
+TEST_F(UsersCliTest, APersianUserFromAddToDelete) {
+  const std::string name = "مريم احمدي";
+  ChildResult add = Admin({"users", "add", Address(), name, "--level", "medium", "--web-entry",
+                           "--new-password-file", PasswordFile("maryam")});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  QJsonObject shown = UserJson(name);
+  EXPECT_EQ(shown["name"].toString(), QString::fromStdString(name));
+  EXPECT_EQ(shown["level"].toInt(), 128);
+  EXPECT_TRUE(shown["web_data_entry"].toBool());
+  EXPECT_EQ(shown["rights"].toArray().size(), 0);
+
+  ChildResult again = Admin({"users", "add", Address(), name, "--level", "low", "--no-password"});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.err.find("error: نام استفادهکننده تکراري است."), std::string::npos) << again.err;
+
+  // Rights for two databases at once; a database that has one already stops a grant.
+  ChildResult grant = Admin({"--json", "users", "rights", Address(), name, "--db", "1", "--db",
+                             "2", "--grant", "1"});
+  ASSERT_EQ(grant.exit_code, 0) << grant.err;
+  EXPECT_EQ(Json(grant)["rights"].toArray().size(), 2);
+  ChildResult twice = Admin({"users", "rights", Address(), name, "--db", "2", "--grant", "2"});
+  EXPECT_EQ(twice.exit_code, 1);
+  EXPECT_NE(twice.err.find("براي هر پايگاه تنها يک سطح دسترسي ميتوان تعريف کرد."),
+            std::string::npos);
+  ChildResult unknown = Admin({"users", "rights", Address(), name, "--db", "77", "--grant", "1"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  ChildResult asked = Admin({"users", "rights", Address(), name, "--db", "1", "--revoke"});
+  EXPECT_EQ(asked.exit_code, 1);
+  ChildResult revoke = Admin({"--yes", "--json", "users", "rights", Address(), name, "--db", "1",
+                              "--revoke"});
+  ASSERT_EQ(revoke.exit_code, 0) << revoke.err;
+  const QJsonArray left = Json(revoke)["rights"].toArray();
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_EQ(left[0].toObject()["db"].toInt(), 2);
+
+  // The password: its checks, then a change.
+  ChildResult short_pw = Admin({"users", "passwd", Address(), name, "--new-password-file",
+                                PasswordFile("x")});
+  EXPECT_EQ(short_pw.exit_code, 1);
+  EXPECT_NE(short_pw.err.find("کلمه عبور بايد حداقل 2حرفي باشد."), std::string::npos);
+  ChildResult passwd = Admin({"users", "passwd", Address(), name, "--new-password-file",
+                              PasswordFile("new-one")});
+  EXPECT_EQ(passwd.exit_code, 0) << passwd.err;
+
+  // A copy takes the level, flags and rights, not the password.
+  ChildResult copy = Admin({"--json", "users", "copy", Address(), name, "COPY OF MARYAM"});
+  ASSERT_EQ(copy.exit_code, 0) << copy.err;
+  const QJsonObject copied = UserJson("COPY OF MARYAM");
+  EXPECT_EQ(copied["level"].toInt(), 128);
+  EXPECT_EQ(copied["rights"].toArray().size(), 1);
+  EXPECT_TRUE(CanLogIn("COPY OF MARYAM", ""));
+
+  // Deleting asks.
+  ChildResult no = Admin({"users", "delete", Address(), "COPY OF MARYAM"});
+  EXPECT_EQ(no.exit_code, 1);
+  EXPECT_NE(no.err.find("تاييد حذف استفاده کننده تحت مکان نما."), std::string::npos);
+  for (const std::string& n : {std::string("COPY OF MARYAM"), name}) {
+    ChildResult yes = Admin({"--yes", "users", "delete", Address(), n});
+    EXPECT_EQ(yes.exit_code, 0) << yes.err;
+    EXPECT_EQ(Admin({"users", "show", Address(), n}).exit_code, 1);
+  }
+}
+
+TEST_F(UsersCliTest, CopyOfAUserWithoutRightsAsksFirst) {
+  ASSERT_EQ(Admin({"users", "add", Address(), "NORIGHTS", "--level", "64", "--no-password"})
+                .exit_code,
+            0);
+  ChildResult asked = Admin({"users", "copy", Address(), "NORIGHTS", "NORIGHTS2"});
+  EXPECT_EQ(asked.exit_code, 1);
+  EXPECT_NE(asked.err.find("اختيارات استفادهکننده تعيين نشده است."), std::string::npos);
+  EXPECT_EQ(Admin({"users", "show", Address(), "NORIGHTS2"}).exit_code, 1);
+  EXPECT_EQ(Admin({"--yes", "users", "copy", Address(), "NORIGHTS", "NORIGHTS2"}).exit_code, 0);
+  EXPECT_EQ(UserJson("NORIGHTS2")["level"].toInt(), 64);
+
+  EXPECT_TRUE(CanLogIn("NORIGHTS", ""));
+  ASSERT_EQ(Admin({"users", "passwd", Address(), "norights", "--new-password-file",
+                   PasswordFile("abc12")})
+                .exit_code,
+            0);
+  EXPECT_TRUE(CanLogIn("NORIGHTS", "abc12"));
+  EXPECT_FALSE(CanLogIn("NORIGHTS", ""));
+}
+
+TEST_F(UsersCliTest, UsageAndUnreachableServers) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"users", "add", Address(), "X"}, 2},                               // no level
+      {{"users", "add", Address(), "X", "--level", "huge"}, 2},            // bad level
+      {{"users", "add", Address(), "X", "--level", "low"}, 2},             // no password source
+      {{"users", "add", Address(), std::string(31, 'A'), "--level", "low", "--no-password"}, 2},
+      {{"users", "rights", Address(), "READER", "--grant", "1"}, 2},       // no --db
+      {{"users", "rights", Address(), "READER", "--db", "1", "--grant", "1", "--revoke"}, 2},
+      {{"users", "list", Address(), "extra"}, 2},
+      {{"schemes", "show", Address(), "70000"}, 2},
+      {{"settings", "set", Address(), "centre-kind", "5"}, 2},
+      {{"settings", "set", Address(), "colour", "red"}, 2},
+      {{"settings", "circ-servers", Address(), "add", "http://x"}, 2},
+      {{"users", "list", "127.0.0.1:1"}, 3},
+  };
+  for (const auto& c : cases) {
+    ChildResult r = Admin(c.args);
+    EXPECT_EQ(r.exit_code, c.status) << c.args[1] << " " << r.err;
+  }
+  // A wrong administrator password is refused.
+  ChildResult wrong = Run({"users", "list", Address()}, {{"TAVISK_PASSWORD", "wrong"}});
+  EXPECT_EQ(wrong.exit_code, 1) << wrong.err;
+}
+
+TEST_F(UsersCliTest, Schemes) {
+  ChildResult list = Admin({"schemes", "list", Address()});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_EQ(list.out.substr(0, 20), "1\t-\tSEARCH\t1 2\n2\t-\tF");
+
+  ChildResult json = Admin({"--json", "schemes", "list", Address()});
+  ASSERT_EQ(json.exit_code, 0);
+  const QJsonArray schemes = Json(json)["schemes"].toArray();
+  ASSERT_GE(schemes.size(), 2);
+  EXPECT_EQ(schemes[1].toObject()["latin_name"].toString(), "FULL ACCESS");
+  EXPECT_EQ(schemes[1].toObject()["options"].toArray().size(), 25);
+
+  ChildResult show = Admin({"--json", "schemes", "show", Address(), "1"});
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  const QJsonObject one = Json(show);
+  EXPECT_EQ(one["option_bits"].toString(), "03000000000000000000");
+  const QJsonArray options = one["options"].toArray();
+  ASSERT_EQ(options.size(), 25);
+  EXPECT_TRUE(options[1].toObject()["checked"].toBool());
+  EXPECT_FALSE(options[2].toObject()["checked"].toBool());
+  EXPECT_EQ(options[6].toObject()["bit"].toInt(), 24);
+  EXPECT_EQ(options[0].toObject()["text"].toString(),
+            QStringLiteral("ملاحظه رکوردهاي پايگاه اطلاعات"));
+
+  EXPECT_EQ(Admin({"schemes", "show", Address(), "99"}).exit_code, 1);
+}
+
+TEST_F(UsersCliTest, SettingsShowAndSet) {
+  ChildResult show = Admin({"--json", "settings", "show", Address()});
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  QJsonObject o = Json(show);
+  EXPECT_EQ(o["centre_persian_name"].toString(), QStringLiteral("کتابخانه مرکزي"));
+  EXPECT_TRUE(o["network_server"].toBool());
+  EXPECT_TRUE(o["admin_concurrent"].isBool());
+  EXPECT_TRUE(o["web_access"].isObject());
+  EXPECT_TRUE(o["digital_resources"].isObject());
+  EXPECT_TRUE(o["circulation_servers"].isArray());
+
+  const std::string help = "براي اتصال با کتابخانه تماس بگيريد 24";
+  const struct {
+    const char* key;
+    std::string value;
+  } sets[] = {{"centre-kind", "2"},
+              {"admin-concurrent", "on"},
+              {"web-password-needed", "yes"},
+              {"web-help-persian", help},
+              {"web-help-english", "Call us"},
+              {"centre-latin-name", "Test Centre"}};
+  for (const auto& s : sets) {
+    ChildResult r = Admin({"settings", "set", Address(), s.key, s.value});
+    EXPECT_EQ(r.exit_code, 0) << s.key << r.err;
+  }
+  o = Json(Admin({"--json", "settings", "show", Address()}));
+  EXPECT_EQ(o["centre_kind"].toInt(), 2);
+  EXPECT_EQ(o["centre_kind_name"].toString(), QStringLiteral("وزارتخانه، سازمان يا شرکت"));
+  EXPECT_TRUE(o["admin_concurrent"].toBool());
+  const QJsonObject web = o["web_access"].toObject();
+  EXPECT_TRUE(web["password_needed"].toBool());
+  EXPECT_EQ(web["persian_help"].toString(), QString::fromStdString(help));
+  EXPECT_EQ(web["english_help"].toString(), "Call us");
+  EXPECT_EQ(o["centre_latin_name"].toString(), "Test Centre");
+  EXPECT_EQ(o["centre_persian_name"].toString(), QStringLiteral("کتابخانه مرکزي"));
+  ASSERT_EQ(Admin({"settings", "set", Address(), "admin-concurrent", "off"}).exit_code, 0);
+}
+
+TEST_F(UsersCliTest, CirculationServers) {
+  ChildResult add = Admin({"--json", "settings", "circ-servers", Address(), "add",
+                           "http://circ.example.org/loan", "امانت مرکزي"});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  QJsonArray servers = Json(add)["circulation_servers"].toArray();
+  ASSERT_EQ(servers.size(), 1);
+  EXPECT_EQ(servers[0].toObject()["name"].toString(), QStringLiteral("امانت مرکزي"));
+  ChildResult unnamed = Admin({"settings", "circ-servers", Address(), "add", "http://y", ""});
+  EXPECT_EQ(unnamed.exit_code, 1);
+  EXPECT_NE(unnamed.err.find("نام سرور امانت تعيين نشده"), std::string::npos);
+  EXPECT_EQ(Admin({"settings", "circ-servers", Address(), "remove", "http://nowhere"}).exit_code,
+            1);
+  EXPECT_EQ(
+      Admin({"settings", "circ-servers", Address(), "remove", "http://circ.example.org/loan"})
+          .exit_code,
+      1);  // asks
+  ChildResult removed = Admin({"--yes", "--json", "settings", "circ-servers", Address(), "remove",
+                               "http://circ.example.org/loan"});
+  ASSERT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_TRUE(Json(removed)["circulation_servers"].toArray().isEmpty());
+}
+
+TEST_F(UsersCliTest, AdministratorPassword) {
+  // Removing it asks, and with ordinary users on the server it is refused (error 90).
+  const std::string empty = PasswordFile("");
+  EXPECT_EQ(Admin({"settings", "admin-password", Address(), "--new-password-file", empty})
+                .exit_code,
+            1);
+  ChildResult refused =
+      Admin({"--yes", "settings", "admin-password", Address(), "--new-password-file", empty});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("حذف کلمه عبور Administrator ميسر نيست."), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Admin({"settings", "admin-password", Address()}).exit_code, 2);  // no source
+
+  // A change, and back.
+  ChildResult changed = Admin({"settings", "admin-password", Address(), "--new-password-file",
+                               PasswordFile("other")});
+  ASSERT_EQ(changed.exit_code, 0) << changed.err;
+  EXPECT_EQ(Admin({"users", "list", Address()}).exit_code, 1);
+  ChildResult back = Run({"settings", "admin-password", Address(), "--new-password-file",
+                          PasswordFile(kPassword)},
+                         {{"TAVISK_PASSWORD", "other"}});
+  EXPECT_EQ(back.exit_code, 0) << back.err;
+  EXPECT_EQ(Admin({"users", "list", Address()}).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace orv::test
