@@ -194,7 +194,22 @@ std::optional<TBankHeader> ReadBankHeader(const std::string& dbluser, uint16_t i
   return h;
 }
 
+namespace {
+
+// What an interrupted change of a client may leave beside a bank's files: a new text, a new
+// index waiting for its rename, a new index of an index-only change. None of them belongs
+// to a bank made or deleted later.
+void RemoveBankLeftovers(const std::string& base) {
+  std::error_code ec;
+  for (const char* ext : {".NEW", ".NDX", ".DTM"}) {
+    if (platform::FileExists(base + ext)) platform::RemoveFile(base + ext, ec);
+  }
+}
+
+}  // namespace
+
 bool CreateBankFiles(const std::string& dbluser, const TBankHeader& h, std::error_code& ec) {
+  RemoveBankLeftovers(platform::JoinPath(dbluser, BankBaseName(h.id)));
   std::vector<uint8_t> dir = EncodeBankHeader(h);
   uint8_t text[kBankTextSignatureSize] = {};
   std::memcpy(text, kBankTextSignature, sizeof kBankTextSignature - 1);
@@ -229,6 +244,7 @@ void DeleteBankFiles(const std::string& dbluser, uint16_t id) {
   std::error_code ec;
   platform::RemoveFile(base + ".DIR", ec);
   platform::RemoveFile(base + ".TXT", ec);
+  RemoveBankLeftovers(base);
 }
 
 }  // namespace orv::srv

@@ -111,11 +111,13 @@ std::vector<uint8_t> EncodeBankHeader(const TBankHeader& h);
 // missing, short or carries no index signature.
 std::optional<TBankHeader> ReadBankHeader(const std::string& dbluser, uint16_t id,
                                           uint32_t* term_count);
-// Creates both files of an empty bank, replacing any of the same names.
+// Creates both files of an empty bank, replacing any of the same names (and removing what an
+// interrupted change of a client left beside them).
 bool CreateBankFiles(const std::string& dbluser, const TBankHeader& h, std::error_code& ec);
 // Writes a new name into the index file's header.
 bool RenameBankFile(const std::string& dbluser, uint16_t id, const std::string& name,
                     std::error_code& ec);
+// Deletes both files and what an interrupted change of a client left beside them.
 void DeleteBankFiles(const std::string& dbluser, uint16_t id);
 
 }  // namespace orv::srv

@@ -1,7 +1,510 @@
+// orvane-cli: term banks and word lists. The commands run the workflows of the windows: the
+// definition and name dialogs are answered from the command line, the questions by the
+// terminal or --yes.
+#include <cstdio>
+#include <optional>
+
 #include "cli/cli.h"
+#include "platform/files.h"
+#include "termbanks/bank_list.h"
+#include "termbanks/bank_texts.h"
+#include "termbanks/word_list.h"
+#include "text/cp1256.h"
+#include "text/text_helpers.h"
+#include "ui/io_error.h"
+#include "ui/messages.h"
 
 namespace orv::cli {
+namespace {
 
-std::vector<TCliCommand> TermBankCommands() { return {}; }
+// Arabic-script letters make a Persian name or word; anything else is Latin.
+bool IsPersian(std::string_view utf8) {
+  for (char c : utf8) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 0xD8 && b <= 0xDB) return true;
+  }
+  return false;
+}
+
+// The dialogs of the bank list, answered from the command line.
+class TConsoleBankHost final : public TBankListHost {
+ public:
+  std::optional<TBankDefinition> definition;
+  std::optional<TBankNames> names;
+
+  bool AskDefinition(TBankDefinition& d, bool editing) override {
+    if (!definition) return false;
+    d = *definition;
+    return ValidateBankDefinition(d, editing) == TDefinitionField::kNone;
+  }
+  bool AskNames(TBankNames& n) override {
+    if (!names) return false;
+    n = *names;
+    return ValidateBankNames(n);
+  }
+  void ShowTerms(TTermEditor&) override {}
+};
+
+QJsonObject RowJson(const TBankRow& r) {
+  QJsonObject o;
+  o["id"] = r.id;
+  o["name"] = Q(r.NameText());
+  o["right_to_left"] = r.right_to_left;
+  o["method"] = r.EvalType();
+  o["method_name"] = Q(r.EvalTypeName());
+  o["separator"] = Q(r.SeparatorText());
+  o["unique"] = r.unique;
+  o["sorted"] = r.sorted;
+  o["count"] = r.count;
+  o["length"] = r.precision;
+  return o;
+}
+
+// Logs in, reads the list and, with `bank_arg`, makes the bank named by that argument
+// current. nullopt with `status` set when it could not.
+struct TBankSession {
+  std::unique_ptr<TLoggedIn> login;
+  TConsoleBankHost host;
+  std::unique_ptr<TWordBankList> list;
+};
+
+std::unique_ptr<TBankSession> OpenBanks(TCliContext& context, size_t args, const char* usage,
+                                        int& status, bool select = true) {
+  const TCliOptions& options = context.options;
+  long long id = 0;
+  if (options.args.size() != args || (select && !ParseNumber(options.args[1], 1, 9999, id))) {
+    Fail(std::string("usage: orvane-cli ") + usage);
+    status = kExitUsage;
+    return nullptr;
+  }
+  auto s = std::make_unique<TBankSession>();
+  s->login = context.Login();
+  if (!s->login->Ok()) {
+    status = s->login->Status();
+    return nullptr;
+  }
+  s->list = std::make_unique<TWordBankList>(s->host);
+  if (!s->list->Load()) {
+    status = kExitRefused;
+    return nullptr;
+  }
+  if (select && !s->list->SelectBank(static_cast<uint16_t>(id))) {
+    Fail("the server has no term bank " + std::to_string(id));
+    status = kExitRefused;
+    return nullptr;
+  }
+  status = kExitDone;
+  return s;
+}
+
+const TBankRow& CurrentRow(const TWordBankList& list) {
+  return list.Rows().at(static_cast<size_t>(list.Current()));
+}
+
+int BanksList(TCliContext& context) {
+  int status = 0;
+  auto s = OpenBanks(context, 1, "banks list SERVER", status, false);
+  if (!s) return status;
+  QJsonArray rows;
+  for (const TBankRow& r : s->list->Rows()) {
+    if (context.options.json) {
+      rows.append(RowJson(r));
+    } else {
+      std::printf("%u\t%s\t%s\t%s\t%s\t%s\t%u\n", r.id, r.NameText().c_str(),
+                  r.DirectionText().c_str(), r.EvalTypeName().c_str(), r.SortedText().c_str(),
+                  r.UniqueText().c_str(), r.count);
+    }
+  }
+  if (context.options.json) PrintJson(QJsonObject{{"banks", rows}});
+  return kExitDone;
+}
+
+int BanksShow(TCliContext& context) {
+  int status = 0;
+  auto s = OpenBanks(context, 2, "banks show SERVER N", status);
+  if (!s) return status;
+  const TBankRow row = CurrentRow(*s->list);
+  QJsonObject o = RowJson(row);
+  bool read = s->list->WithBank([&](TTermBankFile& bank) {
+    uint64_t live = 0;
+    for (const TBankEntry& e : bank.Entries()) live += e.length;
+    std::error_code ec;
+    platform::File text = platform::File::OpenRead(bank.TextPath(), ec);
+    const long long size = text.IsOpen() ? text.Size(ec) : -1;
+    o["count"] = static_cast<qint64>(bank.Count());
+    o["sorted"] = bank.Header().sorted != 0;
+    o["index_file"] = Q(bank.IndexPath());
+    o["text_file"] = Q(bank.TextPath());
+    o["text_bytes"] = static_cast<qint64>(size);
+    o["live_text_bytes"] = static_cast<qint64>(live + kBankTextSignatureSize);
+  });
+  if (!read) return kExitRefused;
+  if (context.options.json) {
+    PrintJson(o);
+    return kExitDone;
+  }
+  std::printf(
+      "Bank:              %d\nName:              %s\nDirection:         %s\n"
+      "Comparison:        %s\nComparison length: %d\nRepeats:           %s\n"
+      "State:             %s\nTerms:             %lld\nIndex file:        %s\n"
+      "Text file:         %s (%lld bytes, %lld in use)\n",
+      o["id"].toInt(), row.NameText().c_str(), row.DirectionText().c_str(),
+      row.EvalTypeName().c_str(), row.precision, row.UniqueText().c_str(),
+      o["sorted"].toBool() ? "مرتب شده" : "مرتب نشده", o["count"].toInteger(),
+      o["index_file"].toString().toUtf8().constData(),
+      o["text_file"].toString().toUtf8().constData(), o["text_bytes"].toInteger(),
+      o["live_text_bytes"].toInteger());
+  return kExitDone;
+}
+
+int BanksAdd(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  int status = 0;
+  auto s = OpenBanks(context, 1,
+                     "banks add SERVER --id N --name TEXT [--method M] [--rtl] "
+                     "[--separator C] [--unique] [--length N]",
+                     status, false);
+  if (!s) return status;
+  TBankDefinition d;
+  d.id_text = options.Value("id").value_or("");
+  const std::string name = options.Value("name").value_or("");
+  (IsPersian(name) ? d.persian_name : d.latin_name) = name;
+  long long method = 0;
+  if (auto m = options.Value("method"); m && !ParseNumber(*m, 0, 4, method)) {
+    Fail("--method takes 0 to 4");
+    return kExitUsage;
+  }
+  d.method = static_cast<int>(method);
+  if (d.method == kMethodLettersSeparated || d.method == kMethodWordsSeparated) {
+    d.separator = options.Value("separator").value_or("");
+  }
+  d.precision_text = options.Value("length").value_or("0");
+  d.unique = options.Has("unique");
+  d.right_to_left = options.Has("rtl");
+  s->host.definition = d;
+  if (!s->list->Add()) return kExitRefused;
+  if (options.json) {
+    PrintJson(RowJson(CurrentRow(*s->list)));
+  } else {
+    std::printf("term bank %u added\n", CurrentRow(*s->list).id);
+  }
+  return kExitDone;
+}
+
+int BanksRename(TCliContext& context) {
+  int status = 0;
+  auto s = OpenBanks(context, 3, "banks rename SERVER N TEXT", status);
+  if (!s) return status;
+  const std::string& name = context.options.args[2];
+  TBankNames names;
+  (IsPersian(name) ? names.persian_name : names.latin_name) = name;
+  s->host.names = names;
+  return s->list->Rename() ? kExitDone : kExitRefused;
+}
+
+int BanksDelete(TCliContext& context) {
+  int status = 0;
+  auto s = OpenBanks(context, 2, "banks delete SERVER N", status);
+  if (!s) return status;
+  return s->list->Delete() ? kExitDone : kExitRefused;
+}
+
+int BanksExport(TCliContext& context) {
+  int status = 0;
+  auto s = OpenBanks(context, 3, "banks export SERVER N FILE", status);
+  if (!s) return status;
+  const std::string& path = context.options.args[2];
+  size_t count = 0;
+  bool written = false;
+  s->list->WithBank([&](TTermBankFile& bank) {
+    std::string text;
+    const bool rtl = bank.Header().RightToLeft();
+    for (size_t i = 1; i <= bank.Count(); ++i) {
+      auto term = bank.ReadTerm(i);
+      if (!term) return;
+      text += TermToDisplay(*term, rtl);
+      text += '\n';
+    }
+    std::error_code ec;
+    if (path == "-") {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (!platform::WriteFileAtomically(path, text.data(), text.size(), ec)) {
+      ShowError(path + "\r\n" + IOErrorText(ec));
+      return;
+    }
+    count = bank.Count();
+    written = true;
+  });
+  if (!written) return kExitRefused;
+  if (path == "-") return kExitDone;
+  if (context.options.json) {
+    PrintJson(QJsonObject{{"bank", CurrentRow(*s->list).id},
+                          {"terms", static_cast<qint64>(count)},
+                          {"file", Q(path)}});
+  } else {
+    std::printf("%zu terms written to %s\n", count, path.c_str());
+  }
+  return kExitDone;
+}
+
+int BanksImport(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  long long from = 1, to = static_cast<long long>(kMaxTermLength);
+  if ((options.Value("from") && !ParseNumber(*options.Value("from"), 0, 32000, from)) ||
+      (options.Value("to") && !ParseNumber(*options.Value("to"), 1, 32000, to))) {
+    Fail("--from and --to take lengths of 1 to 32000");
+    return kExitUsage;
+  }
+  int status = 0;
+  auto s = OpenBanks(context, 3, "banks import SERVER N FILE [--from N] [--to N] [--raw]", status);
+  if (!s) return status;
+  const std::string& path = options.args[2];
+  std::error_code ec;
+  auto bytes = platform::ReadWholeFile(path, ec, kMaxImportFileSize);
+  if (!bytes) {
+    Fail("cannot read " + path + ": " + ec.message());
+    return kExitRefused;
+  }
+  TImportOutcome outcome;
+  s->list->WithBank([&](TTermBankFile& bank) {
+    TTermEditor editor(bank);
+    if (bank.Count() >= kMaxBankTerms) {
+      ShowError(bank_text::kBankFull);
+      return;
+    }
+    const bool rtl = bank.Header().RightToLeft();
+    const size_t min = static_cast<size_t>(std::max(from, 1LL));
+    const size_t max = static_cast<size_t>(to);
+    if (options.Has("raw")) {
+      TTextImportParams params;
+      params.file = path;
+      params.file_right_to_left = params.bank_right_to_left = rtl;
+      params.min_length = min;
+      params.max_length = max;
+      TTextReader reader;
+      if (!reader.PrepareBytes(params, std::string(bytes->begin(), bytes->end()))) return;
+      outcome = editor.ImportTerms(
+          [&](std::string& term) { return reader.Next(term); },
+          [&] { return static_cast<int>(reader.Position() * 100 / (reader.Size() + 1)); }, false,
+          [&] { return reader.Cuts(); });
+      return;
+    }
+    size_t cuts = 0;
+    const std::vector<std::string> terms = TermsFromUtf8Lines(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), rtl, min,
+        max, &cuts);
+    size_t next = 0;
+    outcome = editor.ImportTerms(
+        [&](std::string& term) {
+          if (next >= terms.size()) return false;
+          term = terms[next++];
+          return true;
+        },
+        [&] { return static_cast<int>(next * 100 / (terms.size() + 1)); }, false,
+        [&] { return cuts; });
+  });
+  if (!outcome.ok) return kExitRefused;
+  if (options.json) {
+    PrintJson(QJsonObject{{"bank", CurrentRow(*s->list).id},
+                          {"added", static_cast<qint64>(outcome.added)},
+                          {"duplicates", static_cast<qint64>(outcome.duplicates)},
+                          {"cut", static_cast<qint64>(outcome.cut)},
+                          {"full", outcome.full},
+                          {"cancelled", outcome.cancelled}});
+  } else {
+    std::printf("%zu terms added, %zu duplicates left out, %zu cut\n", outcome.added,
+                outcome.duplicates, outcome.cut);
+  }
+  return outcome.full || outcome.cancelled ? kExitRefused : kExitDone;
+}
+
+template <bool (TWordBankList::*command)()>
+int BankCommand(TCliContext& context) {
+  int status = 0;
+  auto s = OpenBanks(context, 2, "banks sort|dedupe|defragment|reverse SERVER N", status);
+  if (!s) return status;
+  if (!((*s->list).*command)()) return kExitRefused;
+  if (context.options.json) {
+    PrintJson(RowJson(CurrentRow(*s->list)));
+  } else {
+    const TBankRow& r = CurrentRow(*s->list);
+    std::printf("%u\t%s\t%s\t%s\t%u\n", r.id, r.NameText().c_str(), r.DirectionText().c_str(),
+                r.SortedText().c_str(), r.count);
+  }
+  return kExitDone;
+}
+
+// ---- word lists ----
+
+std::optional<uint16_t> ListKind(const std::string& text) {
+  if (text == "articles" || text == "0") return kArticlesList;
+  if (text == "low-value" || text == "1") return kLowValueList;
+  return std::nullopt;
+}
+
+constexpr const char* kKindHelp = "KIND is 'articles' (list 0) or 'low-value' (list 1)";
+
+std::optional<uint16_t> ParseWordArgs(const TCliOptions& options, size_t min_args,
+                                      const char* usage) {
+  std::optional<uint16_t> kind;
+  if (options.args.size() >= 2) kind = ListKind(options.args[1]);
+  if (options.args.size() < min_args || !kind) {
+    Fail(std::string("usage: orvane-cli ") + usage + "; " + kKindHelp);
+    return std::nullopt;
+  }
+  return kind;
+}
+
+void PrintWords(const TCliOptions& options, const TWordListEditor& editor) {
+  if (options.json) {
+    QJsonArray words;
+    for (size_t i = 0; i < editor.Words().size(); ++i) words.append(Q(editor.DisplayWord(i)));
+    PrintJson(QJsonObject{{"kind", editor.Kind()}, {"words", words}});
+    return;
+  }
+  for (size_t i = 0; i < editor.Words().size(); ++i) {
+    std::printf("%s\n", editor.DisplayWord(i).c_str());
+  }
+}
+
+std::string StoredFromArgument(const std::string& word) {
+  return IsPersian(word) ? StoredWord(word, "") : StoredWord("", word);
+}
+
+int WordsList(TCliContext& context) {
+  auto kind = ParseWordArgs(context.options, 2, "words list SERVER KIND");
+  if (!kind) return kExitUsage;
+  if (context.options.args.size() != 2) return kExitUsage;
+  auto login = context.Login();
+  if (!login->Ok()) return login->Status();
+  TWordListEditor editor(*kind);
+  if (!editor.Load()) return kExitRefused;
+  PrintWords(context.options, editor);
+  return kExitDone;
+}
+
+// Adds or removes every word given; nothing is saved unless each of them can be.
+int WordsChange(TCliContext& context, bool add) {
+  auto kind =
+      ParseWordArgs(context.options, 3,
+                    add ? "words add SERVER KIND WORD..." : "words remove SERVER KIND WORD...");
+  if (!kind) return kExitUsage;
+  auto login = context.Login();
+  if (!login->Ok()) return login->Status();
+  TWordListEditor editor(*kind);
+  if (!editor.Load()) return kExitRefused;
+  bool all = true;
+  for (size_t i = 2; i < context.options.args.size(); ++i) {
+    const std::string stored = StoredFromArgument(context.options.args[i]);
+    if (stored.empty() || stored == "~") {
+      ShowError(bank_text::kWordMissing);
+      all = false;
+    } else if (add) {
+      all = editor.Insert(stored) >= 0 && all;
+    } else if (const int row = editor.Find(stored); row >= 0) {
+      editor.Erase(row);
+    } else {
+      ShowError(std::string(bank_text::kWordNotListed) + ": " + context.options.args[i]);
+      all = false;
+    }
+  }
+  if (!all || !editor.Save()) return kExitRefused;
+  PrintWords(context.options, editor);
+  return kExitDone;
+}
+
+int WordsAdd(TCliContext& context) { return WordsChange(context, true); }
+int WordsRemove(TCliContext& context) { return WordsChange(context, false); }
+
+}  // namespace
+
+std::vector<TCliCommand> TermBankCommands() {
+  return {
+      {"banks list",
+       "SERVER",
+       "List the server's term banks: number, name, direction of the terms, comparison, "
+       "state (sorted or not), repeats (allowed or not) and number of terms.",
+       {},
+       BanksList},
+      {"banks show",
+       "SERVER N",
+       "Show one term bank's definition as its files hold it, its number of terms and how "
+       "much of its text file its terms use.",
+       {},
+       BanksShow},
+      {"banks add",
+       "SERVER --id N --name TEXT",
+       "Define a new term bank (numbered 1 to 9999). A name in Persian script is kept as a "
+       "Persian name, any other as a Latin name.",
+       {{"id", "N", "the bank's number (1 to 9999)"},
+        {"name", "TEXT", "the bank's name"},
+        {"method", "M",
+         "comparison: 0 plain, 1 letter by letter, 2 word by word, 3 and 4 "
+         "the same with a separator (default 0)"},
+        {"rtl", nullptr, "terms read right to left (Persian); left to right without it"},
+        {"separator", "C", "the separator character of methods 3 and 4"},
+        {"unique", nullptr, "no two equal terms (the bank is kept sorted)"},
+        {"length", "N", "comparison length: leading characters compared, 10 to 250"}},
+       BanksAdd},
+      {"banks rename", "SERVER N TEXT", "Rename a term bank.", {}, BanksRename},
+      {"banks delete",
+       "SERVER N",
+       "Delete a term bank and its files (asks first; --yes agrees).",
+       {},
+       BanksDelete},
+      {"banks export",
+       "SERVER N FILE",
+       "Write a term bank's terms to FILE (- for standard output), in UTF-8, one term a line.",
+       {},
+       BanksExport},
+      {"banks import",
+       "SERVER N FILE",
+       "Add the lines of FILE (UTF-8, one term a line) to a term bank, each converted as a "
+       "typed term is; blank lines are left out, leading blanks dropped, long lines cut, and "
+       "duplicates in a bank without repeats left out. Progress on standard error.",
+       {{"from", "N", "leave out terms shorter than N bytes (default 1)"},
+        {"to", "N", "cut terms longer than N bytes (default 32000)"},
+        {"raw", nullptr, "take the file's bytes as they are, without converting them"}},
+       BanksImport},
+      {"banks sort",
+       "SERVER N",
+       "Sort a term bank (asks first; --yes agrees).",
+       {},
+       BankCommand<&TWordBankList::Sort>},
+      {"banks dedupe",
+       "SERVER N",
+       "Remove the duplicates of a sorted term bank (asks first; --yes agrees).",
+       {},
+       BankCommand<&TWordBankList::RemoveDuplicates>},
+      {"banks defragment",
+       "SERVER N",
+       "Rewrite a term bank's text file with only the texts in use (asks first; --yes "
+       "agrees). Progress on standard error.",
+       {},
+       BankCommand<&TWordBankList::Defragment>},
+      {"banks reverse",
+       "SERVER N",
+       "Turn a term bank's direction, reversing every term (asks first; --yes agrees).",
+       {},
+       BankCommand<&TWordBankList::Reverse>},
+      {"words list",
+       "SERVER KIND",
+       "List a word list: 'articles' (the words taken as articles) or 'low-value'.",
+       {},
+       WordsList},
+      {"words add",
+       "SERVER KIND WORD...",
+       "Add words to a word list and save it; a word in Persian script is kept as a Persian "
+       "word. Nothing is saved when one of them cannot be added.",
+       {},
+       WordsAdd},
+      {"words remove",
+       "SERVER KIND WORD...",
+       "Remove words from a word list and save it. Nothing is saved when one of them is not "
+       "in the list.",
+       {},
+       WordsRemove},
+  };
+}
 
 }  // namespace orv::cli

@@ -1,0 +1,17 @@
+#include "termbanks/bank_texts.h"
+
+namespace orv::bank_text {
+
+std::string DuplicatesSkipped(size_t n) {
+  return std::to_string(n) + " عبارت تکراري بود و فراخواني نشد.";
+}
+
+std::string TermsCut(size_t n) {
+  return std::to_string(n) + " عبارت بلندتر از حداکثر طول مجاز بود و کوتاه شد.";
+}
+
+std::string ConfirmRemoveDuplicates(size_t n) {
+  return std::to_string(n) + " عبارت تکراري از بانک حذف خواهد شد. تاييد حذف عبارتهاي تکراري.";
+}
+
+}  // namespace orv::bank_text
