@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QApplication>
 #include <QDir>
@@ -88,8 +89,12 @@ QStringList Findings(QWidget* window) {
     QString text = button->text();
     text.remove(QLatin1Char('&'));
     int needed = button->fontMetrics().horizontalAdvance(text);
-    if (!button->icon().isNull()) needed += button->iconSize().width();
-    if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) needed += 16;
+    if (!button->icon().isNull()) needed += button->iconSize().width() + 4;
+    if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+      needed += 16;
+    } else {
+      needed += 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    }
     if (needed > button->width()) {
       found << QStringLiteral("button %1 cuts \"%2\" (%3 of %4 px)")
                    .arg(where(button), text).arg(button->width()).arg(needed);

@@ -5,6 +5,10 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 #include "ui/windows/fonts.h"
 
@@ -43,6 +47,46 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+// The platform style with a little more room around a push button's text: Persian captions
+// with an icon otherwise run to the button's edge.
+class TProgramStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_PushButton) result.rwidth() += 12;
+    return result;
+  }
+
+  // A right-to-left button with an icon: the icon at the right of the centred pair and the
+  // text beside it, as a left-to-right button has them mirrored. (The base style leaves the
+  // text at the button's left edge.)
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButtonLabel || !button || button->icon.isNull() ||
+        button->text.isEmpty() || button->direction != Qt::RightToLeft) {
+      QProxyStyle::drawControl(element, option, painter, widget);
+      return;
+    }
+    const QRect area = button->rect.adjusted(4, 0, -4, 0);
+    const QSize icon_size = button->iconSize;
+    const int gap = 4;
+    const int text_width = button->fontMetrics.horizontalAdvance(button->text);
+    const int total = std::min(area.width(), icon_size.width() + gap + text_width);
+    const int right = area.center().x() + (total + 1) / 2;
+    const QRect icon_rect(right - icon_size.width(), area.center().y() - icon_size.height() / 2,
+                          icon_size.width(), icon_size.height());
+    const QIcon::Mode mode = (button->state & State_Enabled) ? QIcon::Normal : QIcon::Disabled;
+    button->icon.paint(painter, icon_rect, Qt::AlignCenter, mode);
+    const QRect text_rect(right - total, area.top(), total - icon_size.width() - gap, area.height());
+    drawItemText(painter, text_rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                 button->palette, button->state & State_Enabled, button->text,
+                 QPalette::ButtonText);
+  }
+};
+
 }  // namespace
 
 void SetupApplication(QApplication& app) {
@@ -51,6 +95,7 @@ void SetupApplication(QApplication& app) {
   QApplication::setOrganizationName(QStringLiteral("Tavisk"));
   QApplication::setDesktopFileName(QStringLiteral("orvane"));
   QApplication::setWindowIcon(ProgramIcon());
+  QApplication::setStyle(new TProgramStyle);
 
   const QStringList families = PreferredFontFamilies();
   if (!families.isEmpty()) {
