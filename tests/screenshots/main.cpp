@@ -9,8 +9,11 @@
 //   server-folder.png
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
@@ -98,6 +101,42 @@ QStringList Findings(QWidget* window) {
     if (needed > button->width()) {
       found << QStringLiteral("button %1 cuts \"%2\" (%3 of %4 px)")
                    .arg(where(button), text).arg(button->width()).arg(needed);
+    }
+  }
+  // A dialog with a confirming button answers Enter with it.
+  if (qobject_cast<QDialog*>(window)) {
+    bool confirming = false;
+    bool has_default = false;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+      if (!b->isVisibleTo(window)) continue;
+      const QString n = b->objectName();
+      // A window that turns the button's Enter off (autoDefault) handles Enter itself.
+      if ((n == QLatin1String("bt_OK") || n == QLatin1String("bt_Select") ||
+           n == QLatin1String("bt_Yes")) && b->autoDefault()) {
+        confirming = true;
+      }
+      if (b->isDefault()) has_default = true;
+    }
+    if (confirming && !has_default) found << QStringLiteral("no default button for Enter");
+  }
+  // Tab walks the controls in reading order: down the window, and along a row from right to
+  // left.
+  QList<QWidget*> chain;
+  for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+    if (chain.contains(w) || chain.size() > 500) break;
+    if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (w->window() != window || w->focusProxy()) continue;
+    if (qobject_cast<QAbstractItemView*>(w->parentWidget())) continue;  // a view's own editors
+    chain << w;
+  }
+  for (qsizetype i = 1; i < chain.size(); ++i) {
+    const QRect a(chain[i - 1]->mapTo(window, QPoint(0, 0)), chain[i - 1]->size());
+    const QRect b(chain[i]->mapTo(window, QPoint(0, 0)), chain[i]->size());
+    const bool above = b.bottom() < a.top();
+    const bool same_row = b.top() < a.bottom() && a.top() < b.bottom();
+    const bool to_the_right = same_row && b.left() >= a.right();
+    if (above || to_the_right) {
+      found << QStringLiteral("Tab goes from %1 back to %2").arg(where(chain[i - 1]), where(chain[i]));
     }
   }
   return found;
