@@ -47,6 +47,11 @@ class TMasterWriter {
   int32_t NextMfn() const { return next_mfn_; }
   uint64_t MasterSize() const { return master_end_; }
   uint64_t XrefSize() const { return xref_written_ + (xref_block_open_ ? kBlockSize : 0); }
+  // Where the next record would start.
+  uint64_t NextPosition() const {
+    return next_offset_ > kLastStartOffset ? uint64_t{static_cast<uint32_t>(next_block_)} * kBlockSize
+                                           : uint64_t{static_cast<uint32_t>(next_block_ - 1)} * kBlockSize + next_offset_;
+  }
 
  private:
   bool FlushMaster(std::error_code& ec);
