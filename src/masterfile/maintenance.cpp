@@ -249,7 +249,7 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
   try {
     TReorgRun run(s, ops, o);
     if (!OpenMaster(s.dir, run.files, o.range)) return o;
-    const uint64_t old_master_size = run.files.MasterSize();
+    const bool old_holds_data = run.files.MasterHoldsData();
     std::string which;
     if (!run.writer.Create(run.Path("MST.NEW"), run.Path("XRF.NEW"), ec, which)) {
       const int number = OrIoError(ec).value();
@@ -316,7 +316,7 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
     // A new master file with far fewer readable records than the old one holds means that
     // the old files were not understood (XREF.DAT lost or cut short): ask before replacing.
     const int64_t before =
-        std::max<int64_t>(o.range.live_pointers, old_master_size > kBlockSize ? 1 : 0);
+        std::max<int64_t>(o.range.live_pointers, old_holds_data ? 1 : 0);
     if (o.readable * 2 < before) {
       TChoiceRequest q;
       q.window_name = "TReorgQuestion";

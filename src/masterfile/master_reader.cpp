@@ -115,6 +115,19 @@ bool TMasterFiles::ComputeRange(const TControlRecord& control, TMfnRange& range,
   return true;
 }
 
+bool TMasterFiles::MasterHoldsData() {
+  if (master_.Size() > kBlockSize) return true;
+  if (master_.Size() <= kControlSize) return false;
+  std::error_code ec;
+  const auto n = static_cast<size_t>(master_.Size());
+  const uint8_t* p = master_.Get(0, n, ec);
+  if (!p) return true;  // unreadable: assume it held something
+  for (size_t i = kControlSize; i < n; ++i) {
+    if (p[i] != 0) return true;
+  }
+  return false;
+}
+
 TRule TMasterFiles::ReadRecord(int64_t m, TRecordView& r) {
   std::error_code ec;
   const uint8_t* x = xref_.Get(XrefOffset(m), 4, ec);

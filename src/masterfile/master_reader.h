@@ -92,6 +92,10 @@ class TMasterFiles {
   // Reads MFN m: TRule::kNone when readable (record filled), else the first rule broken.
   TRule ReadRecord(int64_t m, TRecordView& record);
 
+  // Whether MASTER.DAT holds anything beyond its control record (more than one block, or a
+  // byte other than 0 after the first 16), whatever the control record says.
+  bool MasterHoldsData();
+
   uint64_t MasterSize() const { return master_.Size(); }
   uint64_t XrefSize() const { return xref_.Size(); }
 
