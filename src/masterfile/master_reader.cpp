@@ -35,7 +35,7 @@ const uint8_t* TFileWindow::Get(uint64_t pos, size_t n, std::error_code& ec) {
   const bool forward = pos >= start_ && pos - start_ <= filled_ + capacity_;
   size_t want = std::max(n, forward ? capacity_ : kSmallRead);
   want = static_cast<size_t>(std::min<uint64_t>(want, size_ - pos));
-  if (buffer_.size() < want) buffer_.resize(std::max(want, capacity_));
+  if (buffer_.size() < want) buffer_.resize(want);
   filled_ = 0;
   const long long got = file_.ReadAt(pos, buffer_.data(), want, ec);
   if (got < 0) return nullptr;
