@@ -320,6 +320,7 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
     if (o.readable * 2 < before) {
       TChoiceRequest q;
       q.window_name = "TReorgQuestion";
+      q.caption = std::string(MessageTitle(TMsgDlgType::mtWarning));
       q.text = txt::FewerRecords(o.readable, before);
       q.kind = TMsgDlgType::mtWarning;
       q.buttons = {{"bt_Replace", std::string(txt::kReplace), mrYes},
