@@ -11,6 +11,7 @@
 // The files go to a fresh folder under $ORVANE_BENCH_DIR (default: the system's temporary
 // folder), removed at exit.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -103,11 +104,23 @@ void Shell(benchmark::State& state, const std::string& command) {
   if (std::system(command.c_str()) != 0) state.SkipWithError(command.c_str());
 }
 
+// CPU time (user and system) of the finished child processes, in milliseconds: the cost of
+// cat and cp themselves, beside the CPU column of our own work (less sensitive to a busy
+// machine than the time on the clock).
+double ChildrenCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 void CatBothFiles(benchmark::State& state) {
   const std::string& d = Files().dir;
   const std::string cmd = "cat '" + d + "/MASTER.DAT' '" + d + "/XREF.DAT' > /dev/null";
   Shell(state, cmd);  // warm the cache
+  const double before = ChildrenCpuMs();
   for (auto _ : state) Shell(state, cmd);
+  state.counters["cat_cpu_ms"] = (ChildrenCpuMs() - before) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(Files().result.master_bytes + Files().result.xref_bytes));
 }
@@ -131,7 +144,9 @@ void CpMaster(benchmark::State& state) {
   const std::string& d = Files().dir;
   const std::string cmd = "cp '" + d + "/MASTER.DAT' '" + d + "/COPY.DAT'";
   Shell(state, cmd);
+  const double before = ChildrenCpuMs();
   for (auto _ : state) Shell(state, cmd);
+  state.counters["cp_cpu_ms"] = (ChildrenCpuMs() - before) / static_cast<double>(state.iterations());
   std::filesystem::remove(d + "/COPY.DAT");
 }
 
@@ -140,7 +155,9 @@ void CpMasterSynced(benchmark::State& state) {
   const std::string cmd =
       "cp '" + d + "/MASTER.DAT' '" + d + "/COPY.DAT' && sync '" + d + "/COPY.DAT'";
   Shell(state, cmd);
+  const double before = ChildrenCpuMs();
   for (auto _ : state) Shell(state, cmd);
+  state.counters["cp_cpu_ms"] = (ChildrenCpuMs() - before) / static_cast<double>(state.iterations());
   std::filesystem::remove(d + "/COPY.DAT");
 }
 

@@ -154,6 +154,10 @@ TMaintenanceOutcome CheckMasterFile(const TMaintenanceSettings& s) {
       }
     }
     progress->Close();
+    if (files.Shrank()) {
+      ShowError(IOErrorText(std::make_error_code(std::errc::io_error)));
+      return o;
+    }
     files.Close();
     if (!log.Close(ec)) {
       ShowError(IOErrorText(OrIoError(ec)));
@@ -307,6 +311,11 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
       }
     }
     run.progress->Close();
+    if (run.files.Shrank()) {
+      run.Abandon();
+      ShowError(IOErrorText(std::make_error_code(std::errc::io_error)));
+      return o;
+    }
     if (!run.writer.Finish(ec)) {
       const int number = OrIoError(ec).value();
       run.Abandon();

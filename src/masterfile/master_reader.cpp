@@ -22,13 +22,14 @@ bool TFileWindow::Attach(platform::File file, std::error_code& ec) {
   const long long size = file_.Size(ec);
   if (size < 0) return false;
   size_ = static_cast<uint64_t>(size);
+  std::error_code map_ec;
+  if (size_ > 0) map_.Map(file_, size_, map_ec);  // else read through the buffer
   return true;
 }
 
-const uint8_t* TFileWindow::Get(uint64_t pos, size_t n, std::error_code& ec) {
+const uint8_t* TFileWindow::Fill(uint64_t pos, size_t n, std::error_code& ec) {
   ec.clear();
   if (n > size_ || pos > size_ - n) return nullptr;
-  if (pos >= start_ && pos - start_ + n <= filled_) return buffer_.data() + (pos - start_);
   // A walk in file order reads whole windows; a jump back (a record rewritten further on
   // and pointed to from before) reads only what it needs, so that records out of order do
   // not cost a whole window each.
@@ -45,7 +46,7 @@ const uint8_t* TFileWindow::Get(uint64_t pos, size_t n, std::error_code& ec) {
   return buffer_.data();
 }
 
-TMasterFiles::TMasterFiles() : master_(size_t{4} << 20), xref_(size_t{1} << 20) {}
+TMasterFiles::TMasterFiles() : master_(size_t{64} << 10), xref_(size_t{256} << 10) {}
 
 bool TMasterFiles::Open(const std::string& dir, std::error_code& ec, std::string& failed_name) {
   Close();
@@ -115,6 +116,8 @@ bool TMasterFiles::ComputeRange(const TControlRecord& control, TMfnRange& range,
   return true;
 }
 
+bool TMasterFiles::Shrank() const { return master_.Shrank() || xref_.Shrank(); }
+
 bool TMasterFiles::MasterHoldsData() {
   if (master_.Size() > kBlockSize) return true;
   if (master_.Size() <= kControlSize) return false;
@@ -129,10 +132,15 @@ bool TMasterFiles::MasterHoldsData() {
 }
 
 TRule TMasterFiles::ReadRecord(int64_t m, TRecordView& r) {
-  std::error_code ec;
+  std::error_code& ec = read_error_;
   const uint8_t* x = xref_.Get(XrefOffset(m), 4, ec);
   if (!x) return TRule::kXrefRead;
   r.pointer = GetI32(x);
+  // The next record's leader is fetched from memory while this one is checked.
+  if (const uint8_t* next = xref_.Peek(XrefOffset(m + 1), 4)) {
+    const int64_t at = TPointer::From(GetI32(next)).Position();
+    if (at >= 0) master_.Prefetch(static_cast<uint64_t>(at));
+  }
   if (r.pointer == 0) return TRule::kXrefZero;
   if (r.pointer == kPhysicallyDeleted) return TRule::kPhysicallyDeleted;
   const TPointer ptr = TPointer::From(r.pointer);

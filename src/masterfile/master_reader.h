@@ -11,28 +11,57 @@
 
 #include "masterfile/master_format.h"
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 
 namespace orv::master {
 
-// A window over a file: the bytes [pos, pos + n) are read in one piece of `capacity` bytes
-// (or more, for a longer request) and served from memory while the next requests fall in it.
+// A window over a file: the file mapped into memory when it can be, else the bytes
+// [pos, pos + n) read in one piece of `capacity` bytes (or more, for a longer request) and
+// served from memory while the next requests fall in it.
 class TFileWindow {
  public:
   explicit TFileWindow(size_t capacity = size_t{4} << 20) : capacity_(capacity) {}
 
   // Takes the file (its size is read once, now).
   bool Attach(platform::File file, std::error_code& ec);
-  void Close() { file_.Close(); }
+  void Close() {
+    map_.Unmap();
+    file_.Close();
+  }
   bool IsOpen() const { return file_.IsOpen(); }
   uint64_t Size() const { return size_; }
 
   // The bytes [pos, pos + n), or nullptr when they are not all in the file or cannot be
   // read (ec then holds the system's error, or is clear at the end of the file). The pointer
   // stays valid until the next call.
-  const uint8_t* Get(uint64_t pos, size_t n, std::error_code& ec);
+  const uint8_t* Get(uint64_t pos, size_t n, std::error_code& ec) {
+    if (map_.IsMapped()) {
+      if (n > size_ || pos > size_ - n) return nullptr;
+      return map_.Data() + pos;
+    }
+    if (pos >= start_ && pos - start_ + n <= filled_) return buffer_.data() + (pos - start_);
+    return Fill(pos, n, ec);
+  }
+  // The bytes at pos when they are at hand without reading (nullptr otherwise).
+  const uint8_t* Peek(uint64_t pos, size_t n) const {
+    if (map_.IsMapped()) return n <= size_ && pos <= size_ - n ? map_.Data() + pos : nullptr;
+    return pos >= start_ && pos - start_ + n <= filled_ ? buffer_.data() + (pos - start_) : nullptr;
+  }
+  // Asks the processor to fetch the bytes at pos (a mapped file only).
+  void Prefetch(uint64_t pos) const {
+    if (map_.IsMapped() && pos + 64 <= size_) {
+      __builtin_prefetch(map_.Data() + pos);
+      __builtin_prefetch(map_.Data() + pos + 64);
+    }
+  }
+  // The file was cut short while mapped: what was read past its new end were zeros.
+  bool Shrank() const { return map_.Shrank(); }
 
  private:
+  const uint8_t* Fill(uint64_t pos, size_t n, std::error_code& ec);
+
   platform::File file_;
+  platform::MappedFile map_;
   uint64_t size_ = 0;
   size_t capacity_;
   std::vector<uint8_t> buffer_;
@@ -92,6 +121,10 @@ class TMasterFiles {
   // Reads MFN m: TRule::kNone when readable (record filled), else the first rule broken.
   TRule ReadRecord(int64_t m, TRecordView& record);
 
+  // A file was cut short by another program during the walk: what was read past its new end
+  // read as zeros, and the walk's result does not stand.
+  bool Shrank() const;
+
   // Whether MASTER.DAT holds anything beyond its control record (more than one block, or a
   // byte other than 0 after the first 16), whatever the control record says.
   bool MasterHoldsData();
@@ -102,6 +135,7 @@ class TMasterFiles {
  private:
   TFileWindow master_;
   TFileWindow xref_;
+  std::error_code read_error_;  // kept: making one per record costs a call
 };
 
 }  // namespace orv::master

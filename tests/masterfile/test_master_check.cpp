@@ -173,6 +173,25 @@ TEST(MasterRules, PointersAndOffsetsAreTakenApartIn64Bits) {
   EXPECT_EQ(files.ReadRecord(1, r), TRule::kNone);
 }
 
+// MASTER.DAT cut short by another program while it is walked: no crash, the bytes past the
+// new end read as zeros, and the walk knows its result does not stand.
+TEST(MasterRules, AFileCutShortDuringTheWalk) {
+  TempDir dir;
+  mstgen::TMasterBuilder b;
+  for (int m = 1; m <= 200; ++m) b.Add(m, Rec(static_cast<uint32_t>(m), std::string(100, 'z')));
+  Save(b, dir.path());
+  master::TMasterFiles files;
+  std::error_code ec;
+  std::string name;
+  ASSERT_TRUE(files.Open(dir.path(), ec, name));
+  master::TRecordView r;
+  EXPECT_EQ(files.ReadRecord(1, r), TRule::kNone);
+  EXPECT_FALSE(files.Shrank());
+  ASSERT_EQ(::truncate((dir / "MASTER.DAT").c_str(), 4096), 0);
+  for (int64_t m = 2; m <= 200; ++m) files.ReadRecord(m, r);
+  EXPECT_TRUE(files.Shrank());
+}
+
 // A file with ordinary damage: the log's bytes exactly.
 TEST(MasterCheck, TheLogOfOrdinaryDamage) {
   TempDir dir;
