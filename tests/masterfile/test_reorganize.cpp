@@ -324,6 +324,37 @@ TEST(Reorganize, TheSizeLimitCountsThePadding) {
   EXPECT_EQ(w.MasterSize(), limit - 512);
 }
 
+// A record may start at offset 498 of a block; one that would start further on (records are
+// even in length, so at 500) starts the next block.
+TEST(Reorganize, RecordStartsNearTheEndOfABlock) {
+  struct Discard final : master::TFileOps {
+    platform::File Create(const std::string&, std::error_code& ec) override {
+      ec.clear();
+      return platform::File(::dup(2));
+    }
+    bool Write(platform::File&, uint64_t, const void*, size_t, std::error_code& ec) override {
+      ec.clear();
+      return true;
+    }
+  } ops;
+  master::TMasterWriter w(ops);
+  std::error_code ec;
+  std::string which;
+  ASSERT_TRUE(w.Create("a", "b", ec, which));
+  int64_t m = 1;
+  auto add = [&](size_t total) {
+    std::vector<uint8_t> r = Rec(static_cast<uint32_t>(m), std::string(total - 24, 'x'));
+    master::TRecordBytes bytes{r.data(), r.data() + 18, r.data() + 24,
+                               static_cast<uint16_t>(r.size()), 24};
+    return w.Add(m++, bytes, false, ec);
+  };
+  EXPECT_EQ(w.NextPosition(), 16u);
+  add(498 - 16);
+  EXPECT_EQ(w.NextPosition(), 498u);  // stays
+  add(512 + 2);                        // ends at 1012 = block 2, offset 500
+  EXPECT_EQ(w.NextPosition(), 1024u);  // moves on to the next block
+}
+
 // The program stopped at this point (a power loss): nothing after it runs.
 struct TStopped {};
 
