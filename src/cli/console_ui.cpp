@@ -119,7 +119,17 @@ TConsoleUI::TConsoleUI(bool assume_yes, bool interactive, std::FILE* out, std::F
 
 int TConsoleUI::ShowMessage(const TMessageRequest& request) {
   if (request.kind == TMsgDlgType::mtError) ++errors_shown_;
-  std::fprintf(out_, "%s: %s\n", KindWord(request.kind), request.text.c_str());
+  // A carriage return alone parts lines in a message; on a terminal it would overwrite.
+  std::string text = request.text;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') continue;
+    if (i + 1 < text.size() && text[i + 1] == '\n') {
+      text.erase(i, 1);
+    } else {
+      text[i] = '\n';
+    }
+  }
+  std::fprintf(out_, "%s: %s\n", KindWord(request.kind), text.c_str());
   std::fflush(out_);
   const bool question = (request.buttons & (mbYes | mbNo)) != 0;
   if (!question) return (request.buttons & mbOK) ? mrOk : CancelResultFor(request.buttons);

@@ -65,8 +65,10 @@ TEST(ConsoleUI, MessagesCarryTheirKindAsAWord) {
   TUserInterface* previous = SetUserInterface(&ui);
   ShowError("خطا در ورود");
   ShowMessageDlg("notice", TMsgDlgType::mtInformation, mbOK);
+  // Lines parted by a carriage return alone come out as lines.
+  ShowMessageDlg("one\rtwo\r\nthree", TMsgDlgType::mtInformation, mbOK);
   SetUserInterface(previous);
-  EXPECT_EQ(out.Text(), "error: خطا در ورود\ninformation: notice\n");
+  EXPECT_EQ(out.Text(), "error: خطا در ورود\ninformation: notice\ninformation: one\ntwo\nthree\n");
   EXPECT_EQ(ui.ErrorsShown(), 1);
   EXPECT_FALSE(ui.Unanswered());
 }

@@ -22,6 +22,11 @@ namespace txt = master_text;
 
 QString MessageOf(QWidget* w) { return w->findChild<QLabel*>("Message")->text(); }
 
+// A message as the dialog shows it: lines parted by a carriage return alone are lines.
+QString Shown(const std::string& text) {
+  return QString::fromUtf8(text.c_str()).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 class MasterWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,12 +65,11 @@ TEST_F(MasterWindowsTest, CheckAndReorganizeFromTheMenu) {
     script
         .On("MessageForm",
             [](QWidget* w) {
-              EXPECT_EQ(MessageOf(w), QString::fromUtf8(txt::kConfirmCheck.data()));
+              EXPECT_EQ(MessageOf(w), Shown(std::string(txt::kConfirmCheck)));
               w->findChild<QPushButton*>("Yes")->click();
             })
         .On("MessageForm", [](QWidget* w) {
-          EXPECT_EQ(MessageOf(w), QString::fromUtf8(
-                                      txt::WithDamagedCount(txt::kCheckDone, 1).c_str()));
+          EXPECT_EQ(MessageOf(w), Shown(txt::WithDamagedCount(txt::kCheckDone, 1)));
           w->findChild<QPushButton*>("OK")->click();
         });
     form_->Item("mi_CheckMstr")->trigger();
