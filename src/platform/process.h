@@ -25,4 +25,20 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory = "");
 
+// One program of a batch.
+struct ProcessSpec {
+  std::string program;
+  std::vector<std::string> args;
+  std::string directory;
+};
+
+// Runs the programs of a batch, at most `parallel` at a time (at least 1), and waits for all
+// of them; the results stand in the order of `specs`. Once one has failed (not started or
+// not exited with 0) no further one is started: those keep started == false and
+// start_error == ECANCELED.
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs, int parallel);
+
+// The number of processors this process may use (at least 1).
+int ProcessorCount();
+
 }  // namespace orv::platform
