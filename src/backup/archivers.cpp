@@ -25,6 +25,7 @@ std::string ArchiverPath(TArchiver which) {
   const std::string name = which == TArchiver::kCompressor ? "WCOMP.SYS" : "WDCOMP.SYS";
   std::vector<std::string> dirs;
   if (!OverrideDirectory().empty()) dirs.push_back(OverrideDirectory());
+  if (const char* env = std::getenv("ORVANE_ARCHIVER_DIR"); env && *env == '/') dirs.push_back(env);
   dirs.push_back(platform::ExecutableDirectory());
   if (const char* path = std::getenv("PATH")) {
     std::string p(path);

@@ -13,7 +13,7 @@ namespace orv::backup {
 enum class TArchiver { kCompressor, kDecompressor };
 
 // The program's path: "WCOMP.SYS" / "WDCOMP.SYS" in the directory set with
-// SetArchiverDirectory, else beside the running program, else the first directory of PATH
+// SetArchiverDirectory, else in $ORVANE_ARCHIVER_DIR, else beside the running program, else the first directory of PATH
 // that holds it. (A 64-bit process runs the same programs, installed under both names.)
 std::string ArchiverPath(TArchiver which);
 // A directory to look in first ("" returns to the automatic choice); tests use it.

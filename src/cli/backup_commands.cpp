@@ -165,6 +165,7 @@ int BackupIdentify(TCliContext& context) {
                           {"archives", static_cast<qint64>(s->entry_count)},
                           {"bytes", static_cast<qint64>(s->data_size)},
                           {"records", s->summary.records},
+                          {"special", static_cast<qint64>(s->special)},
                           {"lines", lines}});
   } else {
     for (const std::string& l : backup::IdentificationText(report)) std::printf("%s\n", l.c_str());
