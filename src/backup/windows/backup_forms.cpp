@@ -248,14 +248,20 @@ TBackUpIdentifier::TBackUpIdentifier(QWidget* parent, const backup::TIdentificat
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   grid->setVerticalSpacing(2);
+  // A value that ends in a left-to-right mark (a path, a Latin name) is opened with one too,
+  // so that its slashes stay where they belong in a right-to-left line.
+  auto wrapped = [](const std::string& v) {
+    const std::string lrm(texts::kLRM);
+    return v.size() >= lrm.size() && v.compare(v.size() - lrm.size(), lrm.size(), lrm) == 0 ? lrm + v : v;
+  };
   int row = 0;
   for (const backup::TIdentLine& l : report.lines) {
-    auto* text = new QLabel(Q(l.caption + l.value), this);
+    auto* text = new QLabel(Q(l.caption + wrapped(l.value)), this);
     text->setObjectName(QString("lb_Line%1").arg(row));
     text->setMinimumHeight(18);
     grid->addWidget(text, row, 0);
     if (report.with_current) {
-      auto* current = new QLabel(Q(l.current), this);
+      auto* current = new QLabel(Q(wrapped(l.current)), this);
       current->setObjectName(QString("lb_Current%1").arg(row));
       grid->addWidget(current, row, 1);
     }
