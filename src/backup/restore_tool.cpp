@@ -422,6 +422,13 @@ bool TRestoreRun::UnpackAndMoveIn() {
       return false;
     }
   }
+  // The unpacked files reach the disk before any file of the database is replaced.
+  if (!platform::SyncFileSystem(staging, ec)) {
+    progress->Close();
+    platform::RemoveTree(staging, ec);
+    ShowError(IOErrorText(ec));
+    return false;
+  }
   std::vector<string> files;
   ListTree(staging, "", files);
   // Each file moved in; a file it replaces is set aside until every move has succeeded.

@@ -32,6 +32,19 @@ bool SyncDirectoryEntries(const std::string& dir, std::error_code& ec) {
   return ok;
 }
 
+bool SyncFileSystem(const std::string& path, std::error_code& ec) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  const bool ok = ::syncfs(fd) == 0;
+  if (!ok) ec.assign(errno, std::generic_category());
+  ::close(fd);
+  if (ok) ec.clear();
+  return ok;
+}
+
 std::optional<int64_t> ModificationTime(const std::string& path, std::error_code& ec) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {

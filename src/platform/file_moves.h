@@ -17,6 +17,9 @@ bool MoveFile(const std::string& from, const std::string& to, std::error_code& e
 // Flushes a directory's entries (the renames made in it) to disk.
 bool SyncDirectoryEntries(const std::string& dir, std::error_code& ec);
 
+// Flushes everything written to the file system that holds `path` to disk.
+bool SyncFileSystem(const std::string& path, std::error_code& ec);
+
 // A file's modification time (seconds since 1970), and setting it.
 std::optional<int64_t> ModificationTime(const std::string& path, std::error_code& ec);
 bool SetModificationTime(const std::string& path, int64_t seconds, std::error_code& ec);

@@ -6,7 +6,8 @@
 //                          MASK ("*.DEF", "*.*"), ignoring case; names are stored relative
 //                          to DIR
 //   -t ARCHIVE             read every member back and check it
-//   -o -d ARCHIVE DIR      unpack ARCHIVE into DIR, replacing files of the same names
+//   -o -d ARCHIVE DIR      unpack ARCHIVE into DIR, replacing files of the same names (the
+//                          caller flushes them to disk: a restore does it once for all)
 //
 // Exit status: 0 done; 1 bad command line; 2 a file could not be read or created; 3 the
 // archive is damaged; 4 the archive holds a member that is not a plain relative file name
@@ -82,7 +83,7 @@ int Create(const std::string& archive_path, const std::string& pattern) {
   archive* a = archive_write_new();
   archive_write_set_format_zip(a);
   archive_write_zip_set_compression_deflate(a);
-  archive_write_set_options(a, "zip:compression-level=6");
+  archive_write_set_options(a, "zip:compression-level=4");
   archive_write_set_bytes_in_last_block(a, 1);
   if (archive_write_open_filename(a, temporary.c_str()) != ARCHIVE_OK) {
     std::string why = archive_error_string(a) ? archive_error_string(a) : "";
@@ -299,11 +300,6 @@ int ReadArchive(const std::string& archive_path, const std::string* target_dir) 
         times[1].tv_sec = archive_entry_mtime(entry);
         times[1].tv_nsec = 0;
         futimens(out, times);
-        if (fsync(out) != 0) {
-          result = kFileError;
-          problem = "cannot flush " + rel;
-          ok = false;
-        }
       }
       if (close(out) != 0 && ok) {
         result = kFileError;
