@@ -52,7 +52,7 @@ class BackupCliTest : public CliServerTest {
   }
   // A new database with its initial files, some content of every group.
   std::string AddDatabase(int id, bool parent) {
-    const std::string dir = home_ / ("db" + std::to_string(id));
+    const std::string dir = home_ / ("db " + std::to_string(id));
     ChildResult r = RunAsAdmin({"db", "add", Address(), "--id", std::to_string(id), "--name-en",
                                 "DB" + std::to_string(id), "--path", dir});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -72,6 +72,8 @@ class BackupCliTest : public CliServerTest {
                                      std::to_string(id), "--to", to};
     args.insert(args.end(), more.begin(), more.end());
     env.emplace("TAVISK_PASSWORD", kPassword);
+    // The program directory (and so the work directory) with blanks and Persian letters.
+    env.emplace("ORVANE_PROGRAM_DIR", home_ / "برنامه و کار");
     return Run(args, env);
   }
   std::map<std::string, std::string> SetFiles(const std::string& dir) {
@@ -93,7 +95,7 @@ TEST_F(BackupCliTest, FullCycleIntoAnotherDatabase) {
   EXPECT_TRUE(set["verified"].toBool());
   EXPECT_EQ(set["targets"].toArray().size(), 2);
   EXPECT_EQ(set["archives"].toInt(), 6);
-  EXPECT_TRUE(fs::is_empty(home_ / "Temp")) << "the work directory is left clean";
+  EXPECT_TRUE(fs::is_empty(home_ / "برنامه و کار/Temp")) << "the work directory is left clean";
   // The copy has its own set identifier, the same archives.
   EXPECT_EQ(Slurp(sets_ + "/BACK.DAT"), Slurp(home_ / "copy/BACK.DAT"));
 
@@ -190,10 +192,13 @@ TEST_F(BackupCliTest, AFailingCompressorOrDiskLeavesTheOldSetIntact) {
   const std::string db = AddDatabase(64, false);
   ASSERT_EQ(Create(64, sets_).exit_code, 0);
   const auto old_set = SetFiles(sets_);
-  std::string noise(200000, '\0');
+  // Two archives that each stay below the file-size limit used below, together beyond it.
+  std::string noise(120000, '\0');
   std::mt19937 random(7);
   for (char& c : noise) c = static_cast<char>(random());
   Spit(db + "/MORE.DAT", noise);  // does not compress
+  for (char& c : noise) c = static_cast<char>(random());
+  Spit(db + "/MORE.SRC", noise);
   const std::string real = fs::path(ORVANE_CLI_BIN).parent_path().string();
   struct TCase {
     const char* what;
@@ -214,12 +219,24 @@ TEST_F(BackupCliTest, AFailingCompressorOrDiskLeavesTheOldSetIntact) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << r.err;
     EXPECT_TRUE(SetFiles(sets_) == old_set) << c.what;
   }
+  // The new set does not pass its test: a failed backup, the old set kept.
+  {
+    const std::string dir = FakeArchivers(home_ / "fake", "exec " + real + "/WCOMP.SYS \"$@\"",
+                                          "[ \"$1\" = -t ] && exit 9; exec " + real + "/WDCOMP.SYS \"$@\"");
+    ChildResult r = Create(64, sets_, {"--json"}, {{"ORVANE_ARCHIVER_DIR", dir}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("فايل پشتيبان پس از ايجاد بررسي شد و سالم نيست"), std::string::npos) << r.err;
+    EXPECT_FALSE(Json(r)["ok"].toBool());
+    EXPECT_TRUE(SetFiles(sets_) == old_set);
+  }
   // A file-size limit below the new BACK.DAT: the write fails, the old set stays.
   ChildResult r = RunChild("/usr/bin/prlimit",
                            {"--fsize=150000", ORVANE_CLI_BIN, "--yes", "backup", "create", Address(),
                             "--db", "64", "--to", sets_},
                            home_.path(), {{"ORVANE_PROGRAM_DIR", home_.path()}, {"TAVISK_PASSWORD", kPassword}});
-  EXPECT_NE(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.err.find("خطا در فشرده سازي"), std::string::npos) << "the archives fit; BACK.DAT does not";
+  EXPECT_NE(r.err.find("اشکال در ايجاد فايل پشتيبان"), std::string::npos) << r.err;
   EXPECT_TRUE(SetFiles(sets_) == old_set);
   // An old set of another database is never overwritten.
   AddDatabase(65, false);
