@@ -13,6 +13,7 @@
 #include "platform/directory.h"
 #include "platform/file_moves.h"
 #include "platform/files.h"
+#include "platform/free_space.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
@@ -223,6 +224,15 @@ bool TBackupTool::WriteCopy(const string& target_in) {
   if (!s) return fail(problem);
   if (total_ > kMaxDataSize) return fail(texts::kSetTooLarge);
 
+  // A target that cannot hold the new set beside the old one is refused before anything is
+  // written (a write that fails midway is caught below as well).
+  {
+    std::error_code space_ec;
+    const auto free = platform::FreeSpace(t, space_ec);
+    if (free && *free < total_ + kMaxSignatureSize + kEntrySize * entries_.size()) {
+      return fail(IOErrorText(std::make_error_code(std::errc::no_space_on_device)));
+    }
+  }
   const TSetPaths final_paths = SetPathsIn(t);
   const TSetPaths temp{NewName(final_paths.signature), NewName(final_paths.directory),
                        NewName(final_paths.data)};

@@ -11,8 +11,4 @@ namespace orv::platform {
 // Bytes available to this user on the file system of `path`; nullopt with ec on failure.
 std::optional<uint64_t> FreeSpace(const std::string& path, std::error_code& ec);
 
-// True when the two paths lie on one file system (a rename between them cannot fail for
-// crossing devices).
-bool SameFileSystem(const std::string& a, const std::string& b);
-
 }  // namespace orv::platform
