@@ -154,8 +154,10 @@ TBackUpDBs::TBackUpDBs(QWidget* parent) : QDialog(parent), list_(*this) {
     connect(a, &QAction::triggered, this, [this, slot] { RunCommand([&] { (this->*slot)(); }); });
   };
   add_button("tb_Add", texts::kAddOne, &TBackUpDBs::AddOne);
+  bar->actions().back()->setShortcut(QKeySequence(Qt::Key_Insert));
   add_button("tb_AddAll", texts::kAddAll, &TBackUpDBs::AddAll);
   add_button("tb_Delete", texts::kRemoveOne, &TBackUpDBs::RemoveOne);
+  bar->actions().back()->setShortcut(QKeySequence(Qt::Key_Delete));
   add_button("tb_Backup", texts::kBackupCaption, &TBackUpDBs::RunBackups);
   layout->addWidget(bar);
   grid_ = new QTableWidget(0, 2, this);
@@ -179,7 +181,7 @@ TBackUpDBs::TBackUpDBs(QWidget* parent) : QDialog(parent), list_(*this) {
   box_layout->addWidget(full);
   box_layout->addWidget(defs);
   layout->addWidget(box);
-  resize(520, 380);
+  resize(680, 380);
 }
 
 std::optional<std::string> TBackUpDBs::ChooseTarget(uint16_t db, const std::string& name) {
