@@ -251,10 +251,15 @@ TBackUpIdentifier::TBackUpIdentifier(QWidget* parent, const backup::TIdentificat
   auto* grid = new QGridLayout;
   grid->setVerticalSpacing(2);
   // A value that ends in a left-to-right mark (a path, a Latin name) is opened with one too,
-  // so that its slashes stay where they belong in a right-to-left line.
+  // and one that starts with one (the date) is closed with one, so that its slashes and
+  // blanks stay where they belong in a right-to-left line.
   auto wrapped = [](const std::string& v) {
     const std::string lrm(texts::kLRM);
-    return v.size() >= lrm.size() && v.compare(v.size() - lrm.size(), lrm.size(), lrm) == 0 ? lrm + v : v;
+    const bool ends = v.size() >= lrm.size() && v.compare(v.size() - lrm.size(), lrm.size(), lrm) == 0;
+    const bool starts = v.compare(0, lrm.size(), lrm) == 0;
+    if (ends) return lrm + v;
+    if (starts) return v + lrm;  // the date: its blanks stay inside the left-to-right run
+    return v;
   };
   int row = 0;
   for (const backup::TIdentLine& l : report.lines) {
