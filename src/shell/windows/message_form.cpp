@@ -137,9 +137,12 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType kind, TMsgDlgButtons
     }
   }
 
-  // The text, word-wrapped within half the screen's width.
+  // The text, word-wrapped within half the screen's width. Its lines may be parted by a
+  // carriage return alone, as well as by CR LF or LF.
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   const QRect text_rect = fm.boundingRect(QRect(0, 0, ScreenRect().width() / 2, 0),
-                                          Qt::TextWordWrap | Qt::TextExpandTabs, text);
+                                          Qt::TextWordWrap | Qt::TextExpandTabs, shown);
   bool has_icon = false;
   const QStyle::StandardPixmap icon = KindIcon(kind, &has_icon);
   const int icon_text_width = text_rect.width() + (has_icon ? kIconSize + h_spacing : 0);
@@ -162,7 +165,7 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType kind, TMsgDlgButtons
     image->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(kIconSize, kIconSize));
     place(image, QRect(h_margin, v_margin, kIconSize, kIconSize));
   }
-  auto* message = new QLabel(text, this);
+  auto* message = new QLabel(shown, this);
   message->setObjectName(QStringLiteral("Message"));
   message->setWordWrap(true);
   message->setTextFormat(Qt::PlainText);
