@@ -11,7 +11,8 @@
 //
 // Exit status: 0 done; 1 bad command line; 2 a file could not be read or created; 3 the
 // archive is damaged; 4 the archive holds a member that is not a plain relative file name
-// (absolute, "..", a backslash, a link or a device); 5 nothing matched MASK.
+// (a directory part, absolute, "..", a backslash, a link, a directory or a device); 5 nothing
+// matched MASK.
 #include <archive.h>
 #include <archive_entry.h>
 #include <dirent.h>
@@ -158,38 +159,13 @@ int Create(const std::string& archive_path, const std::string& pattern) {
   return kDone;
 }
 
-// A member name that unpacks inside the target directory: relative, no "." or ".."
-// component, no backslash, no empty component.
+// A member name that unpacks inside the target directory: one plain name, as the compressor
+// writes them (no directory part, no backslash, not "." or "..").
 bool PlainName(const char* name) {
-  if (!name || !*name || name[0] == '/') return false;
-  std::string_view n(name);
-  if (n.find('\\') != std::string_view::npos) return false;
-  if (n.back() == '/') n.remove_suffix(1);  // a directory member
-  size_t start = 0;
-  while (start <= n.size()) {
-    const size_t end = std::min(n.find('/', start), n.size());
-    const std::string_view part = n.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// Opens (creating when `create`) the directory `rel` below `root_fd`, component by
-// component, never following a link. -1 on failure.
-int OpenSubdirectory(int root_fd, const std::string& rel, bool create) {
-  int fd = dup(root_fd);
-  size_t start = 0;
-  while (fd >= 0 && start < rel.size()) {
-    const size_t end = std::min(rel.find('/', start), rel.size());
-    const std::string part = rel.substr(start, end - start);
-    start = end + 1;
-    if (create) mkdirat(fd, part.c_str(), 0755);
-    const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    close(fd);
-    fd = next;
-  }
-  return fd;
+  if (!name || !*name) return false;
+  const std::string_view n(name);
+  return n != "." && n != ".." && n.find('/') == std::string_view::npos &&
+         n.find('\\') == std::string_view::npos;
 }
 
 // Reads (and with `target_dir` unpacks) every member. The data is read in either case, so
@@ -227,37 +203,16 @@ int ReadArchive(const std::string& archive_path, const std::string* target_dir) 
     if (!name) name = archive_entry_pathname(entry);
     const mode_t type = archive_entry_filetype(entry);
     if (!PlainName(name) || archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
-        (type != AE_IFREG && type != AE_IFDIR)) {
+        type != AE_IFREG) {
       result = kUnsafe;
       problem = std::string("refused member ") + (name ? name : "(no name)");
       break;
     }
     ++members;
     std::string rel(name);
-    if (type == AE_IFDIR) {
-      if (target_dir) {
-        if (rel.back() == '/') rel.pop_back();
-        const int fd = OpenSubdirectory(root_fd, rel, true);
-        if (fd < 0) {
-          result = kFileError;
-          problem = "cannot create the directory " + rel;
-          break;
-        }
-        close(fd);
-      }
-      continue;
-    }
     int out = -1;
     if (target_dir) {
-      const size_t slash = rel.rfind('/');
-      const int parent = slash == std::string::npos ? dup(root_fd)
-                                                    : OpenSubdirectory(root_fd, rel.substr(0, slash), true);
-      const std::string leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
-      if (parent >= 0) {
-        out = openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                     0644);
-        close(parent);
-      }
+      out = openat(root_fd, rel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (out < 0) {
         result = kFileError;
         problem = "cannot create " + rel + ": " + std::strerror(errno);
