@@ -1,7 +1,286 @@
+// orvane-cli: backups. "backup create" captures each database on the server, writes its set
+// (verified before it replaces an old one) into the target directory and any further copies,
+// and releases it; "backup identify" shows what a set holds; "backup verify" and "backup
+// restore" run the checks and the decompressor as the windows do (restore asks before it
+// overwrites; --yes agrees).
+#include <signal.h>
+
+#include <cstdio>
+
+#include "backup/backup_set.h"
+#include "backup/backup_texts.h"
+#include "backup/backup_tool.h"
+#include "backup/identify.h"
+#include "backup/restore_tool.h"
+#include "backup/verify.h"
 #include "cli/cli.h"
+#include "databases/active_database.h"
+#include "databases/db_checks.h"
+#include "platform/files.h"
+#include "requests/dispatcher.h"
+#include "requests/operations.h"
+#include "text/display_text.h"
+#include "ui/messages.h"
 
 namespace orv::cli {
+namespace {
 
-std::vector<TCliCommand> BackupCommands() { return {}; }
+using backup::TIdentification;
+
+// A write beyond a file-size limit fails with an error to report instead of ending us.
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+int FailureStatus() {
+  const TRequestDispatcher* d = RequestDispatcher();
+  return d && d->FailedTransactions > 0 ? kExitUnreachable : kExitRefused;
+}
+
+bool ParseIds(const std::string& text, std::vector<uint16_t>& ids) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(',', start), text.size());
+    long long id = 0;
+    if (!ParseNumber(text.substr(start, end - start), 1, 65535, id)) return false;
+    ids.push_back(static_cast<uint16_t>(id));
+    start = end + 1;
+  }
+  return !ids.empty();
+}
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// Captures a database for the backup: its definition path proven with a fresh probe.
+bool Capture(uint16_t id) {
+  TServerDBInfo info;
+  if (GetDBInfo(1, id, info) != kDone) return false;
+  std::string path = AnsiToDisplay(info.DefinitionPath);
+  if (CheckDefinitionPath(path) != TPathState::kNotEmpty) {
+    ShowError("محل نصب پايگاه (هنگام تعريف) يافت نشد.");
+    return false;
+  }
+  std::optional<uint16_t> probe = WriteProbe(path);
+  if (!probe) return false;
+  return CaptureDatabase(1, id, *probe) == kDone;
+}
+
+int BackupCreate(TCliContext& context) {
+  const TCliOptions& o = context.options;
+  std::vector<uint16_t> ids;
+  const auto to = o.Value("to");
+  const std::string kind_text = o.Value("kind").value_or("full");
+  if (o.args.size() != 1 || !o.Value("db") || !ParseIds(*o.Value("db"), ids) || !to ||
+      (kind_text != "full" && kind_text != "definitions")) {
+    Fail("usage: orvane-cli backup create SERVER --db ID[,ID...] --to DIR "
+         "[--kind full|definitions] [--copy-to DIR...]");
+    return kExitUsage;
+  }
+  IgnoreFileSizeSignal();
+  const uint8_t kind = kind_text == "full" ? backup::kFullBackup : backup::kDefinitionsBackup;
+  auto login = context.Login();
+  if (!login->Ok()) return login->Status();
+  // One database: its set goes into DIR itself; several: each into DIR/ID/.
+  auto target_for = [&](const std::string& dir, uint16_t id) {
+    std::string t = WithSlash(dir);
+    if (ids.size() > 1) {
+      t += std::to_string(id) + "/";
+      std::error_code ec;
+      platform::EnsureDirectory(t, ec);
+    }
+    return t;
+  };
+  std::vector<uint16_t> captured;
+  int status = kExitDone;
+  for (uint16_t id : ids) {
+    if (!Capture(id)) {
+      status = FailureStatus();
+      break;
+    }
+    captured.push_back(id);
+  }
+  QJsonArray sets;
+  if (status == kExitDone) {
+    for (uint16_t id : ids) {
+      std::fprintf(stderr, "backup of database %u...\n", id);
+      backup::TBackupTool tool(id, kind, backup::WorkDirPath());
+      bool ok = tool.Make();
+      std::vector<std::string> written;
+      const std::vector<std::string> targets = [&] {
+        std::vector<std::string> t{target_for(*to, id)};
+        for (const std::string& c : o.Values("copy-to")) t.push_back(target_for(c, id));
+        return t;
+      }();
+      for (const std::string& t : targets) {
+        if (!ok) break;
+        ok = tool.WriteCopy(t);
+        if (ok) written.push_back(t);
+      }
+      ReleaseDatabase(1, id);
+      std::erase(captured, id);
+      QJsonArray dirs;
+      for (const std::string& w : written) dirs.append(Q(w));
+      QJsonObject set{{"db", id}, {"kind", Q(kind_text)}, {"archives", static_cast<int>(tool.Entries().size())},
+                      {"bytes", static_cast<qint64>(tool.TotalSize())}, {"targets", dirs},
+                      {"verified", ok}};
+      sets.append(set);
+      if (!o.json) {
+        std::printf("%u\t%s\t%zu archives\t%llu bytes\t%s\t%s\n", id, kind_text.c_str(),
+                    tool.Entries().size(), static_cast<unsigned long long>(tool.TotalSize()),
+                    ok ? "verified" : "FAILED", written.empty() ? "-" : written.front().c_str());
+      }
+      if (!ok) {
+        status = kExitRefused;
+        break;
+      }
+    }
+  }
+  for (uint16_t id : captured) ReleaseDatabase(1, id);
+  if (o.json) PrintJson(QJsonObject{{"sets", sets}, {"ok", status == kExitDone}});
+  return status;
+}
+
+int BackupIdentify(TCliContext& context) {
+  const TCliOptions& o = context.options;
+  if (o.args.size() != 1) {
+    Fail("usage: orvane-cli backup identify DIR");
+    return kExitUsage;
+  }
+  std::string problem;
+  auto s = backup::ReadSignatureForIdentification(o.args[0], problem);
+  if (!s) {
+    ShowError(problem);
+    return kExitRefused;
+  }
+  const TIdentification report = backup::BuildIdentification(*s, nullptr);
+  if (o.json) {
+    QJsonArray lines;
+    for (const std::string& l : backup::IdentificationText(report)) lines.append(Q(l));
+    PrintJson(QJsonObject{{"db", s->db_id},
+                          {"kind", s->kind == backup::kFullBackup ? "full" : "definitions"},
+                          {"date", Q(backup::DateCodeText(s->date_code))},
+                          {"complete", s->complete == 1},
+                          {"set_id", s->set_id},
+                          {"archives", static_cast<qint64>(s->entry_count)},
+                          {"bytes", static_cast<qint64>(s->data_size)},
+                          {"records", s->summary.records},
+                          {"special", static_cast<qint64>(s->special)},
+                          {"lines", lines}});
+  } else {
+    for (const std::string& l : backup::IdentificationText(report)) std::printf("%s\n", l.c_str());
+    std::printf("archives: %u, BACK.DAT: %u bytes\n", s->entry_count, s->data_size);
+  }
+  return kExitDone;
+}
+
+// The restore's windows on a terminal: the report and the parent list printed on standard
+// error; their questions answered as every question is.
+class TConsoleRestoreHost final : public backup::TRestoreHost {
+ public:
+  bool ShowIdentification(const TIdentification& report) override {
+    std::string question = report.question;
+    TIdentification lines = report;
+    lines.question.clear();
+    for (const std::string& l : backup::IdentificationText(lines)) std::fprintf(stderr, "%s\n", l.c_str());
+    return ShowMessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+  }
+  bool ShowParentList(const std::vector<backup::TParentRow>& rows, bool allow_confirm) override {
+    for (const backup::TParentRow& r : rows) std::fprintf(stderr, "%u\t%s\n", r.tag, r.name.c_str());
+    if (!allow_confirm) return false;
+    return ShowMessageDlg(std::string(backup::texts::kConfirmRestore) + "?",
+                          TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+  }
+};
+
+int RestoreOrVerify(TCliContext& context, backup::TRestoreMode mode) {
+  const TCliOptions& o = context.options;
+  long long id = 0;
+  const bool restore = mode == backup::TRestoreMode::kRestore;
+  if (o.args.size() != 2 || (restore && !o.Value("db")) ||
+      (o.Value("db") && !ParseNumber(*o.Value("db"), 1, 65535, id))) {
+    Fail(restore ? "usage: orvane-cli backup restore SERVER DIR --db ID [--path DIR]"
+                 : "usage: orvane-cli backup verify SERVER DIR [--db ID]");
+    return kExitUsage;
+  }
+  IgnoreFileSizeSignal();
+  if (!restore && id != 0) {
+    std::string problem;
+    auto s = backup::ReadSignatureForIdentification(o.args[1], problem);
+    if (s && s->db_id != id) {
+      Fail("the set in " + o.args[1] + " is of database " + std::to_string(s->db_id));
+      return kExitRefused;
+    }
+  }
+  auto login = context.Login();
+  if (!login->Ok()) return login->Status();
+  backup::TRestoreOptions options;
+  options.mode = mode;
+  options.set_dir = o.args[1];
+  options.db = static_cast<uint16_t>(id);
+  TConsoleRestoreHost host;
+  if (!restore) return backup::RunRestore(options, host) ? kExitDone : FailureStatus();
+  if (!OpenDatabaseForAdmin(static_cast<int32_t>(id), o.Value("path"))) return FailureStatus();
+  options.db_dir = RequestDispatcher()->OpenDBPath;
+  const bool ok = backup::RunRestore(options, host);
+  CloseDatabaseForAdmin(static_cast<int32_t>(id));
+  if (ok) {
+    if (o.json) {
+      PrintJson(QJsonObject{{"db", static_cast<int>(id)}, {"restored", true}});
+    } else {
+      std::printf("database %lld restored from %s\n", id, o.args[1].c_str());
+    }
+  }
+  return ok ? kExitDone : FailureStatus();
+}
+
+int BackupVerify(TCliContext& context) {
+  const int status = RestoreOrVerify(context, backup::TRestoreMode::kVerify);
+  if (status == kExitDone) {
+    if (context.options.json) {
+      PrintJson(QJsonObject{{"verified", true}});
+    } else {
+      std::printf("%s verified\n", context.options.args[1].c_str());
+    }
+  }
+  return status;
+}
+
+int BackupRestore(TCliContext& context) {
+  return RestoreOrVerify(context, backup::TRestoreMode::kRestore);
+}
+
+}  // namespace
+
+std::vector<TCliCommand> BackupCommands() {
+  return {
+      {"backup create", "SERVER",
+       "Backs up databases: each is captured on the server, its files packed by the compressor "
+       "into a backup set in --to DIR (DIR/ID/ for several databases) and any --copy-to "
+       "directories, every set read back and tested before it replaces an old one, and the "
+       "database released. A set that fails its test is a failed backup.",
+       {{"db", "ID[,ID...]", "The databases to back up."},
+        {"to", "DIR", "The target directory."},
+        {"kind", "full|definitions", "Every file group (default) or the definition files only."},
+        {"copy-to", "DIR", "A further copy of the same set (may be given more than once)."}},
+       &BackupCreate},
+      {"backup identify", "DIR",
+       "Shows what the backup set in DIR holds: database, kind, date, the database's state and "
+       "the set's size. No server is needed.",
+       {},
+       &BackupIdentify},
+      {"backup verify", "SERVER DIR",
+       "Checks the backup set in DIR and tests every archive through the decompressor.",
+       {{"db", "ID", "The database the set must be of."}},
+       &BackupVerify},
+      {"backup restore", "SERVER DIR",
+       "Restores the backup set in DIR onto database ID after every check and every archive's "
+       "test; the files are unpacked aside and moved in only when all are there. Asks as the "
+       "window does (--yes agrees).",
+       {{"db", "ID", "The database to restore onto."},
+        {"path", "DIR", "The database directory as this station reaches it."}},
+       &BackupRestore},
+  };
+}
 
 }  // namespace orv::cli

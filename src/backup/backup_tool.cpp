@@ -1,0 +1,341 @@
+#include "backup/backup_tool.h"
+
+#include <signal.h>
+
+#include "backup/archivers.h"
+#include "backup/backup_texts.h"
+#include "backup/db_summary.h"
+#include "backup/set_files.h"
+#include "backup/verify.h"
+#include "databases/db_common.h"
+#include "platform/db_directory.h"
+#include "platform/diagnostics.h"
+#include "platform/directory.h"
+#include "platform/file_moves.h"
+#include "platform/files.h"
+#include "platform/free_space.h"
+#include "requests/dispatcher.h"
+#include "requests/operations.h"
+#include "text/display_text.h"
+#include "ui/io_error.h"
+#include "ui/messages.h"
+
+namespace orv::backup {
+
+using std::string;
+
+TSessionSource ConnectedSource() {
+  TSessionSource s;
+  TRequestDispatcher* d = RequestDispatcher();
+  if (!d) return s;
+  if (const TRDServerEntry* e = d->Server(1)) {
+    s.server_kind = e->ServerKind;
+    s.server_name = e->MachineName;
+    s.centre_f = e->NameF;
+    s.centre_e = e->NameE;
+  }
+  return s;
+}
+
+string NormalisedDirectory(const string& path) {
+  string p = platform::AbsolutePath(path);
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+TBackupTool::TBackupTool(uint16_t db, uint8_t kind, string work_dir)
+    : db_(db), kind_(kind), work_dir_(std::move(work_dir)) {}
+
+TBackupTool::~TBackupTool() = default;
+
+bool TBackupTool::Make() {
+  if (GetDBInfo(1, db_, info_) != kDone) return false;
+  db_dir_ = NormalisedDirectory(AnsiToDisplay(info_.DefinitionPath));
+  if (work_dir_.empty() || work_dir_.back() != '/') work_dir_ += '/';
+  if (ShowMessageDlg(string(texts::kConfirmBackup) + db_dir_ + string(texts::kLRM),
+                     TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
+    return false;
+  }
+  std::error_code ec;
+  platform::EnsureDirectory(work_dir_, ec);
+  if (!marker_.Claim(work_dir_)) {
+    ShowError(texts::kNoMarker);
+    return false;
+  }
+  return BuildArchives();
+}
+
+bool TBackupTool::BuildArchives() {
+  struct TGroupRun {
+    TFileGroup group;
+    string archive;
+    string pattern;
+  };
+  std::vector<TGroupRun> runs;
+  int k = 0;
+  for (const TFileGroup& g : FileGroups(kind_)) {
+    // The group's directory whatever the case of its name; regular files only.
+    const string dir = g.subdir.empty() ? db_dir_
+                                        : platform::FindInDirectory(db_dir_, g.subdir) + "/";
+    std::vector<platform::DirEntry> list;
+    std::error_code ec;
+    if (!platform::ListDirectory(dir, list, ec)) continue;
+    bool any = false;
+    for (const platform::DirEntry& e : list) {
+      if (e.is_regular && !e.is_link && MatchesMask(e.name, g.mask)) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) continue;
+    ++k;
+    runs.push_back({g, work_dir_ + ArchiveName(g.extension, k, marker_.Suffix()),
+                    dir + string(g.mask)});
+  }
+  if (runs.empty()) {
+    ShowError(texts::kNothingToSave);
+    return false;
+  }
+  std::vector<platform::ProcessSpec> specs;
+  for (const TGroupRun& r : runs) specs.push_back(CompressSpec(r.archive, r.pattern));
+  const std::vector<platform::ProcessResult> results =
+      platform::RunProcesses(specs, ArchiverParallelism());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const TGroupRun& r = runs[i];
+    if (results[i].start_error == ECANCELED) continue;  // not started after another failed
+    if (!ArchiveWritten(results[i], r.archive)) {
+      string detail = DetailLine(TArchiver::kCompressor, results[i]);
+      if (results[i].Succeeded()) detail = string(texts::kEmptyArchive) + r.archive;
+      ShowError(string(texts::kCompressFailed) + db_dir_ + string(r.group.pattern) + ")" + "\r" +
+                detail);
+      return false;
+    }
+  }
+  for (const TGroupRun& r : runs) {
+    if (results[&r - runs.data()].start_error == ECANCELED) return false;
+    std::error_code ec;
+    const auto size = platform::FileSize(r.archive, ec);
+    const auto mtime = platform::ModificationTime(r.archive, ec);
+    if (!size || !mtime) {
+      ShowError(IOErrorText(ec));
+      return false;
+    }
+    if (*size > kMaxDataSize || total_ + *size > kMaxDataSize) {
+      ShowError(texts::kSetTooLarge);
+      return false;
+    }
+    TArchiveEntry e;
+    e.name = platform::BaseName(r.archive);
+    e.subdir = string(r.group.field);
+    e.size = static_cast<uint32_t>(*size);
+    e.first = 1;
+    e.date_time = ToDosDateTime(*mtime);
+    e.attributes = 0x20;
+    entries_.push_back(e);
+    total_ += *size;
+  }
+  return true;
+}
+
+std::optional<TSignature> TBackupTool::NewSignature(string& problem) {
+  TSignature s;
+  s.magic = string(kMagic);
+  s.volume = 1;
+  s.complete = 1;
+  s.set_id = static_cast<uint16_t>(platform::RandomBelow(50000));
+  s.kind = kind_;
+  s.date_code = TodayDateCode();
+  const TSessionSource src = ConnectedSource();
+  s.server_kind = src.server_kind;
+  s.server_name = src.server_name;
+  s.centre_f = src.centre_f;
+  s.centre_e = src.centre_e;
+  s.db_id = db_;
+  s.edb_name = info_.LatinName;
+  s.fdb_name = info_.PersianName;
+  s.db_path = info_.ServerPath;
+  s.dos_path = DisplayToAnsi(db_dir_);
+  s.is_parent = info_.IsParent;
+  s.special = info_.SpecialNumber;
+  auto summary = ReadSummaryForBackup(db_dir_, problem);
+  if (!summary) return std::nullopt;
+  s.summary = std::move(*summary);
+  return s;
+}
+
+bool TBackupTool::CheckOldSet(const string& t) {
+  const TSignatureRead old = ReadSignatureFile(t + string(kSignatureFile));
+  if (old.open == TOpenResult::kNotFound) return true;
+  if (old.open == TOpenResult::kPathNotFound) {
+    ShowError(string(texts::kWrongPathPrefix) + t + string(texts::kWrongPathSuffix));
+    return false;
+  }
+  if (old.open != TOpenResult::kOk) {
+    ShowError(string(texts::kAccessError) + t + "BACK.SGN");
+    return false;
+  }
+  const std::span<const uint8_t> b(old.bytes);
+  const TSignatureProblem p = CheckSignature(b);
+  if (p == TSignatureProblem::kShort || p == TSignatureProblem::kMagic) return true;
+  if (b[sgn::kKind] == kind_ && p == TSignatureProblem::kSize) return true;
+  const TSignature s = DecodeSignature(b);
+  const string lrm(texts::kLRM);
+  if (s.kind != kFullBackup && s.kind != kDefinitionsBackup) {
+    ShowError(string("اطلاعات موجود در") + "\" " + t + lrm + string(texts::kOldSetNotOurs) + "\"");
+    return false;
+  }
+  if (s.db_id != db_) {
+    ShowError(string(texts::kOldSetPrefix) + t + lrm + string(texts::kOldSetOtherDatabase));
+    return false;
+  }
+  if (s.kind == kFullBackup && kind_ == kDefinitionsBackup) {
+    ShowError(t + lrm + string(texts::kOldSetWasFull));
+    return false;
+  }
+  if (s.kind == kDefinitionsBackup && kind_ == kFullBackup) {
+    ShowError(t + lrm + string(texts::kOldSetWasDefinitions));
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The names a copy is written under until it is complete, and the old set's while it is
+// set aside.
+string NewName(const string& path) { return path + ".new"; }
+string OldName(const string& path) { return path + ".old"; }
+
+}  // namespace
+
+bool TBackupTool::WriteCopy(const string& target_in) {
+  const string t = target_in.empty() || target_in.back() == '/' ? target_in : target_in + "/";
+  std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
+  progress->ShowProgress(texts::kCreating, false);
+  auto fail = [&](std::string_view text) {
+    progress->Close();
+    if (!text.empty()) ShowError(text);
+    ShowError(texts::kSetFailed);
+    return false;
+  };
+  if (!CheckOldSet(t)) return fail("");
+  string problem;
+  std::optional<TSignature> s = NewSignature(problem);
+  if (!s) return fail(problem);
+  if (total_ > kMaxDataSize) return fail(texts::kSetTooLarge);
+
+  // A target that cannot hold the new set beside the old one is refused before anything is
+  // written (a write that fails midway is caught below as well).
+  {
+    std::error_code space_ec;
+    const auto free = platform::FreeSpace(t, space_ec);
+    if (free && *free < total_ + kMaxSignatureSize + kEntrySize * entries_.size()) {
+      return fail(IOErrorText(std::make_error_code(std::errc::no_space_on_device)));
+    }
+  }
+  const TSetPaths final_paths = SetPathsIn(t);
+  const TSetPaths temp{NewName(final_paths.signature), NewName(final_paths.directory),
+                       NewName(final_paths.data)};
+  auto remove_temp = [&] {
+    std::error_code ec;
+    platform::RemoveFile(temp.signature, ec);
+    platform::RemoveFile(temp.directory, ec);
+    platform::RemoveFile(temp.data, ec);
+  };
+  std::error_code ec;
+  // BACK.DAT: the archives end to end.
+  {
+    platform::File dat = platform::File::Create(temp.data, ec);
+    if (!dat.IsOpen()) {
+      remove_temp();
+      return fail(string(texts::kCreateError) + t + "BACK.DAT");
+    }
+    uint64_t position = 0;
+    std::vector<TArchiveEntry> entries = entries_;
+    std::vector<uint8_t> dir_bytes;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      TArchiveEntry& e = entries[i];
+      platform::File in = platform::File::OpenRead(work_dir_ + e.name, ec);
+      if (!in.IsOpen() || !platform::CopyFileRange(in, 0, dat, position, e.size, ec)) {
+        remove_temp();
+        return fail(IOErrorText(ec));
+      }
+      e.position = static_cast<uint32_t>(position);
+      position += e.size;
+      std::vector<uint8_t> b = EncodeEntry(e);
+      dir_bytes.insert(dir_bytes.end(), b.begin(), b.end());
+      progress->SetPosition(static_cast<int>((i + 1) * 100 / entries.size()));
+      progress->ProcessEvents();
+    }
+    if (!dat.Sync(ec)) {
+      remove_temp();
+      return fail(IOErrorText(ec));
+    }
+    s->entry_count = static_cast<uint32_t>(entries.size());
+    s->data_size = static_cast<uint32_t>(position);
+    platform::File dir = platform::File::Create(temp.directory, ec);
+    if (!dir.IsOpen() || !dir.WriteAt(0, dir_bytes.data(), dir_bytes.size(), ec) || !dir.Sync(ec)) {
+      remove_temp();
+      return fail(IOErrorText(ec));
+    }
+    const std::vector<uint8_t> sig = EncodeSignature(*s);
+    platform::File sg = platform::File::Create(temp.signature, ec);
+    if (!sg.IsOpen()) {
+      remove_temp();
+      return fail(string(texts::kCreateError) + t + "BACK.SGN");
+    }
+    if (!sg.WriteAt(0, sig.data(), sig.size(), ec) || !sg.Sync(ec)) {
+      remove_temp();
+      return fail(IOErrorText(ec));
+    }
+  }
+  // Read back and tested before it replaces anything.
+  const TVerifyOutcome verified = VerifySetFiles(temp, work_dir_, marker_.Suffix());
+  if (!verified.ok) {
+    remove_temp();
+    progress->Close();
+    ShowError(string(texts::kVerifyFailed) + "\r" + verified.detail);
+    return false;
+  }
+  // The old set aside, the new one in (its signature last), the old one deleted.
+  const string files[3][2] = {{final_paths.signature, temp.signature},
+                              {final_paths.directory, temp.directory},
+                              {final_paths.data, temp.data}};
+  std::vector<int> aside;
+  for (int i = 0; i < 3; ++i) {
+    if (!platform::FileExists(files[i][0])) continue;
+    if (!platform::MoveFile(files[i][0], OldName(files[i][0]), ec)) {
+      for (int j : aside) platform::MoveFile(OldName(files[j][0]), files[j][0], ec);
+      remove_temp();
+      return fail(IOErrorText(ec));
+    }
+    aside.push_back(i);
+  }
+  for (int i : {2, 1, 0}) {
+    if (!platform::MoveFile(files[i][1], files[i][0], ec)) {
+      const std::error_code why = ec;
+      for (int j : {2, 1, 0}) platform::RemoveFile(files[j][0], ec);
+      for (int j : aside) platform::MoveFile(OldName(files[j][0]), files[j][0], ec);
+      remove_temp();
+      return fail(IOErrorText(why));
+    }
+  }
+  platform::SyncDirectoryEntries(t, ec);
+  for (int j : aside) platform::RemoveFile(OldName(files[j][0]), ec);
+  last_set_id_ = s->set_id;
+  progress->Close();
+  return true;
+}
+
+bool BackUpDatabase(uint16_t db, uint8_t kind, const string& target,
+                    const std::vector<string>& copies) {
+  TBackupTool tool(db, kind, WorkDirPath());
+  if (!tool.Make()) return false;
+  if (!tool.WriteCopy(target)) return false;
+  for (const string& c : copies) {
+    if (!tool.WriteCopy(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace orv::backup

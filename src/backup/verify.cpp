@@ -1,0 +1,81 @@
+#include "backup/verify.h"
+
+#include <errno.h>
+
+#include "backup/archivers.h"
+#include "platform/files.h"
+#include "ui/io_error.h"
+
+namespace orv::backup {
+
+std::string WorkDirPath() {
+  std::string w = platform::WorkDirectory();
+  if (w.empty() || w.back() != '/') w += '/';
+  return w;
+}
+
+bool TestArchives(const std::vector<std::string>& archives, size_t& failed, std::string& detail) {
+  std::vector<platform::ProcessSpec> specs;
+  for (const std::string& a : archives) specs.push_back(TestSpec(a));
+  const std::vector<platform::ProcessResult> results =
+      platform::RunProcesses(specs, ArchiverParallelism());
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (results[i].start_error == ECANCELED) continue;
+    if (!results[i].Succeeded()) {
+      failed = i;
+      detail = DetailLine(TArchiver::kDecompressor, results[i]);
+      return false;
+    }
+  }
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].Succeeded()) {
+      failed = i;
+      detail = DetailLine(TArchiver::kDecompressor, results[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+TVerifyOutcome VerifySetFiles(const TSetPaths& paths, const std::string& work_dir,
+                              const std::string& suffix) {
+  TVerifyOutcome out;
+  const TSignatureRead read = ReadSignatureFile(paths.signature);
+  if (read.open != TOpenResult::kOk || CheckSignature(read.bytes) != TSignatureProblem::kNone) {
+    out.detail = "BACK.SGN";
+    return out;
+  }
+  const TSignature s = DecodeSignature(read.bytes);
+  std::string problem;
+  auto entries = ReadDirectoryFile(paths, s, problem);
+  if (!entries) {
+    out.detail = problem;
+    return out;
+  }
+  std::vector<std::string> copies;
+  auto cleanup = [&] {
+    std::error_code ec;
+    for (const std::string& c : copies) platform::RemoveFile(c, ec);
+  };
+  for (const TArchiveEntry& e : *entries) {
+    const std::string copy = work_dir + "V" + WithRunSuffix(e.name, suffix);
+    copies.push_back(copy);
+    std::error_code ec;
+    if (!CopyArchiveOut(paths.data, e, copy, ec)) {
+      out.detail = e.name + ": " + IOErrorText(ec);
+      cleanup();
+      return out;
+    }
+  }
+  size_t failed = 0;
+  if (!TestArchives(copies, failed, out.detail)) {
+    out.detail = (*entries)[failed].name + "\r" + out.detail;
+    cleanup();
+    return out;
+  }
+  cleanup();
+  out.ok = true;
+  return out;
+}
+
+}  // namespace orv::backup

@@ -1,0 +1,372 @@
+#include "backup/windows/backup_forms.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "backup/backup_set.h"
+#include "backup/backup_texts.h"
+#include "backup/identify.h"
+#include "databases/db_common.h"
+#include "shell/session.h"
+#include "requests/dispatcher.h"
+#include "text/display_text.h"
+#include "ui/messages.h"
+
+namespace orv {
+
+namespace texts = backup::texts;
+
+namespace {
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+// ---- TBckUpPath ----
+
+TBckUpPath::TBckUpPath(QWidget* parent, const QString& caption, std::optional<uint16_t> db,
+                       const QString& name)
+    : QDialog(parent) {
+  setObjectName("TBckUpPath");
+  setWindowTitle(caption);
+  setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(this);
+  if (db) {
+    auto* number = new QLabel(QString::number(*db), this);
+    number->setObjectName("lb_DBID");
+    auto* db_name = new QLabel(name, this);
+    db_name->setObjectName("lb_DBName");
+    layout->addWidget(number);
+    layout->addWidget(db_name);
+  }
+  auto* label = new QLabel(Q(texts::kPathLabel), this);
+  label->setObjectName("lb_Path");
+  layout->addWidget(label);
+  model_ = new QFileSystemModel(this);
+  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  model_->setRootPath(QDir::rootPath());
+  tree_ = new QTreeView(this);
+  tree_->setObjectName("dl_Directory");
+  tree_->setModel(model_);
+  tree_->setLayoutDirection(Qt::LeftToRight);
+  for (int c = 1; c < model_->columnCount(); ++c) tree_->hideColumn(c);
+  tree_->header()->hide();
+  layout->addWidget(tree_);
+  auto* buttons = new QDialogButtonBox(this);
+  auto* ok = buttons->addButton(Q(texts::kOK), QDialogButtonBox::AcceptRole);
+  ok->setObjectName("bt_OK");
+  auto* cancel = buttons->addButton(Q(texts::kCancel), QDialogButtonBox::RejectRole);
+  cancel->setObjectName("bt_Cancel");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  resize(420, 420);
+  SelectDirectory(QDir::homePath());
+}
+
+void TBckUpPath::SelectDirectory(const QString& dir) {
+  const QModelIndex index = model_->index(dir);
+  tree_->setCurrentIndex(index);
+  tree_->scrollTo(index);
+  tree_->expand(index);
+}
+
+std::string TBckUpPath::Directory() const {
+  std::string d = model_->filePath(tree_->currentIndex()).toStdString();
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
+}
+
+std::optional<std::string> ChooseBackupDirectory(QWidget* parent, const QString& caption,
+                                                 std::optional<uint16_t> db, const QString& name) {
+  TBckUpPath picker(parent, caption, db, name);
+  if (picker.exec() != QDialog::Accepted) return std::nullopt;
+  return picker.Directory();
+}
+
+// ---- TBackUpAddMultyDB ----
+
+TBackUpAddMultyDB::TBackUpAddMultyDB(QWidget* parent) : QDialog(parent) {
+  setObjectName("TBackUpAddMultyDB");
+  setWindowTitle(Q(texts::kPickerCaption));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(this);
+  list_ = new QListWidget(this);
+  list_->setObjectName("clb_DBs");
+  if (TRequestDispatcher* d = RequestDispatcher()) {
+    for (const TRDDBEntry& e : d->TheRDDBList) {
+      auto* item = new QListWidgetItem(Q(ServerTextToDisplay(e.Name2.empty() ? e.Name1 : e.Name2)), list_);
+      item->setData(Qt::UserRole, e.DBID);
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Unchecked);
+    }
+  }
+  layout->addWidget(list_);
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(Q(texts::kOK), QDialogButtonBox::AcceptRole)->setObjectName("bt_OK");
+  buttons->addButton(Q(texts::kCancel), QDialogButtonBox::RejectRole)->setObjectName("bt_Cancel");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  resize(320, 360);
+}
+
+std::vector<uint16_t> TBackUpAddMultyDB::Checked() const {
+  std::vector<uint16_t> ids;
+  for (int i = 0; i < list_->count(); ++i) {
+    if (list_->item(i)->checkState() == Qt::Checked) {
+      ids.push_back(static_cast<uint16_t>(list_->item(i)->data(Qt::UserRole).toUInt()));
+    }
+  }
+  return ids;
+}
+
+void TBackUpAddMultyDB::accept() {
+  if (Checked().empty()) {
+    ShowError(texts::kNoneChecked);
+    return;
+  }
+  QDialog::accept();
+}
+
+// ---- TBackUpDBs ----
+
+TBackUpDBs::TBackUpDBs(QWidget* parent) : QDialog(parent), list_(*this) {
+  setObjectName("TBackUpDBs");
+  setWindowTitle(Q(texts::kBackupCaption));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QToolBar(this);
+  auto add_button = [&](const char* name, std::string_view text, void (TBackUpDBs::*slot)()) {
+    QAction* a = bar->addAction(Q(text));
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, slot] { RunCommand([&] { (this->*slot)(); }); });
+  };
+  add_button("tb_Add", texts::kAddOne, &TBackUpDBs::AddOne);
+  bar->actions().back()->setShortcut(QKeySequence(Qt::Key_Insert));
+  add_button("tb_AddAll", texts::kAddAll, &TBackUpDBs::AddAll);
+  add_button("tb_Delete", texts::kRemoveOne, &TBackUpDBs::RemoveOne);
+  bar->actions().back()->setShortcut(QKeySequence(Qt::Key_Delete));
+  add_button("tb_Backup", texts::kBackupCaption, &TBackUpDBs::RunBackups);
+  layout->addWidget(bar);
+  grid_ = new QTableWidget(0, 2, this);
+  grid_->setObjectName("cds_BackUp");
+  grid_->setHorizontalHeaderLabels({"bu_DBID", "bu_DbName"});
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(grid_);
+  auto* box = new QGroupBox(Q(texts::kKindCaption), this);
+  box->setObjectName("rg_Kind");
+  auto* box_layout = new QHBoxLayout(box);
+  kind_ = new QButtonGroup(this);
+  auto* full = new QRadioButton(Q(texts::kKindFull), box);
+  full->setObjectName("rb_Full");
+  full->setChecked(true);
+  auto* defs = new QRadioButton(Q(texts::kKindDefinitions), box);
+  defs->setObjectName("rb_Definitions");
+  kind_->addButton(full, backup::kFullBackup);
+  kind_->addButton(defs, backup::kDefinitionsBackup);
+  box_layout->addWidget(full);
+  box_layout->addWidget(defs);
+  layout->addWidget(box);
+  resize(680, 380);
+}
+
+std::optional<std::string> TBackUpDBs::ChooseTarget(uint16_t db, const std::string& name) {
+  return ChooseBackupDirectory(this, Q(texts::kPathCaption), db, Q(name));
+}
+
+void TBackUpDBs::Refill() {
+  grid_->setRowCount(static_cast<int>(list_.Rows().size()));
+  int i = 0;
+  for (const backup::TBackupRow& r : list_.Rows()) {
+    grid_->setItem(i, 0, new QTableWidgetItem(QString::number(r.bu_DBID)));
+    grid_->setItem(i, 1, new QTableWidgetItem(Q(r.bu_DbName)));
+    ++i;
+  }
+}
+
+void TBackUpDBs::AddDatabases(const std::vector<uint16_t>& ids) {
+  list_.AddDatabases(ids);
+  Refill();
+}
+
+void TBackUpDBs::AddOne() {
+  RefreshSessionDBList();
+  TBackUpAddMultyDB picker(this);
+  if (picker.exec() != QDialog::Accepted) return;
+  AddDatabases(picker.Checked());
+}
+
+void TBackUpDBs::AddAll() {
+  list_.AddAll();
+  Refill();
+}
+
+void TBackUpDBs::RemoveOne() {
+  const int row = grid_->currentRow();
+  if (row < 0) return;
+  if (ShowMessageDlg(texts::kConfirmRemove, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  list_.Remove(static_cast<size_t>(row));
+  Refill();
+}
+
+void TBackUpDBs::RunBackups() {
+  struct TRefill {
+    TBackUpDBs* w;
+    ~TRefill() { w->Refill(); }
+  } refill{this};
+  list_.Run(static_cast<uint8_t>(kind_->checkedId()));
+  if (list_.Rows().empty()) QDialog::accept();
+}
+
+void TBackUpDBs::reject() {
+  if (!list_.Rows().empty() &&
+      ShowMessageDlg(texts::kConfirmLeave, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
+    return;
+  }
+  QDialog::reject();
+}
+
+// ---- TBackUpIdentifier ----
+
+TBackUpIdentifier::TBackUpIdentifier(QWidget* parent, const backup::TIdentification& report)
+    : QDialog(parent) {
+  setObjectName("TBackUpIdentifier");
+  setWindowTitle(Q(texts::kIdentifierCaption));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  grid->setVerticalSpacing(2);
+  // A value that ends in a left-to-right mark (a path, a Latin name) is opened with one too,
+  // and one that starts with one (the date) is closed with one, so that its slashes and
+  // blanks stay where they belong in a right-to-left line.
+  auto wrapped = [](const std::string& v) {
+    const std::string lrm(texts::kLRM);
+    const bool ends = v.size() >= lrm.size() && v.compare(v.size() - lrm.size(), lrm.size(), lrm) == 0;
+    const bool starts = v.compare(0, lrm.size(), lrm) == 0;
+    if (ends) return lrm + v;
+    if (starts) return v + lrm;  // the date: its blanks stay inside the left-to-right run
+    return v;
+  };
+  int row = 0;
+  for (const backup::TIdentLine& l : report.lines) {
+    auto* text = new QLabel(Q(l.caption + wrapped(l.value)), this);
+    text->setObjectName(QString("lb_Line%1").arg(row));
+    text->setMinimumHeight(18);
+    grid->addWidget(text, row, 0);
+    if (report.with_current) {
+      auto* current = new QLabel(Q(wrapped(l.current)), this);
+      current->setObjectName(QString("lb_Current%1").arg(row));
+      grid->addWidget(current, row, 1);
+    }
+    ++row;
+  }
+  layout->addLayout(grid);
+  if (!report.question.empty()) {
+    auto* q = new QLabel(Q(report.question).replace('\r', '\n'), this);
+    q->setObjectName("lb_Question");
+    q->setWordWrap(true);
+    layout->addWidget(q);
+  }
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(Q(texts::kOK), QDialogButtonBox::AcceptRole)->setObjectName("bt_OK");
+  if (!report.question.empty()) {
+    buttons->addButton(Q(texts::kCancel), QDialogButtonBox::RejectRole)->setObjectName("bt_Cancel");
+  }
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  setFixedWidth(report.with_current ? 640 : 420);
+  setMinimumHeight(20 * static_cast<int>(report.lines.size()) + 100);
+}
+
+// ---- TBackupParentList ----
+
+TBackupParentList::TBackupParentList(QWidget* parent, const std::vector<backup::TParentRow>& rows,
+                                     bool allow_confirm)
+    : QDialog(parent) {
+  setObjectName("TBackupParentList");
+  setWindowTitle(Q(texts::kParentListCaption));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QTableWidget(static_cast<int>(rows.size()), 2, this);
+  grid->setObjectName("grd_Parents");
+  grid->setHorizontalHeaderLabels({Q(texts::kParentNameColumn), Q(texts::kParentTagColumn)});
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(Q(rows[i].name)));
+    grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(QString::number(rows[i].tag)));
+  }
+  layout->addWidget(grid);
+  auto* buttons = new QDialogButtonBox(this);
+  auto* confirm = buttons->addButton(Q(texts::kConfirmRestore), QDialogButtonBox::AcceptRole);
+  confirm->setObjectName("bt_Confirm");
+  confirm->setVisible(allow_confirm);
+  buttons->addButton(Q(texts::kLeave), QDialogButtonBox::RejectRole)->setObjectName("bt_Leave");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  resize(420, 320);
+}
+
+bool TRestoreWindows::ShowIdentification(const backup::TIdentification& report) {
+  TBackUpIdentifier window(parent_, report);
+  return window.exec() == QDialog::Accepted;
+}
+
+bool TRestoreWindows::ShowParentList(const std::vector<backup::TParentRow>& rows, bool allow_confirm) {
+  TBackupParentList window(parent_, rows, allow_confirm);
+  return window.exec() == QDialog::Accepted && allow_confirm;
+}
+
+// ---- the menu commands ----
+
+void ShowBackupList(QWidget* parent) {
+  RequireConnected();
+  TBackUpDBs window(parent);
+  window.exec();
+}
+
+void ShowIdentification(QWidget* parent) {
+  RequireConnected();
+  auto dir = ChooseBackupDirectory(parent, Q(texts::kIdentifyCaption));
+  if (!dir) return;
+  std::string problem;
+  auto s = backup::ReadSignatureForIdentification(*dir, problem);
+  if (!s) ShowErrorAndAbort(problem);
+  TBackUpIdentifier window(parent, backup::BuildIdentification(*s, nullptr));
+  window.exec();
+}
+
+void VerifyBackup(QWidget* parent) {
+  RequireConnected();
+  auto dir = ChooseBackupDirectory(parent, Q(texts::kVerifyCaption));
+  if (!dir) return;
+  TRestoreWindows host(parent);
+  backup::RunRestore({backup::TRestoreMode::kVerify, *dir, 0, ""}, host);
+}
+
+void RestoreBackup(QWidget* parent) {
+  TRequestDispatcher* d = RequestDispatcher();
+  if (!d || d->OpenDBID == 0) return;
+  auto dir = ChooseBackupDirectory(parent, Q(texts::kRestoreCaption), d->OpenDBID, {});
+  if (!dir) return;
+  TRestoreWindows host(parent);
+  backup::RunRestore({backup::TRestoreMode::kRestore, *dir, d->OpenDBID, d->OpenDBPath}, host);
+}
+
+}  // namespace orv

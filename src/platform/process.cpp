@@ -1,0 +1,147 @@
+#include "platform/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace orv::platform {
+
+namespace {
+
+// Starts a child; its pid (> 0) or 0 with r.start_error set.
+pid_t Start(const std::string& program, const std::vector<std::string>& args,
+            const std::string& directory, ProcessResult& r) {
+  if (program.empty() || program[0] != '/') {
+    r.start_error = ENOENT;
+    return 0;
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // The child reports a failed chdir or exec through this pipe (closed on a good exec).
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    r.start_error = errno;
+    return 0;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    r.start_error = errno;
+    close(report[0]);
+    close(report[1]);
+    return 0;
+  }
+  if (pid == 0) {
+    close(report[0]);
+    int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0) {
+      dup2(null_fd, 0);
+      if (null_fd != 0) close(null_fd);
+    }
+    int err = 0;
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+      err = errno;
+    } else {
+      execv(program.c_str(), argv.data());
+      err = errno;
+    }
+    ssize_t ignored = write(report[1], &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
+  int child_error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &child_error, sizeof child_error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof child_error)) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.start_error = child_error;
+    return 0;
+  }
+  r.started = true;
+  return pid;
+}
+
+void Judge(int status, ProcessResult& r) {
+  if (WIFEXITED(status)) {
+    r.exited = true;
+    r.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    r.signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory) {
+  ProcessResult r;
+  const pid_t pid = Start(program, args, directory, r);
+  if (pid <= 0) return r;
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == pid) Judge(status, r);  // a failed wait counts as a failure
+  return r;
+}
+
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs, int parallel) {
+  std::vector<ProcessResult> results(specs.size());
+  for (ProcessResult& r : results) r.start_error = ECANCELED;
+  std::map<pid_t, size_t> running;
+  size_t next = 0;
+  bool failed = false;
+  const size_t limit = static_cast<size_t>(std::max(parallel, 1));
+  while (next < specs.size() || !running.empty()) {
+    while (!failed && next < specs.size() && running.size() < limit) {
+      ProcessResult& r = results[next];
+      r.start_error = 0;
+      const pid_t pid = Start(specs[next].program, specs[next].args, specs[next].directory, r);
+      if (pid > 0) {
+        running[pid] = next;
+      } else {
+        failed = true;
+      }
+      ++next;
+    }
+    if (failed) next = specs.size();
+    if (running.empty()) break;
+    // Only our own children are reaped (a caller may have others), so each is polled.
+    bool reaped = false;
+    for (auto it = running.begin(); it != running.end();) {
+      int status = 0;
+      const pid_t pid = waitpid(it->first, &status, WNOHANG);
+      if (pid == 0 || (pid < 0 && errno == EINTR)) {
+        ++it;
+        continue;
+      }
+      if (pid == it->first) Judge(status, results[it->second]);
+      if (!results[it->second].Succeeded()) failed = true;
+      it = running.erase(it);
+      reaped = true;
+    }
+    if (!reaped) usleep(2000);
+  }
+  return results;
+}
+
+int ProcessorCount() {
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,44 @@
+#pragma once
+// Starting another program and waiting for it: an argument vector handed to the program as it
+// stands (no shell, no quoting, no splitting at blanks), an absolute program path, an
+// optional working directory for the child only (ours never changes), and the full exit
+// status.
+
+#include <string>
+#include <vector>
+
+namespace orv::platform {
+
+struct ProcessResult {
+  bool started = false;  // the program could be started
+  int start_error = 0;   // errno of the failed start (ENOENT, EACCES, ...)
+  bool exited = false;   // it ended by exit (not by a signal)
+  int exit_code = -1;    // its exit status at full width, when exited
+  int signal = 0;        // the signal that ended it, when not exited
+
+  bool Succeeded() const { return started && exited && exit_code == 0; }
+};
+
+// Runs `program` (an absolute path) with `args` (argv[1]...; argv[0] is the program path) and
+// waits for it to end. With a non-empty `directory` the child starts there. The child's
+// standard input is /dev/null; its output streams are ours.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory = "");
+
+// One program of a batch.
+struct ProcessSpec {
+  std::string program;
+  std::vector<std::string> args;
+  std::string directory;
+};
+
+// Runs the programs of a batch, at most `parallel` at a time (at least 1), and waits for all
+// of them; the results stand in the order of `specs`. Once one has failed (not started or
+// not exited with 0) no further one is started: those keep started == false and
+// start_error == ECANCELED.
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs, int parallel);
+
+// The number of processors this process may use (at least 1).
+int ProcessorCount();
+
+}  // namespace orv::platform

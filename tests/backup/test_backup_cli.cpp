@@ -1,0 +1,272 @@
+// The backup commands against the real server: the whole cycle (create, identify, verify,
+// restore into another database with the special number adopted, every file byte-identical),
+// damaged sets, compressor programs that fail, a disk-full write, a target path with blanks
+// and Persian letters.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <fstream>
+
+#include "support/cli_fixture.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The files a full backup takes, relative to the database directory.
+std::map<std::string, std::string> GroupFiles(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = e.path().lexically_relative(dir).string();
+    std::string upper = rel;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string ext = upper.size() > 4 ? upper.substr(upper.size() - 4) : "";
+    const bool top = rel.find('/') == std::string::npos;
+    if ((top && (ext == ".DEF" || ext == ".SRC" || ext == ".SFF" || ext == ".DAT")) ||
+        upper.rfind("PRNDEF/", 0) == 0 || (upper.rfind("DATENT/", 0) == 0 && ext == ".EDT")) {
+      out[rel] = Slurp(e.path().string());
+    }
+  }
+  return out;
+}
+
+class BackupCliTest : public CliServerTest {
+ protected:
+  void SetUp() override {
+    sets_ = home_ / "sets with blanks/پشتيبان شبانه";
+    fs::create_directories(sets_);
+  }
+  // A new database with its initial files, some content of every group.
+  std::string AddDatabase(int id, bool parent) {
+    const std::string dir = home_ / ("db " + std::to_string(id));
+    ChildResult r = RunAsAdmin({"db", "add", Address(), "--id", std::to_string(id), "--name-en",
+                                "DB" + std::to_string(id), "--path", dir});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (parent) {
+      r = RunAsAdmin({"--yes", "db", "to-parent", Address(), std::to_string(id)});
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    fs::create_directories(dir + "/PRNDEF");
+    Spit(dir + "/PRNDEF/LIST.PRN", "print layout " + std::to_string(id));
+    Spit(dir + "/NOTES.SRC", std::string(5000, 'n'));
+    Spit(dir + "/form.sff", "screen form");
+    return dir;
+  }
+  ChildResult Create(int id, const std::string& to, std::vector<std::string> more = {},
+                     std::map<std::string, std::string> env = {}) {
+    std::vector<std::string> args = {"--yes", "backup", "create", Address(), "--db",
+                                     std::to_string(id), "--to", to};
+    args.insert(args.end(), more.begin(), more.end());
+    env.emplace("TAVISK_PASSWORD", kPassword);
+    // The program directory (and so the work directory) with blanks and Persian letters.
+    env.emplace("ORVANE_PROGRAM_DIR", home_ / "برنامه و کار");
+    return Run(args, env);
+  }
+  std::map<std::string, std::string> SetFiles(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename()] = Slurp(e.path());
+    return out;
+  }
+  std::string sets_;
+};
+
+TEST_F(BackupCliTest, FullCycleIntoAnotherDatabase) {
+  const std::string a = AddDatabase(61, true);
+  const std::string b = AddDatabase(62, true);
+  fs::create_directories(home_ / "copy");
+  ChildResult r = Create(61, sets_, {"--json", "--copy-to", home_ / "copy"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonObject out = Json(r);
+  const QJsonObject set = out["sets"].toArray()[0].toObject();
+  EXPECT_TRUE(set["verified"].toBool());
+  EXPECT_EQ(set["targets"].toArray().size(), 2);
+  EXPECT_EQ(set["archives"].toInt(), 6);
+  EXPECT_TRUE(fs::is_empty(home_ / "برنامه و کار/Temp")) << "the work directory is left clean";
+  // The copy has its own set identifier, the same archives.
+  EXPECT_EQ(Slurp(sets_ + "/BACK.DAT"), Slurp(home_ / "copy/BACK.DAT"));
+
+  r = Run({"--json", "backup", "identify", sets_});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const QJsonObject id = Json(r);
+  EXPECT_EQ(id["db"].toInt(), 61);
+  EXPECT_EQ(id["kind"].toString(), "full");
+  EXPECT_TRUE(id["complete"].toBool());
+
+  r = RunAsAdmin({"backup", "verify", Address(), sets_, "--db", "61"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("عمليات تعيين صحت فايل پشتيبان با موفقيت انجام گرفت"), std::string::npos);
+
+  // Onto the other (empty) parent: every question agreed, its special number adopted.
+  r = RunAsAdmin({"--yes", "backup", "restore", Address(), sets_, "--db", "62"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("عدم تطابق در شماره پايگاه"), std::string::npos);
+  EXPECT_NE(r.err.find("شماره ويژه آنها يکسان نيست"), std::string::npos);
+  EXPECT_NE(r.err.find("عمليات بازيابي با موفقيت انجام گرفت"), std::string::npos);
+  EXPECT_TRUE(GroupFiles(b) == GroupFiles(a));
+  EXPECT_FALSE(GroupFiles(a).empty());
+  EXPECT_FALSE(fs::exists(b + "/RESTORE.Z1"));
+
+  // The server took the set's special number for database 62.
+  fs::create_directories(home_ / "after");
+  r = Create(62, home_ / "after");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(Run({"--json", "backup", "identify", home_ / "after"}))["special"],
+            id["special"]);
+  // Both databases were released: they can be backed up again.
+  EXPECT_EQ(Create(61, sets_).exit_code, 0);
+}
+
+TEST_F(BackupCliTest, DamagedSetsAreRefusedBeforeAnythingIsCopied) {
+  AddDatabase(63, false);
+  ASSERT_EQ(Create(63, sets_).exit_code, 0);
+  const auto good = SetFiles(sets_);
+  struct TCase {
+    const char* what;
+    std::function<void(std::map<std::string, std::string>&)> damage;
+    const char* message;
+  };
+  auto put32 = [](std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  const std::vector<TCase> cases = {
+      {"no signature", [](auto& f) { f.erase("BACK.SGN"); }, "فاقد اطلاعات پشتيبان است."},
+      {"26 bytes", [](auto& f) { f["BACK.SGN"].resize(26); }, "ديسکت )دايرکتوري) "},
+      {"another kind", [](auto& f) { f["BACK.SGN"][16] = 13; }, "مربوط به اين نرمافزار نيست."},
+      {"a byte more", [](auto& f) { f["BACK.SGN"] += '\0'; }, "فاقد اطلاعات پشتيبان صحيح است."},
+      {"unfinished", [](auto& f) { f["BACK.SGN"][13] = 0; }, "ديسکت داخل درايو ديسکت شماره 2"},
+      {"count 1001", [&](auto& f) { put32(f["BACK.SGN"], 19, 1001); }, "پشتيبان داراي اشکال است."},
+      {"count wraps", [&](auto& f) { put32(f["BACK.SGN"], 19, 65536 + 6); }, "پشتيبان داراي اشکال است."},
+      {"data size", [&](auto& f) { put32(f["BACK.SGN"], 23, 12); }, "پشتيبان داراي اشکال است."},
+      {"BACK.DAT grown", [](auto& f) { f["BACK.DAT"] += "x"; }, "پشتيبان داراي اشکال است."},
+      {"position", [&](auto& f) { put32(f["BACK.DIR"], 48, 0xFFFFFFF0u); }, "پشتيبان داراي اشکال است."},
+      {"offset", [&](auto& f) { put32(f["BACK.DIR"], 52, 0x7FFFFFFF); }, "پشتيبان داراي اشکال است."},
+      {"first piece", [](auto& f) { f["BACK.DIR"][56] = 0; }, "پشتيبان داراي اشکال است."},
+      {"name", [](auto& f) { f["BACK.DIR"].replace(1, 3, "../"); }, "پشتيبان داراي اشکال است."},
+      {"length byte", [](auto& f) { f["BACK.DIR"][0] = static_cast<char>(200); }, "پشتيبان داراي اشکال است."},
+      {"subdirectory", [](auto& f) { f["BACK.DIR"].replace(13, 4, std::string("\x03..\\", 4)); }, "پشتيبان داراي اشکال است."},
+      {"archive bytes", [](auto& f) { f["BACK.DAT"][200] ^= 0x55; }, "خطا در آزمايش صحت فايل فشرده"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    const std::string dir = home_ / ("damaged" + std::to_string(++n));
+    fs::create_directories(dir);
+    auto files = good;
+    c.damage(files);
+    for (const auto& [name, bytes] : files) Spit(dir + "/" + name, bytes);
+    ChildResult r = RunAsAdmin({"backup", "verify", Address(), dir});
+    EXPECT_EQ(r.exit_code, 1) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+  }
+  ChildResult r = RunAsAdmin({"backup", "verify", Address(), home_ / "no such dir"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(" وجود ندارد يا نادرست است."), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(home_ / "Temp"));
+}
+
+// Compressor programs of the test's making in a directory of their own.
+std::string FakeArchivers(const std::string& dir, const std::string& compressor,
+                          const std::string& decompressor) {
+  fs::create_directories(dir);
+  for (auto [name, body] : {std::pair{"WCOMP.SYS", compressor}, {"WDCOMP.SYS", decompressor}}) {
+    Spit(dir + "/" + name, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(dir + "/" + name, fs::perms::owner_all);
+  }
+  return dir;
+}
+
+TEST_F(BackupCliTest, AFailingCompressorOrDiskLeavesTheOldSetIntact) {
+  const std::string db = AddDatabase(64, false);
+  ASSERT_EQ(Create(64, sets_).exit_code, 0);
+  const auto old_set = SetFiles(sets_);
+  // Two archives that each stay below the file-size limit used below, together beyond it.
+  std::string noise(120000, '\0');
+  std::mt19937 random(7);
+  for (char& c : noise) c = static_cast<char>(random());
+  Spit(db + "/MORE.DAT", noise);  // does not compress
+  for (char& c : noise) c = static_cast<char>(random());
+  Spit(db + "/MORE.SRC", noise);
+  const std::string real = fs::path(ORVANE_CLI_BIN).parent_path().string();
+  struct TCase {
+    const char* what;
+    std::string compressor;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"writes nothing, exits 0", "exit 0", "فايل فشرده ايجاد نشد"},
+      {"writes an empty archive", ": > \"$2\"; exit 0", "فايل فشرده ايجاد نشد"},
+      {"exits 3", "exit 3", "Dos Exit Code: 3"},
+      {"is killed", "kill -9 $$", "Dos Exit Code: signal 9"},
+  };
+  for (const TCase& c : cases) {
+    const std::string dir = FakeArchivers(home_ / "fake", c.compressor, "exec " + real + "/WDCOMP.SYS \"$@\"");
+    ChildResult r = Create(64, sets_, {}, {{"ORVANE_ARCHIVER_DIR", dir}});
+    EXPECT_EQ(r.exit_code, 1) << c.what << r.err;
+    EXPECT_NE(r.err.find("خطا در فشرده سازي فايل)هاي( "), std::string::npos) << c.what << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << r.err;
+    EXPECT_TRUE(SetFiles(sets_) == old_set) << c.what;
+  }
+  // The new set does not pass its test: a failed backup, the old set kept.
+  {
+    const std::string dir = FakeArchivers(home_ / "fake", "exec " + real + "/WCOMP.SYS \"$@\"",
+                                          "[ \"$1\" = -t ] && exit 9; exec " + real + "/WDCOMP.SYS \"$@\"");
+    ChildResult r = Create(64, sets_, {"--json"}, {{"ORVANE_ARCHIVER_DIR", dir}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("فايل پشتيبان پس از ايجاد بررسي شد و سالم نيست"), std::string::npos) << r.err;
+    EXPECT_FALSE(Json(r)["ok"].toBool());
+    EXPECT_TRUE(SetFiles(sets_) == old_set);
+  }
+  // A file-size limit below the new BACK.DAT: the write fails, the old set stays.
+  ChildResult r = RunChild("/usr/bin/prlimit",
+                           {"--fsize=150000", ORVANE_CLI_BIN, "--yes", "backup", "create", Address(),
+                            "--db", "64", "--to", sets_},
+                           home_.path(), {{"ORVANE_PROGRAM_DIR", home_.path()}, {"TAVISK_PASSWORD", kPassword}});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.err.find("خطا در فشرده سازي"), std::string::npos) << "the archives fit; BACK.DAT does not";
+  EXPECT_NE(r.err.find("اشکال در ايجاد فايل پشتيبان"), std::string::npos) << r.err;
+  EXPECT_TRUE(SetFiles(sets_) == old_set);
+  // An old set of another database is never overwritten.
+  AddDatabase(65, false);
+  r = Create(65, sets_);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(" متعلق به پايگاه ديگري است."), std::string::npos) << r.err;
+  EXPECT_TRUE(SetFiles(sets_) == old_set);
+}
+
+TEST_F(BackupCliTest, AFailedUnpackLeavesTheDatabaseAsItWas) {
+  const std::string db = AddDatabase(66, false);
+  ASSERT_EQ(Create(66, sets_).exit_code, 0);
+  Spit(db + "/FDT.DEF", "changed since the backup");
+  const auto before = GroupFiles(db);
+  const std::string real = fs::path(ORVANE_CLI_BIN).parent_path().string();
+  // Tests pass; unpacking the third archive fails after the first ones were unpacked.
+  const std::string dir = FakeArchivers(
+      home_ / "fake", "exec " + real + "/WCOMP.SYS \"$@\"",
+      "case \"$3\" in *DATS*) exit 7;; esac; exec " + real + "/WDCOMP.SYS \"$@\"");
+  ChildResult r = RunAsAdmin({"--yes", "backup", "restore", Address(), sets_, "--db", "66"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;  // the real programs: restored
+  Spit(db + "/FDT.DEF", "changed again");
+  const auto changed = GroupFiles(db);
+  r = Run({"--yes", "backup", "restore", Address(), sets_, "--db", "66"},
+          {{"TAVISK_PASSWORD", kPassword}, {"ORVANE_ARCHIVER_DIR", dir}});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("خطا در باز کردن فايل فشرده "), std::string::npos) << r.err;
+  EXPECT_TRUE(GroupFiles(db) == changed);
+  (void)before;
+}
+
+}  // namespace
+}  // namespace orv::test

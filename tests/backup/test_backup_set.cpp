@@ -1,0 +1,249 @@
+// The set's byte layouts, date codes, archive names and the BACK.DIR checks; the work
+// directory's markers; starting programs without a shell.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "backup/backup_set.h"
+#include "backup/set_files.h"
+#include "backup/work_marker.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace orv::backup {
+namespace {
+
+TEST(DateCode, EncodesTheSettledExamplesAndDecodesUnchanged) {
+  EXPECT_EQ(EncodeDate({1385, 1, 5, TCalendar::kPersian}), 24184);
+  EXPECT_EQ(EncodeDate({2006, 3, 25, TCalendar::kGregorian}), 57002);
+  // Beyond 1399/2024, up to what 16 bits hold without running into the other calendar.
+  EXPECT_EQ(EncodeDate({1407, 12, 31, TCalendar::kPersian}), 32735);
+  EXPECT_EQ(EncodeDate({1408, 1, 1, TCalendar::kPersian}), 0);
+  EXPECT_EQ(EncodeDate({2028, 12, 31, TCalendar::kGregorian}), 65471);
+  EXPECT_EQ(EncodeDate({2029, 1, 1, TCalendar::kGregorian}), 0);
+  for (uint16_t code : {uint16_t{24184}, uint16_t{57002}, uint16_t{32735}, uint16_t{65471}}) {
+    const TDate d = DecodeDate(code);
+    EXPECT_EQ(EncodeDate(d), code);
+  }
+  // From the clock: a Gregorian code while one holds the year, then the Persian date.
+  EXPECT_EQ(DateCodeFor(2025, 6, 1), EncodeDate({2025, 6, 1, TCalendar::kGregorian}));
+  EXPECT_EQ(DateCodeFor(2029, 3, 1), EncodeDate({1407, 12, 11, TCalendar::kPersian}));
+  EXPECT_EQ(DateCodeFor(2030, 1, 1), 0);
+}
+
+TEST(DateCode, TextIsThePersianDate) {
+  EXPECT_EQ(DateCodeText(0), "...");
+  EXPECT_EQ(DateCodeText(EncodeDate({2006, 3, 21, TCalendar::kGregorian})), "1385/ 1/ 1");
+  EXPECT_EQ(DateCodeText(EncodeDate({2006, 3, 20, TCalendar::kGregorian})), "1384/12/29");
+  EXPECT_EQ(DateCodeText(24184), "1385/ 1/ 5");
+}
+
+TSignature Sample(size_t parents) {
+  TSignature s;
+  s.kind = kFullBackup;
+  s.set_id = 4711;
+  s.db_id = 7;
+  s.edb_name = "BOOKS";
+  s.dos_path = std::string(300, 'x');  // cut to 255
+  s.summary.records = 12;
+  s.summary.last_searchable = -1;
+  s.summary.parents.assign(parents * kParentRecordSize, 0x41);
+  return s;
+}
+
+TEST(Signature, SizesRoundTripAndClampedLengths) {
+  for (size_t n : {size_t{0}, size_t{1}, kMaxParents}) {
+    const std::vector<uint8_t> b = EncodeSignature(Sample(n));
+    ASSERT_EQ(b.size(), kSignatureFixedSize + kParentRecordSize * n);
+    EXPECT_EQ(CheckSignature(b), TSignatureProblem::kNone);
+    const TSignature back = DecodeSignature(b);
+    EXPECT_EQ(back.set_id, 4711);
+    EXPECT_EQ(back.dos_path.size(), 255u);
+    EXPECT_EQ(back.summary.last_searchable, -1);
+    EXPECT_EQ(back.summary.ParentCount(), n);
+  }
+  EXPECT_EQ(EncodeSignature(Sample(0)).size(), 911u);
+  EXPECT_EQ(EncodeSignature(Sample(kMaxParents)).size(), 18161u);
+  // A length byte beyond its field and beyond the bytes never reads past them.
+  std::vector<uint8_t> b = EncodeSignature(Sample(0));
+  b[sgn::kEDBName] = 255;
+  EXPECT_EQ(DecodeSignature(b).edb_name.size(), 60u);
+  b[sgn::kParentCount] = 200;  // claims more records than are there
+  EXPECT_EQ(CheckSignature(b), TSignatureProblem::kSize);
+  EXPECT_EQ(DecodeSignature(b).summary.ParentCount(), 0u);
+}
+
+TEST(Signature, ChecksInOrder) {
+  std::vector<uint8_t> good = EncodeSignature(Sample(1));
+  EXPECT_EQ(CheckSignature(std::span(good).first(26)), TSignatureProblem::kShort);
+  std::vector<uint8_t> b = good;
+  b[3] = 'X';
+  EXPECT_EQ(CheckSignature(b), TSignatureProblem::kMagic);
+  b = good;
+  WriteShortString(b, 0, 10, kOldMagic);
+  EXPECT_EQ(CheckSignature(b), TSignatureProblem::kNone);
+  b[sgn::kKind] = 13;
+  EXPECT_EQ(CheckSignature(b), TSignatureProblem::kKind);
+  b = good;
+  b.push_back(0);
+  EXPECT_EQ(CheckSignature(b), TSignatureProblem::kSize);
+}
+
+struct TDirCase {
+  const char* what;
+  void (*damage)(TSignature&, std::vector<TArchiveEntry>&, uint64_t& dir_size, uint64_t& dat_size);
+};
+
+TEST(Directory, EveryCheckRefusesItsDamage) {
+  const TDirCase cases[] = {
+      {"count above 1000", [](TSignature& s, auto&, uint64_t& d, uint64_t&) {
+         s.entry_count = 1001;
+         d = 1001 * kEntrySize;
+       }},
+      {"count above the file's entries", [](TSignature& s, auto&, uint64_t&, uint64_t&) { s.entry_count = 3; }},
+      {"count wrapping at 16 bits", [](TSignature& s, auto&, uint64_t&, uint64_t&) { s.entry_count = 65536 + 2; }},
+      {"data size differs", [](TSignature&, auto&, uint64_t&, uint64_t& dat) { dat += 1; }},
+      {"beyond BACK.DAT", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[1].size += 1; }},
+      {"wrapping at 32 bits", [](TSignature&, auto& e, uint64_t&, uint64_t&) {
+         e[1].position = 0xFFFFFFF0u;
+         e[1].size = 0x20;
+       }},
+      {"offset", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].offset = 0x7FFFFFFF; }},
+      {"first piece", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].first = 0; }},
+      {"separator in name", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].name = "../X.Z1"; }},
+      {"backslash in name", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].name = "A\\B.Z1"; }},
+      {"empty name", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].name = ""; }},
+      {"unknown subdirectory", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].subdir = "..\\"; }},
+  };
+  for (const TDirCase& c : cases) {
+    TSignature s;
+    s.entry_count = 2;
+    s.data_size = 300;
+    std::vector<TArchiveEntry> e(2);
+    e[0] = {"DEFS1.Z1", "", 100, 0, 0, 1, 0, 0x20};
+    e[1] = {"S2.Z1", "PRNDEF\\", 200, 100, 0, 1, 0, 0x20};
+    uint64_t dir = 2 * kEntrySize, dat = 300;
+    EXPECT_EQ(CheckDirectory(s, dir, dat, e), "") << "the undamaged set";
+    c.damage(s, e, dir, dat);
+    if (s.entry_count > e.size() && s.entry_count <= 1000) {
+      // The reader takes no more entries than the file holds.
+      EXPECT_NE(CheckDirectory(s, dir, dat, e), "") << c.what;
+    } else {
+      EXPECT_NE(CheckDirectory(s, dir, dat, e), "") << c.what;
+    }
+  }
+}
+
+TEST(Directory, ParsedFromBytesNeverPastThem) {
+  TSignature s;
+  s.entry_count = 5;
+  std::vector<uint8_t> bytes = EncodeEntry({"DEFS1.Z1", "", 0, 0, 0, 1, 0, 0x20});
+  bytes.resize(bytes.size() + 10, 0xFF);  // a torn second entry
+  std::string problem;
+  std::vector<TArchiveEntry> e = ParseDirectory(bytes, s, 0, problem);
+  EXPECT_EQ(e.size(), 1u);
+  EXPECT_FALSE(problem.empty());
+}
+
+TEST(Names, ArchiveNamesMasksAndSuffixes) {
+  EXPECT_EQ(ArchiveName("DEF", 1, ".Z1"), "DEFS1.Z1");
+  EXPECT_EQ(ArchiveName("", 4, ".Z12"), "S4.Z12");
+  EXPECT_EQ(ArchiveName("EDT", 1000, ".Z99"), "EDTS1000.Z99");
+  EXPECT_EQ(WithRunSuffix("DEFS1.Z1", ".Z7"), "DEFS1.Z7");
+  EXPECT_EQ(WithRunSuffix("S4.Z12", ".Z3"), "S4.Z3");
+  EXPECT_TRUE(MatchesMask("CnvDir.Def", "*.DEF"));
+  EXPECT_TRUE(MatchesMask("master.dat", "*.DAT"));
+  EXPECT_FALSE(MatchesMask("DEF", "*.DEF"));
+  EXPECT_FALSE(MatchesMask("A.DEFX", "*.DEF"));
+  EXPECT_TRUE(MatchesMask("NOEXT", "*.*"));
+  EXPECT_EQ(FileGroups(kDefinitionsBackup).size(), 4u);
+  EXPECT_EQ(FileGroups(kFullBackup).size(), 6u);
+  EXPECT_TRUE(IsArchiveName("DATS5.Z1"));
+  EXPECT_FALSE(IsArchiveName("TOOLONGNAME.Z1"));
+  EXPECT_FALSE(IsArchiveName("A.B.C"));
+}
+
+TEST(WorkMarker, ClaimsExclusivelyAndReclaimsWhatACrashLeft) {
+  test::TempDir dir;
+  const std::string work = dir.path() + "/";
+  TWorkMarker a, b;
+  ASSERT_TRUE(a.Claim(work));
+  ASSERT_TRUE(b.Claim(work));
+  EXPECT_EQ(a.Suffix(), ".Z1");
+  EXPECT_EQ(b.Suffix(), ".Z2");
+  std::ofstream(work + "DEFS1.Z2") << "x";
+  std::ofstream(work + "DEFS1.Z21") << "someone else's";
+  b.Release();
+  EXPECT_FALSE(platform::FileExists(work + "CONTROL.Z2"));
+  EXPECT_FALSE(platform::FileExists(work + "DEFS1.Z2"));
+  EXPECT_TRUE(platform::FileExists(work + "DEFS1.Z21"));
+
+  // Markers left by crashed runs (no lock held) are taken again, their archives removed;
+  // one whose lock is held (a running run elsewhere) is skipped.
+  std::ofstream(work + "CONTROL.Z2") << "";
+  std::ofstream(work + "DATS5.Z2.part") << "half";
+  const int held = ::open((work + "CONTROL.Z3").c_str(), O_CREAT | O_RDWR, 0644);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  TWorkMarker c, d;
+  ASSERT_TRUE(c.Claim(work));
+  EXPECT_EQ(c.Suffix(), ".Z2");
+  EXPECT_FALSE(platform::FileExists(work + "DATS5.Z2.part"));
+  ASSERT_TRUE(d.Claim(work));
+  EXPECT_EQ(d.Suffix(), ".Z4");
+  ::close(held);
+
+  // All 99 held: no claim.
+  std::vector<std::unique_ptr<TWorkMarker>> all;
+  for (int i = 0; i < 96; ++i) {
+    all.push_back(std::make_unique<TWorkMarker>());
+    ASSERT_TRUE(all.back()->Claim(work)) << i;
+  }
+  TWorkMarker none;
+  EXPECT_FALSE(none.Claim(work));
+  EXPECT_EQ(none.Suffix(), "");
+}
+
+TEST(Process, ArgumentsAsTheyStandAndTheFullExitStatus) {
+  test::TempDir dir;
+  const std::string out = dir / "out file";
+  const std::string arg = "a b  \"c\" $HOME ;x ك";
+  platform::ProcessResult r =
+      platform::RunProcess("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 255", "sh", arg, out});
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_FALSE(r.Succeeded());
+  std::ifstream in(out);
+  std::string got((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(got, arg);
+
+  r = platform::RunProcess("/bin/sh", {"-c", "pwd > here"}, dir.path());
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_TRUE(platform::FileExists(dir / "here"));
+
+  r = platform::RunProcess("/bin/sh", {"-c", "kill -9 $$"});
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, 9);
+  r = platform::RunProcess(dir / "missing program", {});
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.start_error, ENOENT);
+  r = platform::RunProcess("sh", {});  // not an absolute path
+  EXPECT_FALSE(r.started);
+
+  // A batch stops starting programs once one failed.
+  std::vector<platform::ProcessSpec> specs = {{"/bin/sh", {"-c", "exit 3"}, ""},
+                                              {"/bin/true", {}, ""},
+                                              {"/bin/true", {}, ""}};
+  std::vector<platform::ProcessResult> rs = platform::RunProcesses(specs, 1);
+  EXPECT_EQ(rs[0].exit_code, 3);
+  EXPECT_FALSE(rs[1].started);
+  EXPECT_EQ(rs[2].start_error, ECANCELED);
+}
+
+}  // namespace
+}  // namespace orv::backup

@@ -1,0 +1,99 @@
+// The backup windows offscreen and the backup list's run against the real server: the menu
+// items, a child's parent joining the list, the databases captured while the targets are
+// chosen (another station is refused) and released when the run ends, even when it failed;
+// the identification report's lines.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QTableWidget>
+
+#include <fstream>
+
+#include "backup/backup_list.h"
+#include "backup/backup_texts.h"
+#include "backup/identify.h"
+#include "backup/windows/backup_forms.h"
+#include "backup/windows/install.h"
+#include "requests/request_codes.h"
+#include "shell/windows/main_form.h"
+#include "support/scripted_ui.h"
+#include "termbanks/server_session.h"
+
+namespace orv::test {
+namespace {
+
+TEST(BackupMenu, TheItemsAreEnabled) {
+  TMainFormOptions options;
+  options.start_dispatcher = false;
+  TMainForm form(options);
+  InstallBackupWindows(form);
+  for (const char* item : {"mi_Backup", "mi_Identify", "mi_Control", "mi_Restore"}) {
+    EXPECT_TRUE(form.Item(QString::fromLatin1(item))->isEnabled()) << item;
+  }
+}
+
+TEST(BackupIdentifier, ShowsTheSetBesideTheCurrentSystem) {
+  backup::TSignature s;
+  s.kind = backup::kDefinitionsBackup;
+  s.complete = 1;
+  s.edb_name = "BOOKS";
+  backup::TCurrentSystem now;
+  now.edb_name = "BOOKS";
+  now.summary.fields = 7;
+  TBackUpIdentifier w(nullptr, backup::BuildIdentification(s, &now));
+  EXPECT_EQ(w.width(), 640);
+  EXPECT_EQ(w.findChild<QLabel*>("lb_Line0")->text().toStdString(), backup::texts::kTitleDefinitions);
+  EXPECT_EQ(w.findChild<QLabel*>("lb_Current1")->text().toStdString(), backup::texts::kCurrentSystem);
+  // A definitions-only set shows no record counts.
+  for (QLabel* l : w.findChildren<QLabel*>()) {
+    EXPECT_EQ(l->text().toStdString().find(backup::texts::kRecordsCaption), std::string::npos);
+  }
+  EXPECT_NE(w.findChild<QWidget*>("bt_Cancel"), nullptr);
+}
+
+class BackupListTest : public ServerSessionTest, public backup::TBackupListHost {
+ protected:
+  std::optional<std::string> ChooseTarget(uint16_t db, const std::string&) override {
+    // Every database of the list is held for this run now: another station is refused.
+    Client other;
+    EXPECT_TRUE(OpenOther(other));
+    TRequestRec r = other.Call(rq::kCaptureDatabase, 0, db);
+    EXPECT_NE(r.r_ReplyCode, 0);
+    EXPECT_EQ(r.Param, 120) << "database " << db << " is not captured";
+    ++asked;
+    return work_.path() + "/";
+  }
+  int asked = 0;
+};
+
+TEST_F(BackupListTest, AChildBringsItsParentAndEveryDatabaseIsReleasedAfterAFailure) {
+  backup::TBackupList list(*this);
+  ASSERT_TRUE(list.AddDatabases({2}));
+  ASSERT_EQ(list.Rows().size(), 2u);
+  EXPECT_EQ(list.Rows()[0].bu_DBID, 2);
+  EXPECT_EQ(list.Rows()[1].bu_DBID, 1);
+  ASSERT_TRUE(list.AddDatabases({1}));
+  EXPECT_EQ(list.Rows().size(), 2u) << "a database is listed once";
+
+  // The demo child's directory has a definition file but no master file: its signature
+  // cannot be written, the run ends, and both databases are released.
+  std::ofstream(*temp_ / "root/databases/child/A.DEF") << "definitions";
+  {
+    ScriptedUI ui;
+    ui.Expect(TMsgDlgType::mtConfirmation, std::string(backup::texts::kConfirmBackup), mrYes)
+        .Expect(TMsgDlgType::mtError, "MASTER.DAT")
+        .Expect(TMsgDlgType::mtError, std::string(backup::texts::kSetFailed));
+    EXPECT_FALSE(RunCommand([&] { list.Run(backup::kFullBackup); }));
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(list.Rows().size(), 2u) << "the failed database stays in the list";
+  for (uint16_t id : {1, 2}) {
+    Client other;
+    ASSERT_TRUE(OpenOther(other));
+    EXPECT_NE(other.Call(rq::kCaptureDatabase, 0, id).Param, 120) << id << " still captured";
+  }
+}
+
+}  // namespace
+}  // namespace orv::test
