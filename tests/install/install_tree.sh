@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for p in orvane orvane-cli tavisk-server qlzip qlunzip; do
+for p in orvane orvane-cli tavisk-server qlzip qlunzip WCOMP.SYS WDCOMP.SYS WCOMP64.SYS WDCOMP64.SYS; do
   [ -x "$prefix/bin/$p" ] || fail "$p is not installed"
 done
 for f in share/applications/orvane.desktop share/icons/hicolor/scalable/apps/orvane.svg \

@@ -14,7 +14,8 @@ cpack -G DEB -B "$tmp" --config "$build/CPackConfig.cmake" > "$tmp/cpack.log" 2>
 deb=$(ls "$tmp"/orvane_*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' > "$tmp/contents"
 for f in ./usr/bin/orvane ./usr/bin/orvane-cli ./usr/bin/tavisk-server ./usr/bin/qlzip \
-         ./usr/bin/qlunzip ./usr/share/applications/orvane.desktop \
+         ./usr/bin/qlunzip ./usr/bin/WCOMP.SYS ./usr/bin/WDCOMP.SYS ./usr/bin/WCOMP64.SYS \
+         ./usr/bin/WDCOMP64.SYS ./usr/share/applications/orvane.desktop \
          ./usr/share/icons/hicolor/scalable/apps/orvane.svg ./usr/share/man/man1/orvane-cli.1 \
          ./usr/share/man/man1/tavisk-server.1 ./usr/share/bash-completion/completions/orvane-cli; do
   grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"
