@@ -114,7 +114,9 @@ TConvMethod MethodFromValues(TMethodKind kind, const TMethodEditValues& v) {
   m.kind = kind;
   int32_t number = 0;
   TypedNumber(v.number_text, number);
-  std::string name = MakeStoredName(v.persian_name, v.latin_name);
+  std::string name = v.persian_name.empty()
+                         ? DisplayToAnsi(v.latin_name)
+                         : std::string(1, kNameMark) + DisplayToServerText(v.persian_name);
   if (name.size() > 60) name.resize(60);
   const uint8_t separator = static_cast<uint8_t>(v.separator < 0 ? 0 : v.separator);
   const uint8_t standard = static_cast<uint8_t>(v.standard - 1);  // none: 255
