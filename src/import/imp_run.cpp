@@ -102,6 +102,18 @@ int Percent(uint64_t i, uint64_t n) {
   return static_cast<int>(std::lround(100.0 * static_cast<double>(i) / static_cast<double>(n)));
 }
 
+// Stands in when the interface gives no progress window.
+class TNoProgress final : public TProgress {
+ public:
+  void ShowAnimated(std::string_view, int) override {}
+  void ShowProgress(std::string_view, bool) override {}
+  void SetText(std::string_view) override {}
+  void SetPosition(int) override {}
+  void ProcessEvents() override {}
+  bool Running() const override { return true; }
+  void Close() override {}
+};
+
 // One run, from the reader's first record to the exchange file kept or dropped.
 class TRun {
  public:
@@ -246,6 +258,7 @@ void TRun::Go() {
     return;
   }
   progress_ = UserInterface().CreateProgress();
+  if (!progress_) progress_ = std::make_unique<TNoProgress>();
   TImpRecord record;
   bool cancelled = false;
   auto keep_skipped = [&](const TImpReader& reader) {
