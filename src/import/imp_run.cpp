@@ -183,7 +183,7 @@ bool TRun::Put(int32_t n, TImpRecord& record) {
   if (notes.over_limit) {
     ShowMessageDlg(
         "اندازه رکورد پس از تغييرات لازم بيش از گنجايش سيستم (64 کيلوبايت) مىباشد. رکورد "
-        "بطور کامل ذخيره نمىگردد.\rشماره رکورد: " +
+        "بطور کامل ذخيره نمىگردد.\nشماره رکورد: " +
             std::to_string(n),
         TMsgDlgType::mtError, mbOK);
   }
@@ -437,7 +437,7 @@ void TRun::Go() {
   keep_skipped(reader);
   reader.End();
   if (ok && !cancelled) {
-    progress_->SetText("سيستم در حال نهايي کردن فايل وارده تيمو ميباشد.\rتعداد رکوردهاي تبديل شده: " +
+    progress_->SetText("سيستم در حال نهايي کردن فايل وارده تيمو ميباشد.\nتعداد رکوردهاي تبديل شده: " +
                        std::to_string(n));
     progress_->ProcessEvents();
   }

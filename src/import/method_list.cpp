@@ -191,10 +191,16 @@ bool TMethodList::Open() {
   if (!claim_->Held()) return false;
   std::optional<std::string> folder =
       LocateServerFolder([this](const std::string& c) { return host_.AskServerFolder(c); });
-  if (!folder) return false;
+  if (!folder) {
+    claim_.reset();  // the list is not shown: nothing is edited under the claim
+    return false;
+  }
   folder_ = *folder + "IMPFDT/";
   mngr_.emplace(kind_, folder_);
-  if (!mngr_->Ready()) return false;
+  if (!mngr_->Ready()) {
+    claim_.reset();
+    return false;
+  }
   Refresh();
   return true;
 }

@@ -13,23 +13,10 @@
 
 #include "import/fdt_file.h"
 #include "import/imp_methods.h"
+#include "import/import_claim.h"
 #include "servers/server_folder.h"
 
 namespace orv {
-
-// The claim on the import definitions, for as long as the object lives. A refusal has been
-// shown by the operation.
-class TImportDefClaim {
- public:
-  TImportDefClaim();
-  ~TImportDefClaim();
-  TImportDefClaim(const TImportDefClaim&) = delete;
-  TImportDefClaim& operator=(const TImportDefClaim&) = delete;
-  bool Held() const { return held_; }
-
- private:
-  bool held_ = false;
-};
 
 // The editor's values as the controls hold them (texts UTF-8).
 struct TMethodEditValues {
