@@ -518,7 +518,8 @@ int Preview(TCliContext& context) {
     QJsonArray incoming, converted;
     if (!o.json) std::printf("Record %llu\n", static_cast<unsigned long long>(rec.number));
     for (size_t i = 0; i < rec.incoming.dir.size(); ++i) {
-      const std::string text = IncomingFieldText(rec.incoming.Field(i), p->method);
+      const std::string text = IncomingFieldText(rec.incoming.Field(i), p->method,
+                                                 def_of(rec.incoming.dir[i].tag));
       if (o.json) {
         incoming.append(QJsonObject{{"tag", rec.incoming.dir[i].tag}, {"text", Q(text)}});
       } else {

@@ -597,7 +597,8 @@ std::optional<TPreview> PreviewConversion(TImportDefSource& source, TMethodKind 
   return p;
 }
 
-std::string IncomingFieldText(std::string_view bytes, const TConvMethod& method) {
+std::string IncomingFieldText(std::string_view bytes, const TConvMethod& method,
+                              const TImportFieldEntry* def) {
   const bool tagged = method.kind == TMethodKind::kTagged;
   const uint8_t sep = tagged ? method.text.Separator : method.iso.Separator;
   const uint8_t standard = tagged ? method.text.Standard : method.iso.Standard;
@@ -613,8 +614,9 @@ std::string IncomingFieldText(std::string_view bytes, const TConvMethod& method)
   if (by_content && (kind == kContentWindows || kind == kContentWindows95)) {
     return AnsiToDisplay(shown);
   }
-  // The DOS code page in visual order.
-  return ServerTextToDisplay(shown);
+  // The DOS code page, in visual order when the field reads right to left.
+  if (def && def->fld_Dir) return ServerTextToDisplay(shown);
+  return AnsiToDisplay(DecodeServerText(false, shown));
 }
 
 std::string ConvertedFieldText(std::string_view raw, const TImportFieldEntry* def) {

@@ -105,8 +105,9 @@ std::optional<TPreview> PreviewConversion(TImportDefSource& source, TMethodKind 
                                           size_t count);
 
 // Texts of a preview (UTF-8, logical order). An incoming field as the method reads it
-// (1256, UTF-8 or the DOS code page), its separators shown as "|".
-std::string IncomingFieldText(std::string_view bytes, const TConvMethod& method);
+// (1256, UTF-8 or the DOS code page, in the field's direction), its separators shown as "|".
+std::string IncomingFieldText(std::string_view bytes, const TConvMethod& method,
+                              const TImportFieldEntry* def = nullptr);
 // A converted field: its sub-fields, "@" first, then "^" and the letter, each decoded from
 // the stored form in the direction its definition gives it.
 std::string ConvertedFieldText(std::string_view bytes, const TImportFieldEntry* def);

@@ -137,6 +137,7 @@ TImpFDTSubFields::TImpFDTSubFields(std::vector<TImportSubFieldEntry> subs, bool 
                                 {"sf_Name", "نام", 240, kRight, kRight},
                                 {"sf_Dir", "جهت", 90, kCenter, kCenter}},
                                this);
+  grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_SubFields"));
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, &TImpFDTSubFields::EditSubField);
@@ -471,6 +472,7 @@ TImpFDTFields::TImpFDTFields(TImpFDTMngr& mngr, int position, QWidget* parent)
                                 {"fld_SubFieldCount", "فيلدهاي جزيي", 80, kCenter, kCenter},
                                 {"fld_SubFieldSet", "", 180, kRight, kRight}},
                                this);
+  grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Fields"));
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, &TImpFDTFields::EditField);
@@ -674,6 +676,7 @@ void TImportFDT::Build() {
                                {{"imp_Code", "شماره", 70, kCenter, kCenter},
                                 {"imp_Name", "نام", 320, kRight, kRight}},
                                this);
+  grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Tables"));
   grid_->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);

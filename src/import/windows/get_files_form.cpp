@@ -187,7 +187,7 @@ TImpPreview::TImpPreview(const TPreview& p, QWidget* parent)
       grid_->insertRow(row);
       grid_->setItem(row, 0, cell(std::to_string(r.number)));
       grid_->setItem(row, 1, cell(std::to_string(tag)));
-      grid_->setItem(row, 2, cell(IncomingFieldText(r.incoming.Field(i), p.method)));
+      grid_->setItem(row, 2, cell(IncomingFieldText(r.incoming.Field(i), p.method, def_of(tag))));
       const size_t k = seen[tag]++;
       auto it = converted.find(tag);
       if (it != converted.end() && k < it->second.size()) {

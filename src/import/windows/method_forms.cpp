@@ -155,6 +155,7 @@ TImpDefineConv::TImpDefineConv(TMethodKind kind, QWidget* parent)
                                {{"ct_ID", "شماره", 60, TReportAlign::kCenter, TReportAlign::kCenter},
                                 {"ct_Name", "نام", 320, TReportAlign::kRight, TReportAlign::kRight}},
                                this);
+  grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Methods"));
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, [this] { EditMethod(); });
