@@ -41,6 +41,14 @@ std::string StoredNameFrom(const std::string& persian, const std::string& latin,
   return name;
 }
 
+std::string NameText(std::string_view stored) {
+  return AnsiToDisplay(StoredNameToDisplay(stored));
+}
+
+std::string MarkedNameText(std::string_view stored) {
+  return AnsiToDisplay(StoredNameToMarkedDisplay(stored));
+}
+
 void SplitNameForBoxes(const std::string& stored, std::string& persian, std::string& latin) {
   persian.clear();
   latin.clear();

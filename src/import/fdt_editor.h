@@ -194,6 +194,9 @@ class TFDTList {
 // The stored name of a table or field from the two typed names, cut to `capacity`; "" when
 // both are empty.
 std::string StoredNameFrom(const std::string& persian, const std::string& latin, size_t capacity);
+// A stored name as a window shows it (UTF-8), without and with its direction marks.
+std::string NameText(std::string_view stored);
+std::string MarkedNameText(std::string_view stored);
 // The two boxes of a stored name.
 void SplitNameForBoxes(const std::string& stored, std::string& persian, std::string& latin);
 

@@ -170,7 +170,7 @@ void TImpFDTSubFields::ShowList(int current) {
   std::vector<std::vector<std::string>> rows;
   for (const TImportSubFieldEntry& s : subs_) {
     rows.push_back({s.sf_Char == '@' ? "*" : std::string(1, static_cast<char>(s.sf_Char)),
-                    StoredNameToDisplay(s.sf_Name), s.sf_Dir ? kRtl : kLtr});
+                    NameText(s.sf_Name), s.sf_Dir ? kRtl : kLtr});
   }
   model_->SetRows(std::move(rows));
   SetGridRow(grid_, current);
@@ -402,6 +402,10 @@ TimpFileSelect::TimpFileSelect(TIncomingKind kind, const TFileSelectValues& v, Q
   cb_separator_ = MakeCombo(this, "cb_Separator", SeparatorChoices());
   cb_separator_->setCurrentIndex(v.separator);
   cb_separator_->setLayoutDirection(Qt::LeftToRight);
+  // Each entry reads left to right, whatever its character.
+  for (int i = 0; i < cb_separator_->count(); ++i) {
+    cb_separator_->setItemText(i, QChar(0x202D) + cb_separator_->itemText(i) + QChar(0x202C));
+  }
   auto* form = new QFormLayout;
   form->addRow(MakeLabel(this, "lb_FileName", QStringLiteral("فايل وارده")), file_row);
   form->addRow(MakeLabel(this, "lb_Separator", QStringLiteral("جداکننده فيلدهاي جزيي :")),
@@ -517,7 +521,7 @@ TImpFDTFields::TImpFDTFields(TImpFDTMngr& mngr, int position, QWidget* parent)
 
 bool TImpFDTFields::Load() {
   if (!editor_.Load()) return false;
-  lb_name_->setText(Q(StoredNameToDisplay(editor_.Entry().name)));
+  lb_name_->setText(Q(NameText(editor_.Entry().name)));
   ShowList(0);
   return true;
 }
@@ -525,7 +529,7 @@ bool TImpFDTFields::Load() {
 void TImpFDTFields::ShowList(int current) {
   std::vector<std::vector<std::string>> rows;
   for (const TImportFieldEntry& f : editor_.Fields()) {
-    rows.push_back({std::to_string(f.fld_Tag), StoredNameToDisplay(f.fld_Name),
+    rows.push_back({std::to_string(f.fld_Tag), NameText(f.fld_Name),
                     f.fld_Dir ? kRtl : kLtr, f.fld_Repeatable ? "بله" : "خير",
                     std::to_string(f.SubFields.size()), SubFieldSetText(f)});
   }
@@ -729,7 +733,7 @@ void TImportFDT::ShowList() {
   const std::vector<TImpFDTDirEntry>& rows = picking_ ? pick_rows_ : list_.Rows();
   std::vector<std::vector<std::string>> cells;
   for (const TImpFDTDirEntry& e : rows) {
-    cells.push_back({std::to_string(e.code), StoredNameToMarkedDisplay(e.name)});
+    cells.push_back({std::to_string(e.code), MarkedNameText(e.name)});
   }
   model_->SetRows(std::move(cells));
   SetGridRow(grid_, picking_ ? 0 : list_.Current() - 1);

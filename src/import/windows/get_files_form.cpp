@@ -13,6 +13,7 @@
 #include <map>
 
 #include "databases/windows/edit_boxes.h"
+#include "import/fdt_editor.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/display_text.h"
 #include "text/text_helpers.h"
@@ -64,7 +65,7 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
   ed_description_ = MakeEdit(this, "ed_Description", TBoxText::kPersian, 60);
   cb_method_ = new QComboBox(this);
   cb_method_->setObjectName(QStringLiteral("cb_Method"));
-  for (const TConvMethod& m : methods_) cb_method_->addItem(Q(StoredNameToDisplay(m.Name())));
+  for (const TConvMethod& m : methods_) cb_method_->addItem(Q(NameText(m.Name())));
   cb_method_->setCurrentIndex(-1);
   auto* in_browse = new QPushButton(QStringLiteral("..."), this);
   in_browse->setObjectName(QStringLiteral("bt_InFile"));

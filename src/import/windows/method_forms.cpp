@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "databases/windows/edit_boxes.h"
+#include "import/fdt_editor.h"
 #include "databases/windows/table_model.h"
 #include "servers/windows/db_list_path_form.h"
 #include "shell/windows/dialog_buttons.h"
@@ -58,6 +59,10 @@ TImpDefineConvEdit::TImpDefineConvEdit(TMethodKind kind, const TMethodEditValues
   cb_separator_ = MakeCombo(this, "cb_Separator", SeparatorChoices());
   cb_separator_->setCurrentIndex(v.separator);
   cb_separator_->setLayoutDirection(Qt::LeftToRight);
+  // Each entry reads left to right, whatever its character.
+  for (int i = 0; i < cb_separator_->count(); ++i) {
+    cb_separator_->setItemText(i, QChar(0x202D) + cb_separator_->itemText(i) + QChar(0x202C));
+  }
   cb_standard_ = MakeCombo(this, "cb_Standard", StandardChoices());
   cb_standard_->setCurrentIndex(v.standard - 1);
   cb_direction_ = MakeCombo(this, "cb_Direction", DirectionChoices());
@@ -65,7 +70,7 @@ TImpDefineConvEdit::TImpDefineConvEdit(TMethodKind kind, const TMethodEditValues
   cb_table_ = new QComboBox(this);
   cb_table_->setObjectName(QStringLiteral("cb_Table"));
   for (const TImpFDTDirEntry& t : tables) {
-    cb_table_->addItem(Q(StoredNameToDisplay(t.name)));
+    cb_table_->addItem(Q(NameText(t.name)));
     table_codes_.push_back(t.code);
     if (t.code == v.table) cb_table_->setCurrentIndex(cb_table_->count() - 1);
   }
@@ -191,7 +196,7 @@ bool TImpDefineConv::Open() {
 void TImpDefineConv::ShowList() {
   std::vector<std::vector<std::string>> rows;
   for (const TConvMethod& m : list_.Methods()) {
-    rows.push_back({std::to_string(m.Number()), StoredNameToMarkedDisplay(m.Name())});
+    rows.push_back({std::to_string(m.Number()), MarkedNameText(m.Name())});
   }
   model_->SetRows(std::move(rows));
   SetGridRow(grid_, list_.Current() - 1);
