@@ -148,6 +148,11 @@ TEST(Converter, CutTextIsReported) {
   EXPECT_EQ(notes.text_cut, 1u);
   ConvertOne(FieldDef(245, "@"), std::string(15000, 'a'), '^', 0, true, kContentWindows, &notes);
   EXPECT_EQ(notes.text_cut, 0u);
+  // The pair tables hold 65000 bytes of a piece; a longer one is cut, and said so.
+  const std::string sayeh = ConvertOne(FieldDef(245, "@"), std::string(65010, 'b'), '^',
+                                       kStandardSayeh, false, 0, &notes);
+  EXPECT_EQ(sayeh.size(), 65000u);
+  EXPECT_EQ(notes.text_cut, 1u);
 }
 
 }  // namespace

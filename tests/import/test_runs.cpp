@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "conversion_fixtures.h"
 #include "fixtures.h"
@@ -209,22 +210,28 @@ TEST_F(Runs, AFailedRunLeavesTheOldExchangeFile) {
 }
 
 TEST_F(Runs, CancelStopsAfterNRecordsAndKeepsOnlyWhenAsked) {
-  test::WriteDefs(defs_, 3, table_, {test::IsoMethod(1, 3), test::IsoMethod(2, 3, '^', 0, 0, 0,
-                                                                           TMethodKind::kDbf)});
+  test::WriteDefs(defs_, 3, table_,
+                  {test::IsoMethod(1, 3), test::IsoMethod(2, 3, '^', 0, 0, 0, TMethodKind::kDbf),
+                   test::TaggedMethod(3, 3, "*** ")});
   std::string iso;
   for (int i = 0; i < 5; ++i) iso += test::IsoRecord({{100, "R" + std::to_string(i)}});
   test::WriteFile(dir_ / "in.iso", iso);
   test::WriteFile(dir_ / "in.dbf", test::DbfTable({{"A", 4}}, {{"a"}, {"b"}, {"c"}, {"d"}}));
+  test::WriteFile(dir_ / "in.txt", "*** 1\n100 a\n*** 2\n100 b\n*** 3\n100 c\n");
+  const std::map<TMethodKind, std::pair<std::string, uint16_t>> inputs = {
+      {TMethodKind::kIso, {dir_ / "in.iso", 1}},
+      {TMethodKind::kDbf, {dir_ / "in.dbf", 2}},
+      {TMethodKind::kTagged, {dir_ / "in.txt", 3}}};
   for (bool keep : {true, false}) {
-    for (TMethodKind kind : {TMethodKind::kIso, TMethodKind::kDbf}) {
+    for (const auto& [kind, input] : inputs) {
       std::error_code ec;
       platform::RemoveFile(dir_ / "OUT.XMF", ec);
       test::ScriptedUI ui;
       ui.Expect(TMsgDlgType::mtConfirmation, "پس از 2 رکورد متوقف شد.", keep ? mrYes : mrNo);
       if (keep) ui.Expect(TMsgDlgType::mtInformation, "پس از 2 رکورد متوقف شد.");
-      CancellingUI cancelling(ui, 2);
-      const TRunReport r = Run(kind, kind == TMethodKind::kIso ? dir_ / "in.iso" : dir_ / "in.dbf",
-                               kind == TMethodKind::kIso ? 1 : 2);
+      // The tagged run lets the window repaint once before its first record.
+      CancellingUI cancelling(ui, kind == TMethodKind::kTagged ? 3 : 2);
+      const TRunReport r = Run(kind, input.first, input.second);
       EXPECT_EQ(r.outcome, TRunOutcome::kStopped);
       EXPECT_EQ(r.converted, 2u);
       EXPECT_EQ(r.kept, keep);
