@@ -11,6 +11,7 @@
 // names (skipped without them); the peer
 // is skipped when yaz-marcdump is not installed (Debian package yaz).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,6 +196,13 @@ void BM_Conversion(benchmark::State& state) {
   TFolderDefSource source((dir / "IMPFDT").string());
   const std::string out = (dir / "OUT.XMF").string();
   uint64_t records = 0;
+  auto own_seconds = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  const double cpu_before = own_seconds();
   for (auto _ : state) {
     const TRunReport r = RunConversion(source, TMethodKind::kIso, {f.path, out, "", 1});
     if (r.outcome != TRunOutcome::kDone || r.converted != f.records) {
@@ -203,8 +211,10 @@ void BM_Conversion(benchmark::State& state) {
     }
     records += r.converted;
   }
+  const double cpu = own_seconds() - cpu_before;
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  if (cpu > 0) state.counters["records/cpu-s"] = static_cast<double>(records) / cpu;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -224,6 +234,15 @@ void BM_YazMarcdump(benchmark::State& state) {
   }
   const std::string command = "yaz-marcdump -i marc -o marc '" + f.path + "' >/dev/null";
   uint64_t records = 0;
+  // The peer runs in a child process: its processor time, for a figure that a busy machine
+  // does not bend (the real time counts the waits for a processor too).
+  auto child_seconds = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  const double cpu_before = child_seconds();
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("yaz-marcdump failed");
@@ -233,6 +252,8 @@ void BM_YazMarcdump(benchmark::State& state) {
   }
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  const double cpu = child_seconds() - cpu_before;
+  if (cpu > 0) state.counters["records/cpu-s"] = static_cast<double>(records) / cpu;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 BENCHMARK(BM_YazMarcdump)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -84,6 +84,9 @@ class TableHost : public TFDTListHost {
   std::optional<std::string> AskServerFolder(const std::string&) override { return std::nullopt; }
   bool AskTableName(TTableNameValues& values, bool,
                     const std::function<bool(const std::string&)>& check) override {
+    // Codes are 16-bit: above 65535 (and below 1) they are refused, never narrowed.
+    EXPECT_FALSE(check("70000"));
+    EXPECT_FALSE(check("0"));
     values.number = "12";
     values.latin_name = "Table twelve";
     return check(values.number);
