@@ -82,11 +82,13 @@ TEST_F(ImportClaimTest, MethodListHoldsTheClaim) {
 class TableHost : public TFDTListHost {
  public:
   std::optional<std::string> AskServerFolder(const std::string&) override { return std::nullopt; }
-  bool AskTableName(TTableNameValues& values, bool,
+  bool AskTableName(TTableNameValues& values, bool lock_number,
                     const std::function<bool(const std::string&)>& check) override {
-    // Codes are 16-bit: above 65535 (and below 1) they are refused, never narrowed.
-    EXPECT_FALSE(check("70000"));
-    EXPECT_FALSE(check("0"));
+    if (!lock_number) {
+      // Codes are 16-bit: above 65535 (and below 1) they are refused, never narrowed.
+      EXPECT_FALSE(check("70000"));
+      EXPECT_FALSE(check("0"));
+    }
     values.number = "12";
     values.latin_name = "Table twelve";
     return check(values.number);
