@@ -18,7 +18,9 @@ namespace {
 
 class TSilentUI final : public orv::TUserInterface {
  public:
-  int ShowMessage(const orv::TMessageRequest& r) override { return orv::CancelResultFor(r.buttons); }
+  int ShowMessage(const orv::TMessageRequest& r) override {
+    return orv::CancelResultFor(r.buttons);
+  }
   std::unique_ptr<orv::TProgress> CreateProgress() override { return nullptr; }
 };
 

@@ -6,8 +6,8 @@
 #include "import/dbf_reader.h"
 #include "import/fdt_file.h"
 #include "import/imp_run.h"
-#include "import/method_list.h"
 #include "import/iso_reader.h"
+#include "import/method_list.h"
 #include "import/tagged_reader.h"
 #include "import/xmf_file.h"
 #include "servers/server_folder.h"
@@ -372,7 +372,6 @@ int Dump(TCliContext& context) {
   return kExitDone;
 }
 
-
 // ---- import convert / preview / methods ----
 
 std::optional<TMethodKind> KindOf(const std::string& text) {
@@ -400,8 +399,8 @@ struct TDefsChoice {
   std::unique_ptr<TImportDefSource> source;
 };
 
-std::optional<TDefsChoice> ChooseDefs(TCliContext& context, const std::optional<std::string>& server,
-                                      int& status) {
+std::optional<TDefsChoice> ChooseDefs(TCliContext& context,
+                                      const std::optional<std::string>& server, int& status) {
   const TCliOptions& o = context.options;
   std::optional<std::string> defs = o.Value("defs");
   TDefsChoice c;
@@ -445,8 +444,7 @@ int Convert(TCliContext& context) {
   std::string description = DisplayToServerText(o.Value("description").value_or(""));
   if (description.size() > 60) description.resize(60);
   const TRunReport r = RunConversion(
-      *defs->source, *kind,
-      {o.args[1], o.args[2], description, static_cast<uint16_t>(method)});
+      *defs->source, *kind, {o.args[1], o.args[2], description, static_cast<uint16_t>(method)});
   if (o.json) {
     QJsonArray skipped, messages;
     for (const TSkippedStretch& s : r.skipped) {
@@ -502,9 +500,8 @@ int Preview(TCliContext& context) {
     if (status == kExitUsage) Fail(usage);
     return status;
   }
-  std::optional<TPreview> p = PreviewConversion(*defs->source, *kind, o.args[1],
-                                                static_cast<uint16_t>(method),
-                                                static_cast<size_t>(records));
+  std::optional<TPreview> p = PreviewConversion(
+      *defs->source, *kind, o.args[1], static_cast<uint16_t>(method), static_cast<size_t>(records));
   if (!p) return kExitRefused;
   auto def_of = [&](uint16_t tag) -> const TImportFieldEntry* {
     const TImportFieldEntry* found = nullptr;
@@ -518,8 +515,8 @@ int Preview(TCliContext& context) {
     QJsonArray incoming, converted;
     if (!o.json) std::printf("Record %llu\n", static_cast<unsigned long long>(rec.number));
     for (size_t i = 0; i < rec.incoming.dir.size(); ++i) {
-      const std::string text = IncomingFieldText(rec.incoming.Field(i), p->method,
-                                                 def_of(rec.incoming.dir[i].tag));
+      const std::string text =
+          IncomingFieldText(rec.incoming.Field(i), p->method, def_of(rec.incoming.dir[i].tag));
       if (o.json) {
         incoming.append(QJsonObject{{"tag", rec.incoming.dir[i].tag}, {"text", Q(text)}});
       } else {
@@ -573,8 +570,9 @@ int Methods(TCliContext& context) {
     if (!m.Ready()) return kExitRefused;
     std::optional<std::vector<TConvMethod>> all = m.ReadAll();
     if (!all) return kExitRefused;
-    const char* kind_name =
-        kind == TMethodKind::kIso ? "iso" : kind == TMethodKind::kDbf ? "dbf" : "tagged";
+    const char* kind_name = kind == TMethodKind::kIso   ? "iso"
+                            : kind == TMethodKind::kDbf ? "dbf"
+                                                        : "tagged";
     for (const TConvMethod& method : *all) {
       const bool tagged = kind == TMethodKind::kTagged;
       const TMethodEditValues v = ValuesFromMethod(method);

@@ -32,8 +32,7 @@ constexpr uint8_t kFlagMerge = 1, kFlag9AsA = 2, kFlag4AsO = 4;
 
 }  // namespace
 
-std::string StoredNameFrom(const std::string& persian, const std::string& latin,
-                           size_t capacity) {
+std::string StoredNameFrom(const std::string& persian, const std::string& latin, size_t capacity) {
   std::string name = !Blank(persian) ? std::string(1, kNameMark) + DisplayToServerText(persian)
                      : !Blank(latin) ? DisplayToAnsi(latin)
                                      : std::string();
@@ -41,9 +40,7 @@ std::string StoredNameFrom(const std::string& persian, const std::string& latin,
   return name;
 }
 
-std::string NameText(std::string_view stored) {
-  return AnsiToDisplay(StoredNameToDisplay(stored));
-}
+std::string NameText(std::string_view stored) { return AnsiToDisplay(StoredNameToDisplay(stored)); }
 
 std::string MarkedNameText(std::string_view stored) {
   return AnsiToDisplay(StoredNameToMarkedDisplay(stored));
@@ -79,18 +76,16 @@ void RecomputeSubFieldSets(TImportFieldEntry& f) {
 }
 
 void SortFieldsByTag(TImpFieldTable& fields) {
-  std::stable_sort(fields.begin(), fields.end(),
-                   [](const TImportFieldEntry& a, const TImportFieldEntry& b) {
-                     return a.fld_Tag < b.fld_Tag;
-                   });
+  std::stable_sort(
+      fields.begin(), fields.end(),
+      [](const TImportFieldEntry& a, const TImportFieldEntry& b) { return a.fld_Tag < b.fld_Tag; });
 }
 
 void MergeFieldList(TImpFieldTable& table, const std::vector<TImportFieldEntry>& incoming,
                     TMergeSource source) {
   for (const TImportFieldEntry& in : incoming) {
-    auto it = std::find_if(table.begin(), table.end(), [&](const TImportFieldEntry& f) {
-      return f.fld_Tag == in.fld_Tag;
-    });
+    auto it = std::find_if(table.begin(), table.end(),
+                           [&](const TImportFieldEntry& f) { return f.fld_Tag == in.fld_Tag; });
     if (it == table.end()) {
       if (table.size() >= kFDTMaxFields) break;
       TImportFieldEntry f = in;
@@ -154,7 +149,10 @@ TFieldValues ValuesFromField(const TImportFieldEntry& f) {
   v.four_as_o = (f.fld_Flags & kFlag4AsO) != 0;
   v.whole = f.fld_MakeWholeSubField != 0;
   const uint8_t w = f.fld_WholeSubFieldChar;
-  v.whole_choice = !v.whole ? -1 : w == '@' || w == '*' ? 1 : (w >= 'A' && w <= 'Z') ? 2 + (w - 'A') : 0;
+  v.whole_choice = !v.whole                 ? -1
+                   : w == '@' || w == '*'   ? 1
+                   : (w >= 'A' && w <= 'Z') ? 2 + (w - 'A')
+                                            : 0;
   v.sub_fields = f.SubFields;
   return v;
 }
@@ -204,8 +202,9 @@ bool CheckFieldValues(const TFieldValues& v, const TImpFieldTable& table, int ed
       ShowError("فيلد جزيي حاوي کل محتويات فيلد تعيين نشده است.");
       return false;
     }
-    const bool listed = std::any_of(v.sub_fields.begin(), v.sub_fields.end(),
-                                    [id](const TImportSubFieldEntry& s) { return s.sf_Char == id; });
+    const bool listed =
+        std::any_of(v.sub_fields.begin(), v.sub_fields.end(),
+                    [id](const TImportSubFieldEntry& s) { return s.sf_Char == id; });
     if (!listed) {
       ShowError("فيلد جزيي حاوي کل محتويات فيلد هنوز در فهرست فيلدهاي جزيي تعريف نشده است.");
       return false;
@@ -223,8 +222,7 @@ TImportFieldEntry FieldFromValues(const TFieldValues& v) {
   f.fld_Repeatable = v.repeatable ? 1 : 0;
   f.fld_Dir = v.right_to_left ? 1 : 0;
   f.fld_Flags = static_cast<uint8_t>((v.merge_repeated ? kFlagMerge : 0) |
-                                     (v.nine_as_a ? kFlag9AsA : 0) |
-                                     (v.four_as_o ? kFlag4AsO : 0));
+                                     (v.nine_as_a ? kFlag9AsA : 0) | (v.four_as_o ? kFlag4AsO : 0));
   f.fld_MakeWholeSubField = v.whole ? 1 : 0;
   f.fld_WholeSubFieldChar = v.whole ? WholeId(v.whole_choice) : 0;
   f.SubFields = v.sub_fields;
@@ -259,7 +257,7 @@ bool CheckSubFieldValues(const TSubFieldValues& v) {
 TImportSubFieldEntry SubFieldFromValues(const TSubFieldValues& v) {
   TImportSubFieldEntry s;
   s.sf_Char = v.id_choice >= 1 && v.id_choice <= 26 ? static_cast<uint8_t>('A' + v.id_choice - 1)
-                                                     : static_cast<uint8_t>('@');
+                                                    : static_cast<uint8_t>('@');
   s.sf_Name = StoredNameFrom(v.persian_name, v.latin_name, kFieldNameCapacity);
   s.sf_Dir = v.right_to_left ? 1 : 0;
   return s;
@@ -340,8 +338,7 @@ std::string ExchangeFilePreview(const std::string& path) {
   }
   const int32_t count = static_cast<int32_t>(h[86] | (h[87] << 8) | (h[88] << 16) |
                                              (static_cast<uint32_t>(h[89]) << 24));
-  const std::string description(reinterpret_cast<const char*>(h + 26),
-                                std::min<size_t>(h[25], 60));
+  const std::string description(reinterpret_cast<const char*>(h + 26), std::min<size_t>(h[25], 60));
   const std::string dash = "  ----------------------------------------";
   return "File Data : \n\n  File Name: " + platform::BaseName(path) + "\n" + dash +
          "\n  Record Count: " + std::to_string(count) + "\n" + dash + "\n  Description : \n    " +

@@ -26,7 +26,7 @@ void RecomputeSubFieldSets(TImportFieldEntry& field);
 void SortFieldsByTag(TImpFieldTable& fields);
 
 enum class TMergeSource {
-  kSurvey,     // a survey of an incoming file: the table's own definitions stay
+  kSurvey,       // a survey of an incoming file: the table's own definitions stay
   kDefinitions,  // an exchange file or another table: its definitions win
 };
 // Merges a proposed field list into the table (at most 500 fields; the rest is dropped).

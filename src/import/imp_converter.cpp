@@ -33,7 +33,8 @@ std::string ReverseUtf8(std::string_view text) {
     const size_t n = Utf8Length(text, i);
     end -= n;
     std::copy(text.begin() + static_cast<std::ptrdiff_t>(i),
-              text.begin() + static_cast<std::ptrdiff_t>(i + n), out.begin() + static_cast<std::ptrdiff_t>(end));
+              text.begin() + static_cast<std::ptrdiff_t>(i + n),
+              out.begin() + static_cast<std::ptrdiff_t>(end));
     i += n;
   }
   return out;
@@ -79,8 +80,7 @@ std::string TImpConverter::ConvertText(uint8_t source_dir, std::string_view text
       break;
     case A::TurnOnly:
       // UTF-8 text turned around character by character, never inside a character.
-      if (standard_ == kStandardUtf8 && !by_content_ &&
-          (source_dir == 0) != (target_dir == 0)) {
+      if (standard_ == kStandardUtf8 && !by_content_ && (source_dir == 0) != (target_dir == 0)) {
         return ReverseUtf8(text);
       }
       break;

@@ -214,8 +214,8 @@ void TRun::Fail() {
   }
   if (progress_) progress_->Close();
   report_.outcome = TRunOutcome::kFailed;
-  ShowMessageDlg("عمل تبديل فايل " + KindWord(kind_) + " با خطا متوقف گرديد.",
-                 TMsgDlgType::mtError, mbOK);
+  ShowMessageDlg("عمل تبديل فايل " + KindWord(kind_) + " با خطا متوقف گرديد.", TMsgDlgType::mtError,
+                 mbOK);
 }
 
 void TRun::Finish(bool ok, bool cancelled) {
@@ -281,8 +281,7 @@ void TRun::Go() {
       ShowError("هيچ رکوردي در فايل ISO موجود نيست.");
       return;
     }
-    if (*count > 0x7FFFFFFF || !CreateExchange(static_cast<int32_t>(*count)) ||
-        !reader.Rewind()) {
+    if (*count > 0x7FFFFFFF || !CreateExchange(static_cast<int32_t>(*count)) || !reader.Rewind()) {
       return Fail();
     }
     bool ok = true;
@@ -437,8 +436,9 @@ void TRun::Go() {
   keep_skipped(reader);
   reader.End();
   if (ok && !cancelled) {
-    progress_->SetText("سيستم در حال نهايي کردن فايل وارده تيمو ميباشد.\nتعداد رکوردهاي تبديل شده: " +
-                       std::to_string(n));
+    progress_->SetText(
+        "سيستم در حال نهايي کردن فايل وارده تيمو ميباشد.\nتعداد رکوردهاي تبديل شده: " +
+        std::to_string(n));
     progress_->ProcessEvents();
   }
   Finish(ok, cancelled);
@@ -578,10 +578,9 @@ std::optional<TPreview> PreviewConversion(TImportDefSource& source, TMethodKind 
   }
   const TIsoImportDef& d = p.method.iso;
   const TTextImportDef& t = p.method.text;
-  TImpConverter converter(tagged ? t.Separator : d.Separator, p.fields,
-                          tagged ? t.Standard : d.Standard,
-                          (tagged ? t.DirByContent : d.DirByContent) != 0,
-                          tagged ? t.ContentKind : d.ContentKind);
+  TImpConverter converter(
+      tagged ? t.Separator : d.Separator, p.fields, tagged ? t.Standard : d.Standard,
+      (tagged ? t.DirByContent : d.DirByContent) != 0, tagged ? t.ContentKind : d.ContentKind);
   if (!reader->Rewind()) return std::nullopt;
   for (size_t i = 0; i < count; ++i) {
     TPreviewRecord rec;

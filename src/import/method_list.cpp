@@ -102,9 +102,9 @@ TMethodEditValues ValuesFromMethod(const TConvMethod& m) {
     v.tag_column_text = std::to_string(m.text.TagColumn);
     v.tag_width_text = std::to_string(m.text.TagWidth);
     v.content_column_text = std::to_string(m.text.ContentColumn);
-    v.header_start = AnsiToDisplay(std::string(
-        reinterpret_cast<const char*>(m.text.HeaderStart.data() + 1),
-        std::min<size_t>(m.text.HeaderStart[0], 20)));
+    v.header_start =
+        AnsiToDisplay(std::string(reinterpret_cast<const char*>(m.text.HeaderStart.data() + 1),
+                                  std::min<size_t>(m.text.HeaderStart[0], 20)));
   }
   return v;
 }

@@ -122,7 +122,10 @@ TEST_F(ConversionWindows, MethodListAddsEditsAndDeletes) {
 
 TEST_F(ConversionWindows, ChooseFilesPreviewAndRun) {
   WriteDefs(impfdt_, 4, {FieldDef(100, "@"), FieldDef(245, "@A")}, {IsoMethod(7, 4)});
-  WriteFile(tmp_ / "in.iso", IsoRecord({{100, "Author"}, {245, "Title\x1F" "aSub"}}) +
+  WriteFile(tmp_ / "in.iso", IsoRecord({{100, "Author"},
+                                        {245,
+                                         "Title\x1F"
+                                         "aSub"}}) +
                                  IsoRecord({{245, "Second"}}));
   TQtUserInterface ui;
   ModalScript script;
@@ -166,8 +169,7 @@ TEST_F(ConversionWindows, ChooseFilesPreviewAndRun) {
 TEST_F(ConversionWindows, FieldTablesEditors) {
   TQtUserInterface ui;
   ModalScript script;
-  script
-      .On("TImportFDT", [](QWidget* w) { Press(w, "tb_Insert"); })
+  script.On("TImportFDT", [](QWidget* w) { Press(w, "tb_Insert"); })
       .On("TNameEdit",
           [](QWidget* w) {
             SetText(w, "ed_Number", "31");
@@ -201,7 +203,8 @@ TEST_F(ConversionWindows, FieldTablesEditors) {
       .On("TImpFDTFields",
           [](QWidget* w) {
             EXPECT_EQ(Rows(w, "gr_Fields"), 1);
-            EXPECT_EQ(w->findChild<QLabel*>("lb_Count")->text(), QStringLiteral("تعداد فيلدها : 1"));
+            EXPECT_EQ(w->findChild<QLabel*>("lb_Count")->text(),
+                      QStringLiteral("تعداد فيلدها : 1"));
             Press(w, "bt_Close");  // unsaved: the question, answered Yes (save)
           })
       .Click("MessageForm", "Yes")

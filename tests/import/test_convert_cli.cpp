@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 class ConvertCliTest : public CliServerTest {
  protected:
   void WriteIso() {
-    std::string iso = IsoRecord({{100, "Author"}, {245, "Title\x1F" "aSub"}});
+    std::string iso = IsoRecord({{100, "Author"},
+                                 {245,
+                                  "Title\x1F"
+                                  "aSub"}});
     iso += "garbage!";
     iso += IsoRecord({{245, "Second"}});
     WriteFile(home_ / "in.iso", iso);
@@ -28,8 +31,8 @@ class ConvertCliTest : public CliServerTest {
 TEST_F(ConvertCliTest, ConvertWithDefinitionsAtHand) {
   WriteDefs(home_ / "defs", 5, Table(), {IsoMethod(3, 5)});
   WriteIso();
-  ChildResult r = Run({"import", "convert", "iso", home_ / "in.iso", home_ / "out.XMF",
-                       "--method", "3", "--defs", home_ / "defs", "--json"});
+  ChildResult r = Run({"import", "convert", "iso", home_ / "in.iso", home_ / "out.XMF", "--method",
+                       "3", "--defs", home_ / "defs", "--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   QJsonObject doc = Json(r);
   EXPECT_EQ(doc["outcome"].toString(), "done");
@@ -50,8 +53,8 @@ TEST_F(ConvertCliTest, ConvertWithDefinitionsAtHand) {
   EXPECT_EQ(records[0].toObject()["fields"].toArray()[1].toObject()["text"].toString(),
             "Title^ASub");
 
-  r = Run({"import", "preview", "iso", home_ / "in.iso", "--method", "3", "--defs",
-           home_ / "defs", "--records", "1", "--json"});
+  r = Run({"import", "preview", "iso", home_ / "in.iso", "--method", "3", "--defs", home_ / "defs",
+           "--records", "1", "--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   records = Json(r)["records"].toArray();
   ASSERT_EQ(records.size(), 1);
@@ -82,8 +85,8 @@ TEST_F(ConvertCliTest, ConvertWithTheServersDefinitions) {
   EXPECT_EQ(Json(r)["converted"].toInt(), 2);
 
   WriteFile(home_ / "in.txt", "*** 1\n245 A$aB\n");
-  r = RunAsAdmin({"import", "convert", "tagged", home_ / "in.txt", home_ / "t.XMF", "--method",
-                  "9", Address()});
+  r = RunAsAdmin({"import", "convert", "tagged", home_ / "in.txt", home_ / "t.XMF", "--method", "9",
+                  Address()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Converted: 1"), std::string::npos) << r.out;
 
@@ -106,9 +109,9 @@ TEST_F(ConvertCliTest, Usage) {
   struct Case {
     std::vector<std::string> args;
   } cases[] = {
-      {{"import", "convert", "iso", in, "o.XMF", "--defs", "d"}},                       // no method
-      {{"import", "convert", "xml", in, "o.XMF", "--method", "1", "--defs", "d"}},      // kind
-      {{"import", "convert", "iso", in, "o.XMF", "--method", "1"}},                     // no defs
+      {{"import", "convert", "iso", in, "o.XMF", "--defs", "d"}},                   // no method
+      {{"import", "convert", "xml", in, "o.XMF", "--method", "1", "--defs", "d"}},  // kind
+      {{"import", "convert", "iso", in, "o.XMF", "--method", "1"}},                 // no defs
       {{"import", "convert", "iso", in, "o.XMF", "S", "--method", "1", "--defs", "d"}},  // both
       {{"import", "convert", "iso", in, "o.XMF", "--method", "70000", "--defs", "d"}},
       {{"import", "preview", "iso", in, "--method", "1", "--defs", "d", "--records", "0"}},

@@ -46,10 +46,10 @@ TEST(Converter, FieldNotation) {
       {"^9x", 0, 0, ""},  // "9" lies outside "@".."Z"
       {"^4x", k4AsO, 0, "^Ox"},
       {"^1x", 0, 0, ""},
-      {"^a^bB", 0, 0, "^BB"},          // an empty segment is ignored
-      {"^aA^a^aC", 0, 0, "^AA C"},     // "C" joins the sub-field before it, the empty "A"
+      {"^a^bB", 0, 0, "^BB"},              // an empty segment is ignored
+      {"^aA^a^aC", 0, 0, "^AA C"},         // "C" joins the sub-field before it, the empty "A"
       {"a^zLast^qQ", 0, 0, "a^QQ^ZLast"},  // sub-fields the table does not list are kept
-      {"T^aX", 0, '@', "T X^AX"},      // the first segment finds "@" taken and is dropped
+      {"T^aX", 0, '@', "T X^AX"},          // the first segment finds "@" taken and is dropped
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ConvertOne(FieldDef(245, "@ABC", 0, c.flags, c.whole), c.field), c.expected)
@@ -130,11 +130,13 @@ TEST(Converter, Utf8TurnedByCharacter) {
   // "سلام" typed left to right into a right-to-left sub-field: turned around by letters.
   TImportFieldEntry def = FieldDef(245, "@A", 0, 0, 'A');
   def.SubFields[1].sf_Dir = 1;
-  const std::string text = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";  // س ل ا م
+  const std::string text = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";    // س ل ا م
   const std::string turned = "\xD9\x85\xD8\xA7\xD9\x84\xD8\xB3";  // م ا ل س
   EXPECT_EQ(ConvertOne(def, text, '^', kStandardUtf8), text + "^A" + turned);
   // A byte that begins no character stays one character.
-  EXPECT_EQ(ReverseUtf8("a\xFF\xD8\xB3z"), "z\xD8\xB3\xFF" "a");
+  EXPECT_EQ(ReverseUtf8("a\xFF\xD8\xB3z"),
+            "z\xD8\xB3\xFF"
+            "a");
   EXPECT_EQ(ReverseUtf8("\xD8"), "\xD8");
 }
 
@@ -142,8 +144,8 @@ TEST(Converter, CutTextIsReported) {
   TConvNotes notes;
   const std::string long_text(20000, 'a');
   // The reorderer takes 16000 bytes of a piece.
-  const std::string out = ConvertOne(FieldDef(245, "@"), long_text, '^', 0, true,
-                                     kContentWindows, &notes);
+  const std::string out =
+      ConvertOne(FieldDef(245, "@"), long_text, '^', 0, true, kContentWindows, &notes);
   EXPECT_EQ(out.size(), 16000u);
   EXPECT_EQ(notes.text_cut, 1u);
   ConvertOne(FieldDef(245, "@"), std::string(15000, 'a'), '^', 0, true, kContentWindows, &notes);

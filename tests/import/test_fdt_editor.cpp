@@ -75,8 +75,8 @@ TEST(FieldDialog, Checks) {
       {with(whole, [](auto& v) { v.whole_choice = 0; }), -1,
        "فيلد جزيي حاوي کل محتويات فيلد تعيين نشده است."},
       {with(whole, [](auto& v) { v.whole_choice = 4; }), -1, "هنوز در فهرست"},  // "C"
-      {with(whole, [](auto& v) { v.whole_choice = 1; }), -1, nullptr},         // "*"
-      {with(whole, [](auto& v) { v.whole_choice = 3; }), -1, nullptr},         // "B"
+      {with(whole, [](auto& v) { v.whole_choice = 1; }), -1, nullptr},          // "*"
+      {with(whole, [](auto& v) { v.whole_choice = 3; }), -1, nullptr},          // "B"
   };
   for (const Case& c : cases) {
     test::ScriptedUI ui;
@@ -169,8 +169,12 @@ class FakeListHost : public TFieldListHost {
 
 TEST(FieldList, ProposedFromIncomingFiles) {
   test::TempDir dir;
-  test::WriteFile(dir / "in.iso",
-                  test::IsoRecord({{245, "T\x1F" "aA\x1F" "bB"}, {650, "x"}, {650, "y"}}));
+  test::WriteFile(dir / "in.iso", test::IsoRecord({{245,
+                                                    "T\x1F"
+                                                    "aA\x1F"
+                                                    "bB"},
+                                                   {650, "x"},
+                                                   {650, "y"}}));
   FakeListHost host;
   host.kind = TIncomingKind::kIso;
   host.select.path = dir / "in.iso";

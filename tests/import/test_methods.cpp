@@ -121,7 +121,7 @@ TEST(MethodFiles, DamagedFilesStayReadable) {
 
 TEST(MethodEditor, ValuesToTheRecordAndBack) {
   TMethodEditValues v;
-  EXPECT_EQ(v.standard, 1);  // Iran System preselected
+  EXPECT_EQ(v.standard, 1);   // Iran System preselected
   EXPECT_EQ(v.direction, 1);  // by the fields preselected
   v.number_text = "12";
   v.persian_name = "روش";
@@ -135,7 +135,7 @@ TEST(MethodEditor, ValuesToTheRecordAndBack) {
   v.direction = 6;
   TConvMethod m = MethodFromValues(TMethodKind::kTagged, v);
   EXPECT_EQ(m.text.Number, 12);
-  EXPECT_EQ(m.text.Name[0], '~');  // the Persian name wins
+  EXPECT_EQ(m.text.Name[0], '~');   // the Persian name wins
   EXPECT_EQ(m.text.TagColumn, 44);  // 300's low byte
   EXPECT_EQ(m.text.HeaderStart[0], 20);
   EXPECT_EQ(m.text.Standard, 0);

@@ -79,8 +79,7 @@ class Runs : public ::testing::Test {
  protected:
   void SetUp() override {
     defs_ = dir_ / "IMPFDT";
-    table_ = {test::FieldDef(100, "@"), test::FieldDef(245, "@AB"),
-              test::FieldDef(1, "@")};
+    table_ = {test::FieldDef(100, "@"), test::FieldDef(245, "@AB"), test::FieldDef(1, "@")};
   }
   TRunReport Run(TMethodKind kind, const std::string& in, uint16_t method = 1,
                  std::string out = "") {
@@ -97,8 +96,16 @@ class Runs : public ::testing::Test {
 TEST_F(Runs, IsoFileConvertsFieldByField) {
   test::WriteDefs(defs_, 3, table_, {test::IsoMethod(1, 3, 0x1F)});
   std::string iso;
-  iso += test::IsoRecord({{100, "Author"}, {245, "Title\x1F" "aSub A\x1F" "bSub B"}, {650, "x"}});
-  iso += test::IsoRecord({{245, "Only\x1F" "bB\x1F" "aA"}});
+  iso += test::IsoRecord({{100, "Author"},
+                          {245,
+                           "Title\x1F"
+                           "aSub A\x1F"
+                           "bSub B"},
+                          {650, "x"}});
+  iso += test::IsoRecord({{245,
+                           "Only\x1F"
+                           "bB\x1F"
+                           "aA"}});
   iso += test::IsoRecord({{999, "nothing defined"}});
   test::WriteFile(dir_ / "in.iso", iso);
   test::ScriptedUI ui;
@@ -121,9 +128,8 @@ TEST_F(Runs, IsoFileConvertsFieldByField) {
 TEST_F(Runs, DbfCountBoundedByTheFileSize) {
   test::WriteDefs(defs_, 3, table_, {test::IsoMethod(2, 3, '^', 0, 0, 0, TMethodKind::kDbf)});
   // The header promises four billion records; the file holds two.
-  test::WriteFile(dir_ / "in.dbf",
-                  test::DbfTable({{"A", 8}, {"B", 10}}, {{"one", "x^ay"}, {"two", ""}}, 0,
-                                 4000000000L));
+  test::WriteFile(dir_ / "in.dbf", test::DbfTable({{"A", 8}, {"B", 10}},
+                                                  {{"one", "x^ay"}, {"two", ""}}, 0, 4000000000L));
   test::ScriptedUI ui;
   ui.Expect(TMsgDlgType::mtInformation, "عمل تبديل فايل DBF به پايان رسيد.");
   const TRunReport r = Run(TMethodKind::kDbf, dir_ / "in.dbf", 2);
@@ -270,7 +276,10 @@ TEST_F(Runs, OversizedRecordsAreReportedWithTheirNumber) {
 TEST_F(Runs, PreviewShowsTheFirstRecords) {
   test::WriteDefs(defs_, 3, table_, {test::IsoMethod(1, 3, 0x1F, kStandardUtf8)});
   std::string iso;
-  for (int i = 0; i < 4; ++i) iso += test::IsoRecord({{245, "T" + std::to_string(i) + "\x1F" "aA"}});
+  for (int i = 0; i < 4; ++i)
+    iso += test::IsoRecord({{245, "T" + std::to_string(i) +
+                                      "\x1F"
+                                      "aA"}});
   test::WriteFile(dir_ / "in.iso", iso);
   TFolderDefSource source(defs_);
   auto p = PreviewConversion(source, TMethodKind::kIso, dir_ / "in.iso", 1, 2);

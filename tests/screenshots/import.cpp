@@ -54,8 +54,8 @@ TImportFieldEntry Field(uint16_t tag, const std::string& persian, uint8_t dir,
 
 TImpFieldTable Table() {
   return {Field(100, "پديدآور", 1, {Sub('@', "نام", 1), Sub('A', "تاريخ", 0)}),
-          Field(245, "عنوان", 1, {Sub('@', "عنوان اصلي", 1), Sub('A', "عنوان فرعي", 1),
-                                  Sub('B', "شرح", 1)}),
+          Field(245, "عنوان", 1,
+                {Sub('@', "عنوان اصلي", 1), Sub('A', "عنوان فرعي", 1), Sub('B', "شرح", 1)}),
           Field(650, "موضوع", 1, {Sub('@', "موضوع", 1)}, true),
           Field(20, "شابک", 0, {Sub('@', "شابک", 0)})};
 }
@@ -132,7 +132,8 @@ void ShootImportWindows(TShots& shots) {
     TImpFDTMngr fdt(impfdt);
     if (fdt.FindCode(12) == 0) {
       fdt.InsFDT(fdt.FDTCount() + 1, {12, "~" + DisplayToServerText("کتابهاي فارسي")}, Table());
-      fdt.InsFDT(fdt.FDTCount() + 1, {13, "MARC 21"}, {Field(245, "عنوان", 0, {Sub('@', "عنوان", 0)})});
+      fdt.InsFDT(fdt.FDTCount() + 1, {13, "MARC 21"},
+                 {Field(245, "عنوان", 0, {Sub('@', "عنوان", 0)})});
     }
     TImpDefMngr iso(TMethodKind::kIso, impfdt);
     if (iso.Count() == 0) {
@@ -153,8 +154,8 @@ void ShootImportWindows(TShots& shots) {
   const std::vector<TImpFDTDirEntry> tables = fdt.ReadDirectory();
   {
     TImpDefineConvEdit editor(TMethodKind::kTagged,
-                              ValuesFromMethod(Method(TMethodKind::kTagged, 3, "متن برچسب دار")),
-                              3, {3}, tables);
+                              ValuesFromMethod(Method(TMethodKind::kTagged, 3, "متن برچسب دار")), 3,
+                              {3}, tables);
     editor.show();
     shots.Save(&editor, "import-method-edit.png");
   }
@@ -165,11 +166,20 @@ void ShootImportWindows(TShots& shots) {
   const std::string iso = work + "/books.iso";
   {
     std::ofstream out(iso, std::ios::binary);
-    out << IsoRecord({{100, "حافظ، شمس الدين محمد\x1F" "a792"},
-                      {245, "ديوان حافظ\x1F" "aبه تصحيح قزويني\x1F" "bتهران"},
+    out << IsoRecord({{100,
+                       "حافظ، شمس الدين محمد\x1F"
+                       "a792"},
+                      {245,
+                       "ديوان حافظ\x1F"
+                       "aبه تصحيح قزويني\x1F"
+                       "bتهران"},
                       {650, "شعر فارسي"},
                       {20, "964-00-0001-1"}});
-    out << IsoRecord({{100, "Ferdowsi"}, {245, "شاهنامه\x1F" "aنسخه مسکو"}, {650, "حماسه"}});
+    out << IsoRecord({{100, "Ferdowsi"},
+                      {245,
+                       "شاهنامه\x1F"
+                       "aنسخه مسکو"},
+                      {650, "حماسه"}});
   }
   TServerDefSource source;
   {

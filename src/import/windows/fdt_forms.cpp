@@ -279,8 +279,7 @@ TImpFDTFieldsEdit::TImpFDTFieldsEdit(const TFieldValues& v, const TImpFieldTable
   cb_merge_ = check("cb_Merge", "فيلدهاي جزيي تکراري در هم ادغام شوند", v.merge_repeated);
   cb_9_as_a_ = check("cb_9AsA", "فيلد جزيي 9 مشابه فيلد جزيي A فرض شود", v.nine_as_a);
   cb_4_as_o_ = check("cb_4AsO", "فيلد جزيي 4 مشابه فيلد جزيي O فرض شود", v.four_as_o);
-  cb_whole_ =
-      check("cb_Whole", "کل محتويات فيلد بصورت يکپارچه در يک فيلد جزيي درج شوند", v.whole);
+  cb_whole_ = check("cb_Whole", "کل محتويات فيلد بصورت يکپارچه در يک فيلد جزيي درج شوند", v.whole);
   cb_whole_id_ = MakeCombo(this, "cb_WholeId", WholeChoices());
   cb_whole_id_->setCurrentIndex(v.whole_choice);
   cb_whole_id_->setEnabled(v.whole);
@@ -379,10 +378,12 @@ TimpFileSelect::TimpFileSelect(TIncomingKind kind, const TFileSelectValues& v, Q
   browse->setObjectName(QStringLiteral("bt_Browse"));
   browse->setFixedWidth(32);
   connect(browse, &QPushButton::clicked, this, [this] {
-    const QString filter = kind_ == TIncomingKind::kIso   ? QStringLiteral("ISO Files (*.ISO *.iso)")
-                           : kind_ == TIncomingKind::kDbf ? QStringLiteral("DBF Files (*.DBF *.dbf)")
-                                                          : QStringLiteral("Text Files (*)");
-    const QString path = QFileDialog::getOpenFileName(this, windowTitle(), ed_file_->text(), filter);
+    const QString filter = kind_ == TIncomingKind::kIso ? QStringLiteral("ISO Files (*.ISO *.iso)")
+                           : kind_ == TIncomingKind::kDbf
+                               ? QStringLiteral("DBF Files (*.DBF *.dbf)")
+                               : QStringLiteral("Text Files (*)");
+    const QString path =
+        QFileDialog::getOpenFileName(this, windowTitle(), ed_file_->text(), filter);
     if (!path.isEmpty()) ed_file_->setText(path);
   });
   auto* file_row = new QHBoxLayout;
@@ -392,8 +393,8 @@ TimpFileSelect::TimpFileSelect(TIncomingKind kind, const TFileSelectValues& v, Q
   identify->setObjectName(QStringLiteral("rg_Identify"));
   rb_main_ = new QRadioButton(QStringLiteral("فقط فيلدهاي اصلي شناسايي شوند"), identify);
   rb_main_->setObjectName(QStringLiteral("rb_MainOnly"));
-  rb_sub_ = new QRadioButton(QStringLiteral("فيلدهاي اصلي و جزئي (اجزاء فيلد) شناسايي شوند"),
-                             identify);
+  rb_sub_ =
+      new QRadioButton(QStringLiteral("فيلدهاي اصلي و جزئي (اجزاء فيلد) شناسايي شوند"), identify);
   rb_sub_->setObjectName(QStringLiteral("rb_WithSubFields"));
   (v.main_fields_only ? rb_main_ : rb_sub_)->setChecked(true);
   auto* col = new QVBoxLayout(identify);
@@ -421,7 +422,8 @@ TimpFileSelect::TimpFileSelect(TIncomingKind kind, const TFileSelectValues& v, Q
         {"ed_HeaderLines", "تعداد سطرهاي متن ابتداي رکورد", &v.header_lines_text, 3},
         {"ed_TagColumn", "شماره ستون آغاز \"شماره فيلد\" در هر سطر", &v.tag_column_text, 3},
         {"ed_TagWidth", "عرض ناحيه \"شماره فيلد\" در هر سطر", &v.tag_width_text, 3},
-        {"ed_ContentColumn", "شماره ستون آغاز \"محتويات فيلد\" در هر سطر", &v.content_column_text, 3},
+        {"ed_ContentColumn", "شماره ستون آغاز \"محتويات فيلد\" در هر سطر", &v.content_column_text,
+         3},
         {"ed_HeaderStart", "عبارت آغازين متن ابتداي رکورد", &v.start_text, 20},
     };
     for (const auto& b : boxes) {
@@ -529,9 +531,9 @@ bool TImpFDTFields::Load() {
 void TImpFDTFields::ShowList(int current) {
   std::vector<std::vector<std::string>> rows;
   for (const TImportFieldEntry& f : editor_.Fields()) {
-    rows.push_back({std::to_string(f.fld_Tag), NameText(f.fld_Name),
-                    f.fld_Dir ? kRtl : kLtr, f.fld_Repeatable ? "بله" : "خير",
-                    std::to_string(f.SubFields.size()), SubFieldSetText(f)});
+    rows.push_back({std::to_string(f.fld_Tag), NameText(f.fld_Name), f.fld_Dir ? kRtl : kLtr,
+                    f.fld_Repeatable ? "بله" : "خير", std::to_string(f.SubFields.size()),
+                    SubFieldSetText(f)});
   }
   model_->SetRows(std::move(rows));
   lb_count_->setText(QStringLiteral("تعداد فيلدها : %1").arg(editor_.Fields().size()));
@@ -611,7 +613,8 @@ std::optional<TIncomingKind> TImpFDTFields::AskIncomingKind() {
 }
 
 std::optional<std::string> TImpFDTFields::AskExchangeFile() {
-  QFileDialog dialog(this, QStringLiteral("Timu-2"), QString(), QStringLiteral("XMF Files (*.XMF)"));
+  QFileDialog dialog(this, QStringLiteral("Timu-2"), QString(),
+                     QStringLiteral("XMF Files (*.XMF)"));
   dialog.setObjectName(QStringLiteral("dl_OpenXMF"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -676,10 +679,10 @@ void TImportFDT::Build() {
   setWindowTitle(QStringLiteral("جدولهاي تعريف فيلد فايلهاي وارده"));
   setLayoutDirection(Qt::RightToLeft);
   grid_ = new QTableView(this);
-  model_ = new TTextTableModel(QStringLiteral("cds_Tables"),
-                               {{"imp_Code", "شماره", 70, kCenter, kCenter},
-                                {"imp_Name", "نام", 320, kRight, kRight}},
-                               this);
+  model_ = new TTextTableModel(
+      QStringLiteral("cds_Tables"),
+      {{"imp_Code", "شماره", 70, kCenter, kCenter}, {"imp_Name", "نام", 320, kRight, kRight}},
+      this);
   grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Tables"));
   grid_->installEventFilter(this);
@@ -708,8 +711,8 @@ void TImportFDT::Build() {
               &TImportFDT::EditTable);
     AddAction(bar, this, "tb_Delete", "حذف (Delete)", QStyle::SP_TrashIcon,
               &TImportFDT::DeleteTable);
-    QAction* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                    QStringLiteral("خروج"));
+    QAction* close =
+        bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("خروج"));
     close->setObjectName(QStringLiteral("tb_Close"));
     connect(close, &QAction::triggered, this, &QDialog::accept);
     layout->addWidget(bar);

@@ -202,7 +202,9 @@ TImpPreview::TImpPreview(const TPreview& p, QWidget* parent)
       const int row = grid_->rowCount();
       grid_->insertRow(row);
       grid_->setItem(row, 0, cell(std::to_string(r.number)));
-      grid_->setItem(row, 3, cell("اندازه رکورد پس از تغييرات لازم بيش از گنجايش سيستم (64 کيلوبايت) مىباشد."));
+      grid_->setItem(
+          row, 3,
+          cell("اندازه رکورد پس از تغييرات لازم بيش از گنجايش سيستم (64 کيلوبايت) مىباشد."));
     }
   }
   grid_->setColumnWidth(0, 50);

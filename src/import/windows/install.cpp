@@ -16,10 +16,12 @@ void InstallImportWindows(TMainForm& form) {
   });
   form.SetCommand(QStringLiteral("mi_FDTFiles"), [&form] { ShowFieldDefinitionTables(&form); });
   // The conversion methods of each kind, and the conversion runs.
-  form.SetCommand(QStringLiteral("ISO27091"), [&form] { ShowMethodList(TMethodKind::kIso, &form); });
+  form.SetCommand(QStringLiteral("ISO27091"),
+                  [&form] { ShowMethodList(TMethodKind::kIso, &form); });
   form.SetCommand(QStringLiteral("TaggedFormat1"),
                   [&form] { ShowMethodList(TMethodKind::kTagged, &form); });
-  form.SetCommand(QStringLiteral("ISO27092"), [&form] { ShowMethodList(TMethodKind::kDbf, &form); });
+  form.SetCommand(QStringLiteral("ISO27092"),
+                  [&form] { ShowMethodList(TMethodKind::kDbf, &form); });
   form.SetCommand(QStringLiteral("ISO2709Timu2"),
                   [&form] { RunConversionCommand(TMethodKind::kIso, &form); });
   form.SetCommand(QStringLiteral("miTag2Timu"),

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "databases/windows/edit_boxes.h"
-#include "import/fdt_editor.h"
 #include "databases/windows/table_model.h"
+#include "import/fdt_editor.h"
 #include "servers/windows/db_list_path_form.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/display_text.h"
@@ -40,8 +40,7 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const std::vector<std::s
 
 TImpDefineConvEdit::TImpDefineConvEdit(TMethodKind kind, const TMethodEditValues& v,
                                        uint16_t original, std::vector<uint16_t> numbers,
-                                       const std::vector<TImpFDTDirEntry>& tables,
-                                       QWidget* parent)
+                                       const std::vector<TImpFDTDirEntry>& tables, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       kind_(kind),
       original_(original),
@@ -156,10 +155,11 @@ TImpDefineConv::TImpDefineConv(TMethodKind kind, QWidget* parent)
   setObjectName(QStringLiteral("TImpDefineConv"));
   setWindowTitle(Q(MethodListCaption(kind)));
   setLayoutDirection(Qt::RightToLeft);
-  model_ = new TTextTableModel(QStringLiteral("cds_Methods"),
-                               {{"ct_ID", "شماره", 60, TReportAlign::kCenter, TReportAlign::kCenter},
-                                {"ct_Name", "نام", 320, TReportAlign::kRight, TReportAlign::kRight}},
-                               this);
+  model_ =
+      new TTextTableModel(QStringLiteral("cds_Methods"),
+                          {{"ct_ID", "شماره", 60, TReportAlign::kCenter, TReportAlign::kCenter},
+                           {"ct_Name", "نام", 320, TReportAlign::kRight, TReportAlign::kRight}},
+                          this);
   grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Methods"));
   grid_->installEventFilter(this);
@@ -172,12 +172,13 @@ TImpDefineConv::TImpDefineConv(TMethodKind kind, QWidget* parent)
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, slot);
   };
-  action("tb_Insert", "افزودن (Insert)", QStyle::SP_FileDialogNewFolder, &TImpDefineConv::AddMethod);
+  action("tb_Insert", "افزودن (Insert)", QStyle::SP_FileDialogNewFolder,
+         &TImpDefineConv::AddMethod);
   action("tb_Edit", "ويرايش (Enter)", QStyle::SP_FileDialogDetailedView,
          &TImpDefineConv::EditMethod);
   action("tb_Delete", "حذف (Delete)", QStyle::SP_TrashIcon, &TImpDefineConv::DeleteMethod);
-  QAction* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                  QStringLiteral("خروج"));
+  QAction* close =
+      bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("خروج"));
   close->setObjectName(QStringLiteral("tb_Close"));
   connect(close, &QAction::triggered, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);
