@@ -1,9 +1,13 @@
 #include "cli/console_ui.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace orv::cli {
 namespace {
@@ -12,9 +16,11 @@ namespace {
 std::atomic<bool> g_interrupted{false};
 extern "C" void OnInterrupt(int) { g_interrupted = true; }
 
+// Long work on a terminal keeps one line up to date ("text  42%"); into a file or a pipe
+// it writes the text and every tenth of the way on lines of their own, for logs.
 class TConsoleProgress final : public TProgress {
  public:
-  explicit TConsoleProgress(std::FILE* out) : out_(out) {}
+  explicit TConsoleProgress(std::FILE* out) : out_(out), terminal_(::isatty(::fileno(out)) == 1) {}
   ~TConsoleProgress() override { Close(); }
 
   void ShowAnimated(std::string_view text, int) override { Start(text); }
@@ -23,10 +29,20 @@ class TConsoleProgress final : public TProgress {
     Start(text);
   }
   void SetText(std::string_view text) override {
-    std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
+    text_.assign(text);
+    if (terminal_) {
+      Redraw();
+    } else {
+      std::fprintf(out_, "%s\n", text_.c_str());
+    }
   }
   void SetPosition(int percent) override {
-    if (percent / 10 != last_tenth_) {
+    percent = std::clamp(percent, 0, 100);
+    if (terminal_) {
+      if (percent == percent_) return;
+      percent_ = percent;
+      Redraw();
+    } else if (percent / 10 != last_tenth_) {
       last_tenth_ = percent / 10;
       std::fprintf(out_, "%d%%\n", percent);
     }
@@ -39,6 +55,11 @@ class TConsoleProgress final : public TProgress {
     if (handler_installed_) {
       std::signal(SIGINT, SIG_DFL);
       handler_installed_ = false;
+    }
+    if (terminal_ && drawn_) {
+      std::fputs("\n", out_);
+      std::fflush(out_);
+      drawn_ = false;
     }
     running_ = false;
   }
@@ -54,10 +75,24 @@ class TConsoleProgress final : public TProgress {
     }
   }
 
+  void Redraw() {
+    std::string line = "\r" + text_;
+    if (percent_ >= 0) line += "  " + std::to_string(percent_) + "%";
+    if (cancellable_) line += "  (Ctrl+C: stop)";
+    line += "\x1b[K";
+    std::fputs(line.c_str(), out_);
+    std::fflush(out_);
+    drawn_ = true;
+  }
+
   std::FILE* out_;
+  bool terminal_;
+  std::string text_;
   bool running_ = false;
   bool cancellable_ = false;
   bool handler_installed_ = false;
+  bool drawn_ = false;
+  int percent_ = -1;
   int last_tenth_ = -1;
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/cli_docs.h"
 
 namespace {
 
@@ -85,14 +86,36 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const std::vector<TCliCommand> all = orv::cli::AllCommands();
 
+  // The build writes the manual page and the completion script with these.
+  if (argc == 2 && std::string(argv[1]) == "--man") {
+    std::fputs(orv::cli::ManPage(all, ORVANE_VERSION).c_str(), stdout);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--completion" && std::string(argv[2]) == "bash") {
+    std::fputs(orv::cli::BashCompletion(all).c_str(), stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("orvane-cli %s\n", ORVANE_VERSION);
+    return 0;
+  }
+
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   QCommandLineOption help_option({"h", "help"}, "Show this help, or one command's help.");
-  QCommandLineOption json_option("json", "Output for scripts: one JSON document on standard output.");
-  QCommandLineOption yes_option("yes", "Answer every confirmation with Yes.");
-  QCommandLineOption slist_option("slist", "The server list file (default: SLIST.DAT in the program directory).", "FILE");
-  QCommandLineOption verbose_option("verbose", "Also print the transport's diagnostics (English) on standard error.");
-  QCommandLineOption password_file_option("password-file", "Read the administrator's password from FILE (its first line).", "FILE");
+  auto global = [](const char* name) {
+    for (const auto& o : orv::cli::GlobalOptions()) {
+      if (std::string(o.name) != name) continue;
+      return o.value_name ? QCommandLineOption(o.name, o.help, o.value_name)
+                          : QCommandLineOption(o.name, o.help);
+    }
+    return QCommandLineOption(name);
+  };
+  QCommandLineOption json_option = global("json");
+  QCommandLineOption yes_option = global("yes");
+  QCommandLineOption slist_option = global("slist");
+  QCommandLineOption verbose_option = global("verbose");
+  QCommandLineOption password_file_option = global("password-file");
   for (const auto* o : {&help_option, &json_option, &yes_option, &slist_option,
                         &password_file_option, &verbose_option}) {
     parser.addOption(*o);

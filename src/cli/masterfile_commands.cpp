@@ -1,7 +1,147 @@
+// orvane-cli: the master file's check and reorganization, on a database of a server (logged
+// in, the database taken for administration as the window takes it, released at the end) or
+// on a database directory at hand (--dir: a copy, or the directory of a server that is down).
+// Progress goes to standard error, the summary to standard output.
+#include <cstdio>
+
 #include "cli/cli.h"
+#include "databases/active_database.h"
+#include "masterfile/maintenance.h"
+#include "masterfile/master_log.h"
+#include "platform/files.h"
+#include "requests/dispatcher.h"
+#include "ui/messages.h"
 
 namespace orv::cli {
+namespace {
 
-std::vector<TCliCommand> MasterFileCommands() { return {}; }
+using master::TMaintenanceOutcome;
+using master::TMaintenanceSettings;
+
+// Releases the database taken for the command.
+class TTakenDatabase {
+ public:
+  explicit TTakenDatabase(uint16_t id) : id_(id) {}
+  ~TTakenDatabase() {
+    if (RequestDispatcher() && RequestDispatcher()->OpenDBID == id_) CloseDatabaseForAdmin(id_);
+  }
+  TTakenDatabase(const TTakenDatabase&) = delete;
+  TTakenDatabase& operator=(const TTakenDatabase&) = delete;
+
+ private:
+  uint16_t id_;
+};
+
+void PrintOutcome(const TCliOptions& options, const TMaintenanceSettings& s,
+                  const TMaintenanceOutcome& o) {
+  const std::string log = platform::JoinPath(s.dir, master::kLogName);
+  if (options.json) {
+    QJsonArray damaged;
+    for (const master::TDamagedRecord& d : o.list) {
+      damaged.append(QJsonObject{{"mfn", static_cast<qint64>(d.mfn)},
+                                 {"rule", static_cast<int>(d.rule)},
+                                 {"message", Q(master::RuleMessage(d.rule))}});
+    }
+    QJsonObject out{{"directory", Q(s.shown_dir.empty() ? s.dir : s.shown_dir)},
+                    {"max_mfn", static_cast<qint64>(o.range.highest)},
+                    {"next_mfn", o.range.next_mfn},
+                    {"readable", static_cast<qint64>(o.readable)},
+                    {"damaged", static_cast<qint64>(o.damaged)},
+                    {"damaged_records", damaged},
+                    {"log", Q(log)}};
+    if (o.list_cut) out["damaged_records_cut"] = true;
+    if (o.range.Limited()) out["walk_limited"] = true;
+    if (o.beyond > 0) out["beyond_next_mfn"] = static_cast<qint64>(o.beyond);
+    PrintJson(out);
+    return;
+  }
+  std::printf("Max MFN: %lld\nReadable records: %lld\nDamaged records: %lld\n",
+              static_cast<long long>(o.range.highest), static_cast<long long>(o.readable),
+              static_cast<long long>(o.damaged));
+  if (o.range.Limited()) {
+    std::printf("Next MFN %d of the control record is beyond XREF.DAT; walk limited to MFN %lld\n",
+                o.range.next_mfn, static_cast<long long>(o.range.highest));
+  }
+  if (o.beyond > 0) {
+    std::printf("Readable records beyond next MFN %d of the control record: %lld\n",
+                o.range.next_mfn, static_cast<long long>(o.beyond));
+  }
+  std::printf("Log: %s\n", log.c_str());
+}
+
+int RunMaintenance(TCliContext& context, bool reorganize) {
+  const TCliOptions& options = context.options;
+  const char* usage = reorganize ? "usage: orvane-cli master reorganize (SERVER ID | --dir DIR)"
+                                 : "usage: orvane-cli master check (SERVER ID | --dir DIR)";
+  TMaintenanceSettings s;
+  auto run = [&] {
+    TMaintenanceOutcome o;
+    RunCommand([&] {
+      o = reorganize ? master::ReorganizeMasterFile(s) : master::CheckMasterFile(s);
+    });
+    if (!o.done) return kExitRefused;
+    PrintOutcome(options, s, o);
+    return kExitDone;
+  };
+
+  if (auto dir = options.Value("dir")) {
+    if (!options.args.empty() || dir->empty()) {
+      Fail(usage);
+      return kExitUsage;
+    }
+    if (!platform::DirectoryExists(*dir)) {
+      Fail("no such directory: " + *dir);
+      return kExitRefused;
+    }
+    s.dir = *dir;
+    return run();
+  }
+  long long id = 0;
+  if (options.args.size() != 2 || !ParseNumber(options.args[1], 1, 65535, id)) {
+    Fail(usage);
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  const auto db = static_cast<uint16_t>(id);
+  TTakenDatabase taken(db);
+  bool open = false;
+  RunCommand([&] { open = OpenDatabaseForAdmin(db); });
+  if (!open) {
+    const TRequestDispatcher* d = RequestDispatcher();
+    return d && d->FailedTransactions > 0 ? kExitUnreachable : kExitRefused;
+  }
+  s.dir = RequestDispatcher()->OpenDBPath;
+  return run();
+}
+
+int Check(TCliContext& context) { return RunMaintenance(context, false); }
+int Reorganize(TCliContext& context) { return RunMaintenance(context, true); }
+
+const TCliOption kDirOption{"dir", "DIR",
+                            "Work on this database directory, without a server (the log's "
+                            "DB Path names it as given)."};
+
+}  // namespace
+
+std::vector<TCliCommand> MasterFileCommands() {
+  return {
+      {"master check",
+       "SERVER ID | --dir DIR",
+       "Check every record of a database's master file (MASTER.DAT, XREF.DAT) and log the "
+       "damaged ones in MST$LOG.ERR of its directory. With SERVER ID the database is taken for "
+       "administration for the time of the check; --yes answers the confirmation.",
+       {kDirOption},
+       Check},
+      {"master reorganize",
+       "SERVER ID | --dir DIR",
+       "Rebuild a database's master file from its readable records, with a placeholder record "
+       "for each damaged one; the previous files stay as MST.OLD and XRF.OLD and the "
+       "dictionary is marked out of date. A much smaller result is only switched in when the "
+       "question about it is answered on a terminal (--yes does not agree to it).",
+       {kDirOption},
+       Reorganize},
+  };
+}
 
 }  // namespace orv::cli

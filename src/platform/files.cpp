@@ -17,15 +17,21 @@ std::error_code LastError() { return {errno, std::system_category()}; }
 std::mutex g_dir_mutex;
 std::string g_program_dir;  // set explicitly or chosen once
 
-std::string UserDataDirectory() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+// $VAR/orvane when VAR holds an absolute path, else ~/fallback/orvane.
+std::string UserDirectory(const char* var, const char* fallback) {
+  if (const char* xdg = std::getenv(var); xdg && *xdg == '/') {
     return JoinPath(xdg, "orvane");
   }
   if (const char* home = std::getenv("HOME"); home && *home) {
-    return JoinPath(JoinPath(home, ".local/share"), "orvane");
+    return JoinPath(JoinPath(home, fallback), "orvane");
   }
   return "/tmp/orvane-" + std::to_string(getuid());
 }
+
+std::string UserDataDirectory() { return UserDirectory("XDG_DATA_HOME", ".local/share"); }
+
+enum class DirChoice { kExplicit, kInstalled, kOther };
+DirChoice g_choice = DirChoice::kOther;  // how g_program_dir was chosen
 
 File OpenWith(const std::string& path, int flags, std::error_code& ec) {
   int fd;
@@ -72,6 +78,12 @@ std::string ExecutableDirectory() {
   return DirName(std::string_view(buf, static_cast<size_t>(n)));
 }
 
+bool IsInstalledLayout() {
+  std::string exe_dir = ExecutableDirectory();
+  return BaseName(exe_dir) == "bin" &&
+         DirectoryExists(JoinPath(DirName(exe_dir), "share/orvane"));
+}
+
 std::string ProgramDirectory() {
   std::lock_guard lock(g_dir_mutex);
   if (!g_program_dir.empty()) return g_program_dir;
@@ -79,10 +91,16 @@ std::string ProgramDirectory() {
     return env;  // not cached: tests may change it between runs
   }
   std::string exe_dir = ExecutableDirectory();
-  if (::access(exe_dir.c_str(), W_OK) == 0) {
+  std::error_code ec;
+  if (IsInstalledLayout()) {
+    // Installed programs keep nothing of a user's beside the executable, even when run by
+    // an account that could write there.
+    g_program_dir = UserDirectory("XDG_CONFIG_HOME", ".config");
+    g_choice = DirChoice::kInstalled;
+    EnsureDirectory(g_program_dir, ec);
+  } else if (::access(exe_dir.c_str(), W_OK) == 0) {
     g_program_dir = exe_dir;
   } else {
-    std::error_code ec;
     g_program_dir = UserDataDirectory();
     EnsureDirectory(g_program_dir, ec);
   }
@@ -92,9 +110,19 @@ std::string ProgramDirectory() {
 void SetProgramDirectory(std::string dir) {
   std::lock_guard lock(g_dir_mutex);
   g_program_dir = std::move(dir);
+  g_choice = g_program_dir.empty() ? DirChoice::kOther : DirChoice::kExplicit;
 }
 
-std::string WorkDirectory() { return JoinPath(ProgramDirectory(), "Temp"); }
+std::string WorkDirectory() {
+  std::string program = ProgramDirectory();
+  bool installed;
+  {
+    std::lock_guard lock(g_dir_mutex);
+    installed = g_choice == DirChoice::kInstalled && program == g_program_dir;
+  }
+  if (installed) return JoinPath(UserDirectory("XDG_CACHE_HOME", ".cache"), "Temp");
+  return JoinPath(program, "Temp");
+}
 
 bool EnsureDirectory(const std::string& path, std::error_code& ec) {
   ec.clear();

@@ -22,16 +22,23 @@ std::string BaseName(std::string_view path);
 
 // The program directory: where SLIST.DAT and the work directory live.
 // In order: a directory set with SetProgramDirectory; the environment variable
-// ORVANE_PROGRAM_DIR; the running executable's directory when it is writable (a build
-// tree or a portable install); otherwise the per-user data directory
-// ($XDG_DATA_HOME/orvane, or ~/.local/share/orvane), created when missing.
+// ORVANE_PROGRAM_DIR; for an installed program (PREFIX/bin beside PREFIX/share/orvane) the
+// per-user configuration directory ($XDG_CONFIG_HOME/orvane, or ~/.config/orvane); the
+// running executable's directory when it is writable (a build tree or a portable install);
+// otherwise the per-user data directory ($XDG_DATA_HOME/orvane, or ~/.local/share/orvane).
+// The per-user directories are created when missing.
 std::string ProgramDirectory();
+
+// True when the running executable sits in PREFIX/bin of an installed tree.
+bool IsInstalledLayout();
 void SetProgramDirectory(std::string dir);  // "" returns to the automatic choice
 
 // The directory of the running executable itself, whatever ProgramDirectory says.
 std::string ExecutableDirectory();
 
-// The work directory "Temp" inside the program directory. It is not created here.
+// The work directory "Temp" inside the program directory; for an installed program, inside
+// the per-user cache directory ($XDG_CACHE_HOME/orvane, or ~/.cache/orvane). It is not
+// created here.
 std::string WorkDirectory();
 
 // Creates a directory and its missing parents. An existing directory is success.

@@ -1,7 +1,11 @@
 // The console's message interface: what it prints and how questions are answered.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/console_ui.h"
@@ -65,6 +69,35 @@ TEST(ConsoleUI, MessagesCarryTheirKindAsAWord) {
   EXPECT_EQ(out.Text(), "error: خطا در ورود\ninformation: notice\n");
   EXPECT_EQ(ui.ErrorsShown(), 1);
   EXPECT_FALSE(ui.Unanswered());
+}
+
+// Long work: on a terminal one line kept up to date, into a file a line per tenth.
+TEST(ConsoleUI, ProgressIsOneLineOnATerminalAndLinesInAFile) {
+  auto run = [](std::FILE* out) {
+    TConsoleUI ui(false, false, out);
+    std::unique_ptr<TProgress> progress = ui.CreateProgress();
+    progress->ShowProgress("Copying", true);
+    for (int p = 0; p <= 100; p += 5) progress->SetPosition(p);
+    progress->Close();
+    std::fflush(out);
+  };
+  MemFile file;
+  run(file.f);
+  EXPECT_EQ(file.Text(), "Copying\n0%\n10%\n20%\n30%\n40%\n50%\n60%\n70%\n80%\n90%\n100%\n");
+
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::FILE* terminal = ::fdopen(slave, "w");
+  ASSERT_NE(terminal, nullptr);
+  run(terminal);
+  std::fclose(terminal);
+  std::string seen;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<size_t>(n));
+  ::close(master);
+  EXPECT_EQ(seen.find('\n'), seen.size() - 1) << "one line, ended when the work ends: " << seen;
+  EXPECT_NE(seen.find("\rCopying  100%  (Ctrl+C: stop)\x1b[K"), std::string::npos) << seen;
 }
 
 }  // namespace

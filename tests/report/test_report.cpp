@@ -2,13 +2,17 @@
 // back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QFileDialog>
 #include <QStandardItemModel>
 #include <QTableView>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/temp_dir.h"
+#include "windows/gui_support.h"
 #include "ui/report.h"
 #include "ui/windows/grid_report.h"
 
@@ -94,6 +98,37 @@ TEST(ReportPdf, PersianRowsOverSeveralPagesAndAnEmptyList) {
   // A file that cannot be written is an error, not a silent success.
   EXPECT_FALSE(WriteReportPdf(TReportKind::kPlain, p, QString::fromStdString(tmp / "no/such/dir.pdf"), error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST(ReportPreview, SavesThePagesAsPdf) {
+  TempDir tmp;
+  TReportBasicParams p;
+  p.title = "بانک واژگان";
+  p.columns = {Col("ID", 50), Col("واژه", 200)};
+  p.rows = {{"1", "کتاب"}, {"2", "LIBRARY"}};
+  const std::string path = tmp / "بانک واژگان.pdf";
+  ModalScript script;
+  script
+      .On("TGridReportForm",
+          [](QWidget* w) {
+            auto* save = w->findChild<QAction*>("tb_SavePdf");
+            ASSERT_NE(save, nullptr);
+            QTimer::singleShot(0, save, &QAction::trigger);
+          })
+      .On("dlg_SavePdf",
+          [&tmp](QWidget* w) {
+            auto* ask = static_cast<QFileDialog*>(w);
+            // The file is offered under the report's title.
+            ask->setDirectory(QString::fromStdString(tmp.path()));
+            static_cast<QDialog*>(ask)->accept();
+          })
+      .On("TGridReportForm", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  PreviewReport(TReportKind::kPlain, p, nullptr);
+  EXPECT_TRUE(script.WaitDone());
+  ASSERT_TRUE(std::filesystem::exists(path));
+  if (HavePdfToText()) {
+    EXPECT_NE(PdfText(path).find("LIBRARY"), std::string::npos);
+  }
 }
 
 TEST(ReportParams, TakenFromAGrid) {

@@ -8,7 +8,16 @@
 //   password.png             message.png          progress.png      splash.png
 //   server-folder.png
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,6 +26,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "platform/files.h"
 #include "requests/dispatcher.h"
@@ -50,9 +60,100 @@ void TShots::Settle() {
   }
 }
 
+namespace {
+
+int g_checked_windows = 0;
+int g_checked_texts = 0;
+
+// What a user would see as unfinished in a window: a window that does not read right to
+// left, and texts that do not fit the label or button that shows them.
+QStringList Findings(QWidget* window) {
+  QStringList found;
+  if (!window->isRightToLeft()) found << QStringLiteral("the window is not right to left");
+  auto where = [](QWidget* w) {
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                     : w->objectName();
+  };
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(window) || label->wordWrap() || label->textFormat() == Qt::RichText) continue;
+    const QString text = label->text();
+    if (text.isEmpty() || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('<'))) continue;
+    ++g_checked_texts;
+    const int needed = label->fontMetrics().horizontalAdvance(text);
+    if (needed > label->contentsRect().width() + 1) {
+      found << QStringLiteral("label %1 cuts \"%2\" (%3 of %4 px)")
+                   .arg(where(label), text).arg(label->contentsRect().width()).arg(needed);
+    }
+  }
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;
+    if (qobject_cast<QToolButton*>(button)) continue;  // tool buttons show icons
+    ++g_checked_texts;
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    int needed = button->fontMetrics().horizontalAdvance(text);
+    if (!button->icon().isNull()) needed += button->iconSize().width() + 4;
+    if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+      needed += 16;
+    } else {
+      needed += 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    }
+    if (needed > button->width()) {
+      found << QStringLiteral("button %1 cuts \"%2\" (%3 of %4 px)")
+                   .arg(where(button), text).arg(button->width()).arg(needed);
+    }
+  }
+  // A dialog with a confirming button answers Enter with it.
+  if (qobject_cast<QDialog*>(window)) {
+    bool confirming = false;
+    bool has_default = false;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+      if (!b->isVisibleTo(window)) continue;
+      const QString n = b->objectName();
+      // A window that turns the button's Enter off (autoDefault) handles Enter itself.
+      if ((n == QLatin1String("bt_OK") || n == QLatin1String("bt_Select") ||
+           n == QLatin1String("bt_Yes")) && b->autoDefault()) {
+        confirming = true;
+      }
+      if (b->isDefault()) has_default = true;
+    }
+    if (confirming && !has_default) found << QStringLiteral("no default button for Enter");
+  }
+  // Tab walks the controls in reading order: down the window, and along a row from right to
+  // left.
+  QList<QWidget*> chain;
+  for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+    if (chain.contains(w) || chain.size() > 500) break;
+    if (!w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (w->window() != window || w->focusProxy()) continue;
+    if (qobject_cast<QAbstractItemView*>(w->parentWidget())) continue;  // a view's own editors
+    chain << w;
+  }
+  for (qsizetype i = 1; i < chain.size(); ++i) {
+    const QRect a(chain[i - 1]->mapTo(window, QPoint(0, 0)), chain[i - 1]->size());
+    const QRect b(chain[i]->mapTo(window, QPoint(0, 0)), chain[i]->size());
+    const bool above = b.bottom() < a.top();
+    const bool same_row = b.top() < a.bottom() && a.top() < b.bottom();
+    const bool to_the_right = same_row && b.left() >= a.right();
+    if (above || to_the_right) {
+      found << QStringLiteral("Tab goes from %1 back to %2").arg(where(chain[i - 1]), where(chain[i]));
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
 void TShots::Save(QWidget* w, const char* name) const {
   if (!Wanted(name)) return;
   Settle();
+  if (check) {
+    ++g_checked_windows;
+    for (const QString& finding : Findings(w)) {
+      std::fprintf(stderr, "%s: %s\n", name, qPrintable(finding));
+      ++findings;
+    }
+  }
   const QString path = QDir(out).filePath(QString::fromLatin1(name));
   if (!w->grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
   std::printf("%s\n", qPrintable(path));
@@ -232,14 +333,31 @@ int Run() {
 }  // namespace orv
 
 int main(int argc, char** argv) {
+  // --check: also look at every window for what a user would see as unfinished, and fail
+  // when something is found.
+  bool check = argc > 1 && std::string(argv[1]) == "--check";
+  if (check) {
+    --argc;
+    ++argv;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: orvane_screenshots OUT_DIR [ONLY]\n");
+    std::fprintf(stderr, "usage: orvane_screenshots [--check] OUT_DIR [ONLY]\n");
     return 2;
   }
   QApplication app(argc, argv);
   orv::SetupApplication(app);
+  orv::g_shots.check = check;
   orv::g_shots.out = QString::fromLocal8Bit(argv[1]);
   if (argc == 3) orv::g_shots.only = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(orv::g_shots.out);
-  return orv::Run();
+  int status = orv::Run();
+  if (check) {
+    std::fprintf(stderr, "looked at %d windows, %d texts\n", orv::g_checked_windows,
+                 orv::g_checked_texts);
+  }
+  if (check && orv::g_shots.findings > 0) {
+    std::fprintf(stderr, "%d finding(s)\n", orv::g_shots.findings);
+    if (status == 0) status = 1;
+  }
+  return status;
 }

@@ -21,6 +21,8 @@ struct TShots {
   uint16_t port = 0;
   std::string password;
   std::string server_root;  // the stand-in server's data directory
+  bool check = false;        // look at each window for cut texts and direction
+  mutable int findings = 0;
 
   bool Wanted(const char* name) const;
   // Lets pending events through (layouts, paints).

@@ -122,6 +122,10 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   layout->addWidget(grid_, 1);
   layout->addLayout(buttons);
   resize(540, 460);
+  // Tab follows the window down: the search fields, where to search, the list, the buttons.
+  QWidget* order[] = {ed_name_fa_, ed_name_en_, ed_id_, cb_from_start_, kinds_->button(0),
+                      kinds_->button(1), kinds_->button(2), grid_, select, cancel};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   if (!rows_.empty()) SetGridRow(grid_, 0);
 }
 

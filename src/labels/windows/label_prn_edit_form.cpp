@@ -208,6 +208,8 @@ TLabelPrnEdit::TLabelPrnEdit(const TLabelLayout& layout, TLabelGenerate* generat
   layout_box->addLayout(commands);
   layout_box->addWidget(grid_, 1);
   layout_box->addLayout(bottom);
+  QWidget* order[] = {name_f_, name_e_, page_height_, add, del, gen, grid_, save, cancel};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   resize(520, 520);
 }
 

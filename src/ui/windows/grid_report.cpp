@@ -1,9 +1,11 @@
 #include "ui/windows/grid_report.h"
 
 #include <QAbstractItemModel>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -12,6 +14,7 @@
 #include <QSaveFile>
 #include <QTableView>
 #include <QTextOption>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
@@ -269,6 +272,26 @@ void Preview(const QString& title,
     paint(painter, *p);
     painter.end();
   });
+  // Beside printing, the preview saves the same pages as a PDF file.
+  if (auto* bar = dialog.findChild<QToolBar*>()) {
+    bar->addSeparator();
+    QAction* save = bar->addAction(QStringLiteral("PDF"));
+    save->setObjectName(QStringLiteral("tb_SavePdf"));
+    save->setToolTip(QStringLiteral("ذخيره به صورت PDF"));
+    QObject::connect(save, &QAction::triggered, &dialog, [&] {
+      QFileDialog ask(&dialog, save->toolTip(), title + ".pdf", QStringLiteral("PDF (*.pdf)"));
+      ask.setObjectName(QStringLiteral("dlg_SavePdf"));
+      ask.setAcceptMode(QFileDialog::AcceptSave);
+      ask.setDefaultSuffix(QStringLiteral("pdf"));
+      ask.setOption(QFileDialog::DontUseNativeDialog);
+      if (ask.exec() != QDialog::Accepted || ask.selectedFiles().isEmpty()) return;
+      const QString path = ask.selectedFiles().first();
+      std::string error;
+      if (!WritePdf(title, paint, path, error)) {
+        QMessageBox::warning(&dialog, title, QString::fromStdString(error));
+      }
+    });
+  }
   dialog.resize(900, 700);
   dialog.exec();
 }

@@ -271,6 +271,15 @@ TElectronicResourcesDlg::TElectronicResourcesDlg(const TDigitalResourcesFields& 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages);
   layout->addLayout(MakeOkCancelRow(this, QStringLiteral("تاييد")));
+  QList<QWidget*> order = {pages, active_};
+  for (TDirAwareEdit* e : texts_) order << e;
+  for (QCheckBox* c : search_) order << c;
+  for (QCheckBox* c : display_) order << c;
+  order << findChild<QPushButton*>(QStringLiteral("bt_OK"))
+        << findChild<QPushButton*>(QStringLiteral("bt_Cancel"));
+  for (qsizetype i = 1; i < order.size(); ++i) {
+    if (order[i - 1] && order[i]) setTabOrder(order[i - 1], order[i]);
+  }
   setFixedWidth(500);
 }
 

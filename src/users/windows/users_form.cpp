@@ -227,6 +227,13 @@ TSrvUsrAdd::TSrvUsrAdd(const TUserFields& fields, QWidget* parent)
   layout->addWidget(web_);
   layout->addLayout(buttons);
   setFixedWidth(430);
+  QList<QWidget*> order = {name_, password_, set_password};
+  for (QAbstractButton* b : level_->buttons()) order << b;
+  order << multiple_ << web_ << rights << findChild<QPushButton*>(QStringLiteral("bt_OK"))
+        << findChild<QPushButton*>(QStringLiteral("bt_Cancel"));
+  for (qsizetype i = 1; i < order.size(); ++i) {
+    if (order[i - 1] && order[i]) setTabOrder(order[i - 1], order[i]);
+  }
   name_->setFocus();
 }
 
