@@ -59,6 +59,16 @@ QGroupBox* DirectionGroup(QWidget* parent, const QString& title, bool rtl, QRadi
   return box;
 }
 
+// Tab walks the controls in reading order.
+void TabChain(std::initializer_list<QWidget*> widgets) {
+  QWidget* previous = nullptr;
+  for (QWidget* w : widgets) {
+    if (!w) continue;
+    if (previous) QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
+}
+
 QToolBar* MakeBar(QWidget* parent) {
   auto* bar = new QToolBar(parent);
   bar->setObjectName(QStringLiteral("tb_Tools"));
@@ -306,6 +316,10 @@ TImpFDTFieldsEdit::TImpFDTFieldsEdit(const TFieldValues& v, const TImpFieldTable
   QHBoxLayout* buttons = MakeOkCancelRow(this, QStringLiteral("تاييد"));
   buttons->insertWidget(0, subs);
   layout->addLayout(buttons);
+  TabChain({ed_tag_, ed_persian_, ed_latin_, cb_repeatable_, rb_rtl_, rb_ltr_, cb_merge_,
+            cb_9_as_a_, cb_4_as_o_, cb_whole_, cb_whole_id_, subs,
+            findChild<QPushButton*>(QStringLiteral("bt_OK")),
+            findChild<QPushButton*>(QStringLiteral("bt_Cancel"))});
   setMinimumWidth(460);
 }
 
@@ -437,6 +451,14 @@ TimpFileSelect::TimpFileSelect(TIncomingKind kind, const TFileSelectValues& v, Q
   layout->addLayout(form);
   layout->addWidget(identify);
   layout->addLayout(MakeOkCancelRow(this, QStringLiteral("تاييد")));
+  std::vector<QWidget*> order = {ed_file_, browse, cb_separator_};
+  order.insert(order.end(), tagged_.begin(), tagged_.end());
+  for (QWidget* w : {static_cast<QWidget*>(rb_main_), static_cast<QWidget*>(rb_sub_),
+                     static_cast<QWidget*>(findChild<QPushButton*>(QStringLiteral("bt_OK"))),
+                     static_cast<QWidget*>(findChild<QPushButton*>(QStringLiteral("bt_Cancel")))}) {
+    order.push_back(w);
+  }
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   setMinimumWidth(520);
 }
 

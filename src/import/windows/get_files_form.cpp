@@ -41,6 +41,16 @@ QString IncomingFilter(TMethodKind kind) {
   }
 }
 
+// Tab walks the controls in reading order.
+void TabChain(std::initializer_list<QWidget*> widgets) {
+  QWidget* previous = nullptr;
+  for (QWidget* w : widgets) {
+    if (!w) continue;
+    if (previous) QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
+}
+
 QHBoxLayout* WithBrowse(TDirAwareEdit* edit, QPushButton* button) {
   auto* row = new QHBoxLayout;
   row->addWidget(edit, 1);
@@ -88,6 +98,9 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);
+  TabChain({ed_in_, in_browse, ed_out_, out_browse, ed_description_, cb_method_, preview,
+            findChild<QPushButton*>(QStringLiteral("bt_OK")),
+            findChild<QPushButton*>(QStringLiteral("bt_Cancel"))});
   setMinimumWidth(560);
 }
 
