@@ -91,7 +91,8 @@ bool CtrlHeld(QEvent* event) {
   return (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) != 0;
 }
 
-const TReportAlign kRight = TReportAlign::kRight;
+// Texts stand at the reading start of their cells (a right-to-left grid mirrors the left).
+const TReportAlign kRight = TReportAlign::kLeft;
 const TReportAlign kCenter = TReportAlign::kCenter;
 
 }  // namespace

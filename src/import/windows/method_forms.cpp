@@ -158,7 +158,7 @@ TImpDefineConv::TImpDefineConv(TMethodKind kind, QWidget* parent)
   model_ =
       new TTextTableModel(QStringLiteral("cds_Methods"),
                           {{"ct_ID", "شماره", 60, TReportAlign::kCenter, TReportAlign::kCenter},
-                           {"ct_Name", "نام", 320, TReportAlign::kRight, TReportAlign::kRight}},
+                           {"ct_Name", "نام", 320, TReportAlign::kLeft, TReportAlign::kLeft}},
                           this);
   grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Methods"));
