@@ -556,7 +556,8 @@ void TImpFDTFields::ShowList(int current) {
   for (const TImportFieldEntry& f : editor_.Fields()) {
     rows.push_back({std::to_string(f.fld_Tag), NameText(f.fld_Name), f.fld_Dir ? kRtl : kLtr,
                     f.fld_Repeatable ? "بله" : "خير", std::to_string(f.SubFields.size()),
-                    SubFieldSetText(f)});
+                    // The identifiers read left to right.
+                    "\u202D" + SubFieldSetText(f) + "\u202C"});
   }
   model_->SetRows(std::move(rows));
   lb_count_->setText(QStringLiteral("تعداد فيلدها : %1").arg(editor_.Fields().size()));
