@@ -1,6 +1,9 @@
-// Reading an ISO 2709 file of 100 MB record by record, beside yaz-marcdump on the same file:
+// Reading and converting an ISO 2709 file of 100 MB, beside yaz-marcdump on the same file:
 //   TIsoMngr:     every record handed out (directory sorted by tag, data copied), as a
 //                 conversion run reads them;
+//   Conversion:   the whole run into a Timu-2 exchange file (count pass, conversion of every
+//                 record with a table defining every tag of the file and its sub-fields,
+//                 the exchange file written and renamed into place);
 //   yaz-marcdump: "yaz-marcdump -i marc -o marc FILE" with its output thrown away, the whole
 //                 process timed (it reads and writes every record once).
 // Both report records per second of the same file. The file is built by repeating the
@@ -8,6 +11,7 @@
 // names (skipped without them); the peer
 // is skipped when yaz-marcdump is not installed (Debian package yaz).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "import/imp_run.h"
 #include "import/iso_reader.h"
+#include "import/xmf_file.h"
+#include "ui/messages.h"
 
 namespace orv {
 namespace {
@@ -135,6 +142,86 @@ void BM_TIsoMngr(benchmark::State& state) {
 }
 BENCHMARK(BM_TIsoMngr)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// Answers every message and shows no window.
+class TQuietUI final : public TUserInterface {
+ public:
+  class TQuietProgress final : public TProgress {
+   public:
+    void ShowAnimated(std::string_view, int) override {}
+    void ShowProgress(std::string_view, bool) override {}
+    void SetText(std::string_view) override {}
+    void SetPosition(int) override {}
+    void ProcessEvents() override {}
+    bool Running() const override { return true; }
+    void Close() override {}
+  };
+  int ShowMessage(const TMessageRequest& r) override {
+    last = r.text;
+    return CancelResultFor(r.buttons);
+  }
+  std::unique_ptr<TProgress> CreateProgress() override {
+    return std::make_unique<TQuietProgress>();
+  }
+  std::string last;
+};
+
+void BM_Conversion(benchmark::State& state) {
+  const BenchFile& f = File();
+  if (f.path.empty()) {
+    state.SkipWithError(f.problem.c_str());
+    return;
+  }
+  TQuietUI ui;
+  TUserInterface* previous = SetUserInterface(&ui);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("bench-conv-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "IMPFDT");
+  {
+    // A table of every tag of the file with its sub-fields, and an ISO 2709 method on it.
+    TIsoMngr reader(f.path);
+    std::optional<TSurveyResult> survey = reader.FieldSurvey(0x1F);
+    TImpFDTMngr fdt((dir / "IMPFDT").string());
+    TImpDefMngr methods(TMethodKind::kIso, (dir / "IMPFDT").string());
+    TConvMethod m;
+    m.kind = TMethodKind::kIso;
+    m.iso.Number = 1;
+    m.iso.Separator = 0x1F;
+    m.iso.FieldTable = 1;
+    if (!survey || !fdt.InsFDT(1, {1, "bench"}, survey->fields) || !methods.Insert(1, m)) {
+      state.SkipWithError("could not write the definitions");
+      SetUserInterface(previous);
+      return;
+    }
+  }
+  TFolderDefSource source((dir / "IMPFDT").string());
+  const std::string out = (dir / "OUT.XMF").string();
+  uint64_t records = 0;
+  auto own_seconds = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  const double cpu_before = own_seconds();
+  for (auto _ : state) {
+    const TRunReport r = RunConversion(source, TMethodKind::kIso, {f.path, out, "", 1});
+    if (r.outcome != TRunOutcome::kDone || r.converted != f.records) {
+      state.SkipWithError(("the run did not convert every record: " + ui.last).c_str());
+      break;
+    }
+    records += r.converted;
+  }
+  const double cpu = own_seconds() - cpu_before;
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  if (cpu > 0) state.counters["records/cpu-s"] = static_cast<double>(records) / cpu;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  SetUserInterface(previous);
+}
+BENCHMARK(BM_Conversion)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 void BM_YazMarcdump(benchmark::State& state) {
   const BenchFile& f = File();
   if (f.path.empty()) {
@@ -147,6 +234,15 @@ void BM_YazMarcdump(benchmark::State& state) {
   }
   const std::string command = "yaz-marcdump -i marc -o marc '" + f.path + "' >/dev/null";
   uint64_t records = 0;
+  // The peer runs in a child process: its processor time, for a figure that a busy machine
+  // does not bend (the real time counts the waits for a processor too).
+  auto child_seconds = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  const double cpu_before = child_seconds();
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("yaz-marcdump failed");
@@ -156,6 +252,8 @@ void BM_YazMarcdump(benchmark::State& state) {
   }
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  const double cpu = child_seconds() - cpu_before;
+  if (cpu > 0) state.counters["records/cpu-s"] = static_cast<double>(records) / cpu;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 BENCHMARK(BM_YazMarcdump)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

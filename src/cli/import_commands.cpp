@@ -5,7 +5,9 @@
 #include "import/copy_defs.h"
 #include "import/dbf_reader.h"
 #include "import/fdt_file.h"
+#include "import/imp_run.h"
 #include "import/iso_reader.h"
+#include "import/method_list.h"
 #include "import/tagged_reader.h"
 #include "import/xmf_file.h"
 #include "servers/server_folder.h"
@@ -313,37 +315,6 @@ int Tables(TCliContext& context) {
 
 // ---- import dump ----
 
-// A converted field as text: its sub-fields ("@" first, then "^" and a letter each), each
-// decoded from the server text form in the direction its definition gives it.
-std::string FieldText(std::string_view raw, const TImportFieldEntry* def) {
-  auto dir_of = [&](uint8_t id) {
-    if (!def) return false;
-    for (const TImportSubFieldEntry& s : def->SubFields) {
-      if (s.sf_Char == id) return s.sf_Dir != 0;
-    }
-    return false;
-  };
-  std::string out;
-  size_t i = 0;
-  uint8_t id = '@';
-  while (i <= raw.size()) {
-    size_t next = i;
-    while (next + 1 < raw.size() &&
-           !(raw[next] == '^' && raw[next + 1] >= 'A' && raw[next + 1] <= 'Z')) {
-      ++next;
-    }
-    if (next + 1 >= raw.size()) next = raw.size();
-    if (id != '@') out += std::string("^") + static_cast<char>(id);
-    const std::string_view piece = raw.substr(i, next - i);
-    const bool rtl = dir_of(id);
-    out += rtl ? ServerTextToDisplay(piece) : AnsiToDisplay(DecodeServerText(false, piece));
-    if (next >= raw.size()) break;
-    id = static_cast<uint8_t>(raw[next + 1]);
-    i = next + 2;
-  }
-  return out;
-}
-
 int Dump(TCliContext& context) {
   const TCliOptions& o = context.options;
   if (o.args.size() != 1) {
@@ -379,7 +350,7 @@ int Dump(TCliContext& context) {
     QJsonArray fields;
     if (!o.json) std::printf("Record %d\n", r);
     for (size_t i = 0; i < rec.dir.size(); ++i) {
-      const std::string text = FieldText(rec.Field(i), def_of(rec.dir[i].tag));
+      const std::string text = ConvertedFieldText(rec.Field(i), def_of(rec.dir[i].tag));
       if (o.json) {
         fields.append(QJsonObject{
             {"tag", rec.dir[i].tag}, {"text", Q(text)}, {"bytes", Q(Hex(rec.Field(i)))}});
@@ -398,6 +369,242 @@ int Dump(TCliContext& context) {
                           {"fields", FieldsJson(x.Fields())},
                           {"records", records}});
   }
+  return kExitDone;
+}
+
+// ---- import convert / preview / methods ----
+
+std::optional<TMethodKind> KindOf(const std::string& text) {
+  if (text == "iso") return TMethodKind::kIso;
+  if (text == "dbf") return TMethodKind::kDbf;
+  if (text == "tagged") return TMethodKind::kTagged;
+  return std::nullopt;
+}
+
+const char* OutcomeName(TRunOutcome o) {
+  switch (o) {
+    case TRunOutcome::kDone:
+      return "done";
+    case TRunOutcome::kStopped:
+      return "stopped";
+    default:
+      return "failed";
+  }
+}
+
+// The definitions of a run: the server named by the last positional argument, or --defs.
+// Logs in when a server is named; `status` is set when that fails.
+struct TDefsChoice {
+  std::unique_ptr<TLoggedIn> session;
+  std::unique_ptr<TImportDefSource> source;
+};
+
+std::optional<TDefsChoice> ChooseDefs(TCliContext& context,
+                                      const std::optional<std::string>& server, int& status) {
+  const TCliOptions& o = context.options;
+  std::optional<std::string> defs = o.Value("defs");
+  TDefsChoice c;
+  if (defs && !server) {
+    c.source = std::make_unique<TFolderDefSource>(*defs);
+    return c;
+  }
+  if (!server || defs) {
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  c.session = context.Login(*server);
+  if (!c.session->Ok()) {
+    status = c.session->Status();
+    return std::nullopt;
+  }
+  c.source = std::make_unique<TServerDefSource>();
+  return c;
+}
+
+int Convert(TCliContext& context) {
+  const TCliOptions& o = context.options;
+  const char* usage =
+      "usage: orvane-cli import convert iso|dbf|tagged FILE OUT.XMF --method ID (SERVER | "
+      "--defs DIR) [--description TEXT]";
+  long long method = -1;
+  const std::optional<TMethodKind> kind = o.args.empty() ? std::nullopt : KindOf(o.args[0]);
+  if (!kind || o.args.size() < 3 || o.args.size() > 4 || !o.Value("method") ||
+      !ParseNumber(*o.Value("method"), 0, 65535, method)) {
+    Fail(usage);
+    return kExitUsage;
+  }
+  int status = kExitDone;
+  std::optional<std::string> server;
+  if (o.args.size() == 4) server = o.args[3];
+  std::optional<TDefsChoice> defs = ChooseDefs(context, server, status);
+  if (!defs) {
+    if (status == kExitUsage) Fail(usage);
+    return status;
+  }
+  std::string description = DisplayToServerText(o.Value("description").value_or(""));
+  if (description.size() > 60) description.resize(60);
+  const TRunReport r = RunConversion(
+      *defs->source, *kind, {o.args[1], o.args[2], description, static_cast<uint16_t>(method)});
+  if (o.json) {
+    QJsonArray skipped, messages;
+    for (const TSkippedStretch& s : r.skipped) {
+      skipped.append(QJsonObject{{"at", static_cast<qint64>(s.at)},
+                                 {"bytes", static_cast<qint64>(s.bytes)},
+                                 {"why", Q(s.why)}});
+    }
+    for (const std::string& m : r.messages) messages.append(Q(m));
+    QJsonObject doc{{"outcome", OutcomeName(r.outcome)},
+                    {"counted", static_cast<qint64>(r.counted)},
+                    {"read", static_cast<qint64>(r.read)},
+                    {"converted", static_cast<qint64>(r.converted)},
+                    {"skipped", skipped},
+                    {"messages", messages}};
+    if (r.skipped_total > r.skipped.size()) {
+      doc["skipped_total"] = static_cast<qint64>(r.skipped_total);
+    }
+    PrintJson(doc);
+  } else {
+    std::printf("Outcome:   %s\nCounted:   %llu\nRead:      %llu\nConverted: %llu\n",
+                OutcomeName(r.outcome), static_cast<unsigned long long>(r.counted),
+                static_cast<unsigned long long>(r.read),
+                static_cast<unsigned long long>(r.converted));
+    if (r.skipped_total > 0) {
+      std::printf("Skipped:   %llu\n", static_cast<unsigned long long>(r.skipped_total));
+      for (const TSkippedStretch& s : r.skipped) {
+        std::printf("  at %llu, %llu bytes: %s\n", static_cast<unsigned long long>(s.at),
+                    static_cast<unsigned long long>(s.bytes), s.why.c_str());
+      }
+    }
+  }
+  return r.outcome == TRunOutcome::kDone ? kExitDone : kExitRefused;
+}
+
+int Preview(TCliContext& context) {
+  const TCliOptions& o = context.options;
+  const char* usage =
+      "usage: orvane-cli import preview iso|dbf|tagged FILE --method ID (SERVER | --defs DIR) "
+      "[--records N]";
+  long long method = -1, records = 5;
+  const std::optional<TMethodKind> kind = o.args.empty() ? std::nullopt : KindOf(o.args[0]);
+  if (!kind || o.args.size() < 2 || o.args.size() > 3 || !o.Value("method") ||
+      !ParseNumber(*o.Value("method"), 0, 65535, method) ||
+      !NumberOption(o, "records", 1, 1000, records)) {
+    Fail(usage);
+    return kExitUsage;
+  }
+  int status = kExitDone;
+  std::optional<std::string> server;
+  if (o.args.size() == 3) server = o.args[2];
+  std::optional<TDefsChoice> defs = ChooseDefs(context, server, status);
+  if (!defs) {
+    if (status == kExitUsage) Fail(usage);
+    return status;
+  }
+  std::optional<TPreview> p = PreviewConversion(
+      *defs->source, *kind, o.args[1], static_cast<uint16_t>(method), static_cast<size_t>(records));
+  if (!p) return kExitRefused;
+  auto def_of = [&](uint16_t tag) -> const TImportFieldEntry* {
+    const TImportFieldEntry* found = nullptr;
+    for (const TImportFieldEntry& f : p->fields) {
+      if (f.fld_Tag == tag) found = &f;  // the later definition wins
+    }
+    return found;
+  };
+  QJsonArray list;
+  for (const TPreviewRecord& rec : p->records) {
+    QJsonArray incoming, converted;
+    if (!o.json) std::printf("Record %llu\n", static_cast<unsigned long long>(rec.number));
+    for (size_t i = 0; i < rec.incoming.dir.size(); ++i) {
+      const std::string text =
+          IncomingFieldText(rec.incoming.Field(i), p->method, def_of(rec.incoming.dir[i].tag));
+      if (o.json) {
+        incoming.append(QJsonObject{{"tag", rec.incoming.dir[i].tag}, {"text", Q(text)}});
+      } else {
+        std::printf("  in  %5u  %s\n", rec.incoming.dir[i].tag, text.c_str());
+      }
+    }
+    for (size_t i = 0; i < rec.converted.dir.size(); ++i) {
+      const std::string text =
+          ConvertedFieldText(rec.converted.Field(i), def_of(rec.converted.dir[i].tag));
+      if (o.json) {
+        converted.append(QJsonObject{{"tag", rec.converted.dir[i].tag},
+                                     {"text", Q(text)},
+                                     {"bytes", Q(Hex(rec.converted.Field(i)))}});
+      } else {
+        std::printf("  out %5u  %s\n", rec.converted.dir[i].tag, text.c_str());
+      }
+    }
+    if (!o.json && rec.notes.over_limit) {
+      std::printf("  (%zu field(s) left out: the record passes 65528 bytes)\n",
+                  rec.notes.fields_left_out);
+    }
+    if (o.json) {
+      list.append(QJsonObject{{"number", static_cast<qint64>(rec.number)},
+                              {"incoming", incoming},
+                              {"converted", converted},
+                              {"over_limit", rec.notes.over_limit},
+                              {"text_cut", static_cast<qint64>(rec.notes.text_cut)}});
+    }
+  }
+  if (o.json) PrintJson(QJsonObject{{"records", list}});
+  return kExitDone;
+}
+
+int Methods(TCliContext& context) {
+  const TCliOptions& o = context.options;
+  std::optional<TMethodKind> only;
+  const bool ok = !o.args.empty() && o.args[0] == "list" &&
+                  (o.args.size() == 2 || (o.args.size() == 3 && (only = KindOf(o.args[2]))));
+  if (!ok) {
+    Fail("usage: orvane-cli import methods list SERVER [iso|dbf|tagged]");
+    return kExitUsage;
+  }
+  auto session = context.Login(o.args[1]);
+  if (!session->Ok()) return session->Status();
+  std::optional<std::string> folder = ServerFolder(o);
+  if (!folder) return kExitRefused;
+  QJsonArray list;
+  for (TMethodKind kind : {TMethodKind::kIso, TMethodKind::kDbf, TMethodKind::kTagged}) {
+    if (only && *only != kind) continue;
+    TImpDefMngr m(kind, *folder + "IMPFDT/");
+    if (!m.Ready()) return kExitRefused;
+    std::optional<std::vector<TConvMethod>> all = m.ReadAll();
+    if (!all) return kExitRefused;
+    const char* kind_name = kind == TMethodKind::kIso   ? "iso"
+                            : kind == TMethodKind::kDbf ? "dbf"
+                                                        : "tagged";
+    for (const TConvMethod& method : *all) {
+      const bool tagged = kind == TMethodKind::kTagged;
+      const TMethodEditValues v = ValuesFromMethod(method);
+      const uint8_t separator = tagged ? method.text.Separator : method.iso.Separator;
+      const std::string standard =
+          v.standard >= 1 && v.standard <= 4 ? StandardChoices()[v.standard - 1] : "";
+      const std::string direction =
+          v.direction >= 1 && v.direction <= 6 ? DirectionChoices()[v.direction - 1] : "";
+      if (o.json) {
+        QJsonObject j{{"kind", kind_name},
+                      {"number", method.Number()},
+                      {"name", Q(NameText(method.Name()))},
+                      {"separator", separator},
+                      {"standard", Q(standard)},
+                      {"direction", Q(direction)},
+                      {"table", method.FieldTable()}};
+        if (tagged) {
+          j["start_text"] = Q(v.header_start);
+          j["header_lines"] = method.text.HeaderLines;
+          j["header_field"] = method.text.HeaderField;
+          j["tag_column"] = method.text.TagColumn;
+          j["tag_width"] = method.text.TagWidth;
+          j["content_column"] = method.text.ContentColumn;
+        }
+        list.append(j);
+      } else {
+        std::printf("%-6s %5u  table %5u  separator %3u  %s\n", kind_name, method.Number(),
+                    method.FieldTable(), separator, NameText(method.Name()).c_str());
+      }
+    }
+  }
+  if (o.json) PrintJson(QJsonObject{{"methods", list}});
   return kExitDone;
 }
 
@@ -434,6 +641,31 @@ std::vector<TCliCommand> ImportCommands() {
        "decoded to Unicode.",
        {},
        Dump},
+      {"import convert",
+       "iso|dbf|tagged FILE OUT.XMF --method ID (SERVER | --defs DIR)",
+       "Convert an incoming file into a Timu-2 exchange file with a conversion method: from "
+       "the server's IMPFDT folder (SERVER) or from an IMPFDT folder at hand (--defs DIR, no "
+       "server needed). Progress goes to standard error; Ctrl+C stops the run (--yes keeps the "
+       "records converted so far). Damaged stretches of the incoming file are passed over and "
+       "reported; exit 0 only when the run succeeded.",
+       {{"method", "ID", "the conversion method's number"},
+        {"defs", "DIR", "an IMPFDT folder holding the methods and the field definition tables"},
+        {"description", "TEXT", "the exchange file's description"}},
+       Convert},
+      {"import preview",
+       "iso|dbf|tagged FILE --method ID (SERVER | --defs DIR)",
+       "Show the first records of an incoming file beside what they become in the exchange "
+       "file, field by field, the texts decoded to Unicode.",
+       {{"method", "ID", "the conversion method's number"},
+        {"defs", "DIR", "an IMPFDT folder holding the methods and the field definition tables"},
+        {"records", "N", "how many records (default 5)"}},
+       Preview},
+      {"import methods",
+       "list SERVER [iso|dbf|tagged]",
+       "The conversion methods in the server's IMPFDT folder, of one kind or of all three.",
+       {{"folder", "PATH",
+         "the server's installation folder, when the one it names cannot be verified"}},
+       Methods},
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "import/import_claim.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/import_files.h"
@@ -74,6 +75,9 @@ std::optional<TImportDefsCopyReport> CopyImportDefsToServer(const TImportDefsCop
   if (!source) return std::nullopt;
   std::optional<std::string> server = LocateServerFolder(host.ask_server);
   if (!server) return std::nullopt;
+  // The server's definitions change under the claim, as in the editors.
+  TImportDefClaim claim;
+  if (!claim.Held()) return std::nullopt;
   TImportDefsCopyReport report;
   report.target = *server + std::string(kImpFdt) + "/";
   if (platform::DirectoryExists(report.target)) {

@@ -138,18 +138,24 @@ bool TTaggedTextMngr::IsStart(const std::string& line) const {
   return true;
 }
 
-bool TTaggedTextMngr::FieldLineTag(const std::string& line, uint16_t& tag) const {
+bool TTaggedTextMngr::FieldLineTag(const std::string& line, uint16_t& tag,
+                                   uint64_t* too_large) const {
+  if (too_large) *too_large = 0;
   if (IsStart(line)) return false;
   const size_t from = Column(settings_.tag_column);
   const size_t width = settings_.tag_width > 0 ? static_cast<size_t>(settings_.tag_width) : 0;
   std::string_view area =
       from < line.size() ? std::string_view(line).substr(from, width) : std::string_view();
   area = TrimBlanks(area);
-  uint32_t value = 0;
+  uint64_t value = 0;
   for (char c : area) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-    if (value > 65535) return false;
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), 999999999);
+  }
+  if (value > 65535) {
+    // Never narrowed: 65781 is no field 245.
+    if (too_large) *too_large = value;
+    return false;
   }
   tag = static_cast<uint16_t>(value);
   return true;
@@ -221,7 +227,9 @@ TReadResult TTaggedTextMngr::Next(TImpRecord& record) {
         return fail("the file ends inside a record's header (no field line after it)");
       }
       uint16_t tag = 0;
-      if (IsStart(next.text) || (FieldLineTag(next.text, tag) && tag != 0)) {
+      uint64_t too_large = 0;
+      if (IsStart(next.text) || (FieldLineTag(next.text, tag, &too_large) && tag != 0) ||
+          too_large != 0) {
         pushed_ = std::move(next);
         break;
       }
@@ -235,7 +243,26 @@ TReadResult TTaggedTextMngr::Next(TImpRecord& record) {
   for (;;) {
     if (!ReadLine(line)) break;
     uint16_t tag = 0;
-    if (!FieldLineTag(line.text, tag)) {
+    uint64_t too_large = 0;
+    const bool field_line = FieldLineTag(line.text, tag, &too_large);
+    if (!field_line && too_large != 0) {
+      // A field number above 65535: the line and its continuation lines are refused.
+      const uint64_t at = line.at;
+      uint64_t end = line.end;
+      TLine next;
+      while (ReadLine(next)) {
+        uint16_t more = 0;
+        if (!FieldLineTag(next.text, more) || more != 0) {
+          pushed_ = std::move(next);
+          break;
+        }
+        end = next.end;
+      }
+      skipped_.Add({at, end - at, 0,
+                    "field number " + std::to_string(too_large) + " above 65535: line refused"});
+      continue;
+    }
+    if (!field_line) {
       pushed_ = std::move(line);
       break;
     }

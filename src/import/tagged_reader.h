@@ -64,8 +64,10 @@ class TTaggedTextMngr final : public TImpReader {
   bool NextRawLine(TLine& line);
   bool Fill();
   bool IsStart(const std::string& line) const;
-  // Whether the line is a field line, and its tag (0: a continuation line).
-  bool FieldLineTag(const std::string& line, uint16_t& tag) const;
+  // Whether the line is a field line, and its tag (0: a continuation line). A number area
+  // holding a number above 65535 makes no field line; `too_large` then gets the number
+  // (at most 999999999), else 0.
+  bool FieldLineTag(const std::string& line, uint16_t& tag, uint64_t* too_large = nullptr) const;
   std::string Content(const std::string& line) const;
   bool AddEntry(TImpRecord& record, uint16_t tag, std::string_view text) const;
 

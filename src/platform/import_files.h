@@ -37,4 +37,12 @@ class TReplacingFile {
   std::string tmp_;
 };
 
+// Whether two paths name one file (the same device and inode, through any link); false when
+// either cannot be reached.
+bool SameFile(const std::string& a, const std::string& b);
+
+// A new empty file beside `path` with a name of its own (".NAME.XXXXXX"), for a result that
+// is renamed over `path` once complete. Its name, or "" with `ec` set.
+std::string CreateTempBeside(const std::string& path, std::error_code& ec);
+
 }  // namespace orv::platform

@@ -1,0 +1,221 @@
+#include "import/imp_converter.h"
+
+#include <algorithm>
+
+namespace orv {
+namespace {
+
+constexpr uint8_t kFlagMerge = 1;
+constexpr uint8_t kFlag9AsA = 2;
+constexpr uint8_t kFlag4AsO = 4;
+
+uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+bool ValidId(uint8_t c) { return c >= '@' && c <= 'Z'; }
+
+// The length of the UTF-8 sequence at text[i], 1 when it is no valid sequence.
+size_t Utf8Length(std::string_view text, size_t i) {
+  const auto b = static_cast<uint8_t>(text[i]);
+  size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+  if (n == 1 || i + n > text.size()) return 1;
+  for (size_t k = 1; k < n; ++k) {
+    if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string ReverseUtf8(std::string_view text) {
+  std::string out(text.size(), '\0');
+  size_t i = 0;
+  size_t end = text.size();
+  while (i < text.size()) {
+    const size_t n = Utf8Length(text, i);
+    end -= n;
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(i),
+              text.begin() + static_cast<std::ptrdiff_t>(i + n),
+              out.begin() + static_cast<std::ptrdiff_t>(end));
+    i += n;
+  }
+  return out;
+}
+
+TImpConverter::TImpConverter(uint8_t separator, const TImpFieldTable& fields, uint8_t standard,
+                             bool direction_by_content, uint8_t kind)
+    : separator_(separator),
+      standard_(standard),
+      by_content_(direction_by_content),
+      fields_(fields),
+      index_(kConvMaxTag + 1, 0) {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const uint16_t tag = fields_[i].fld_Tag;
+    if (tag >= 1 && tag <= kConvMaxTag) index_[tag] = static_cast<uint16_t>(i + 1);
+  }
+  text_ = std::make_unique<TImpTextConverter>(standard, direction_by_content, kind);
+  for (std::string& a : acc_) a.reserve(256);
+  ready_ = true;
+}
+
+const TImportFieldEntry* TImpConverter::Definition(uint16_t tag) const {
+  if (tag < 1 || tag > kConvMaxTag || index_[tag] == 0) return nullptr;
+  return &fields_[index_[tag] - 1];
+}
+
+void TImpConverter::ClearAccumulators() {
+  for (std::string& a : acc_) a.clear();
+}
+
+std::string TImpConverter::ConvertText(uint8_t source_dir, std::string_view text,
+                                       uint8_t target_dir, TConvNotes& notes) {
+  using A = TImpTextConverter::TAlgorithm;
+  const A algorithm = text_->Algorithm();
+  switch (algorithm) {
+    case A::Reorderer:
+      if (text.size() > TImpTextConverter::kReordererInput) ++notes.text_cut;
+      break;
+    case A::Sayeh:
+    case A::Paniz:
+    case A::ParsAzarakhsh:
+      if (text.size() > TImpTextConverter::kBufferLimit) ++notes.text_cut;
+      break;
+    case A::TurnOnly:
+      // UTF-8 text turned around character by character, never inside a character.
+      if (standard_ == kStandardUtf8 && !by_content_ && (source_dir == 0) != (target_dir == 0)) {
+        return ReverseUtf8(text);
+      }
+      break;
+    default:
+      break;
+  }
+  std::string out = text_->Convert(source_dir, text, target_dir);
+  if (algorithm == A::Unicode && out.size() >= TImpTextConverter::kPieceLimit &&
+      text.size() > TImpTextConverter::kPieceLimit) {
+    ++notes.text_cut;
+  }
+  return out;
+}
+
+void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view text,
+                               const TImportFieldEntry& def, TConvNotes& notes) {
+  source = Upper(source);
+  target = Upper(target);
+  if (!ValidId(source) || !ValidId(target)) return;
+  auto dir_of = [&](uint8_t id) -> uint8_t {
+    for (const TImportSubFieldEntry& s : def.SubFields) {
+      if (s.sf_Char == id) return s.sf_Dir;
+    }
+    return 0;
+  };
+  const std::string converted = ConvertText(dir_of(source), text, dir_of(target), notes);
+  if (converted.empty()) return;
+  std::string& acc = acc_[target - '@'];
+  if (!acc.empty() && acc.back() != ' ') acc.push_back(' ');
+  acc.append(converted);
+}
+
+void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry& def,
+                                 TConvNotes& notes) {
+  struct TSegment {
+    uint8_t id;
+    std::string_view text;
+  };
+  // The segments, each with its identifier (9 as A and 4 as O where the field says so).
+  TSegment segs_small[32];
+  std::vector<TSegment> segs_big;
+  size_t count = 0;
+  auto push = [&](TSegment s) {
+    if (count < 32) {
+      segs_small[count] = s;
+    } else {
+      if (segs_big.empty()) segs_big.assign(segs_small, segs_small + 32);
+      segs_big.push_back(s);
+    }
+    ++count;
+  };
+  auto map_id = [&](uint8_t id) {
+    id = Upper(id);
+    if (id == '9' && (def.fld_Flags & kFlag9AsA)) return static_cast<uint8_t>('A');
+    if (id == '4' && (def.fld_Flags & kFlag4AsO)) return static_cast<uint8_t>('O');
+    return id;
+  };
+  const char sep = static_cast<char>(separator_);
+  size_t pos = 0;
+  bool first = true;
+  for (;;) {
+    size_t next = bytes.find(sep, pos);
+    if (next == std::string_view::npos) next = bytes.size();
+    std::string_view piece = bytes.substr(pos, next - pos);
+    if (first) {
+      push({'@', piece});
+      first = false;
+    } else if (!piece.empty()) {
+      push({map_id(static_cast<uint8_t>(piece[0])), piece.substr(1)});
+    }
+    if (next >= bytes.size()) break;
+    pos = next + 1;
+  }
+  const TSegment* segs = count <= 32 ? segs_small : segs_big.data();
+
+  if (def.fld_MakeWholeSubField) {
+    uint8_t whole = def.fld_WholeSubFieldChar == '*' ? '@' : def.fld_WholeSubFieldChar;
+    for (size_t i = 0; i < count; ++i) {
+      if (!segs[i].text.empty()) AddSegment(segs[i].id, whole, segs[i].text, def, notes);
+    }
+  }
+  const bool merge = (def.fld_Flags & kFlagMerge) != 0;
+  int prev = -1;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t id = segs[i].id;
+    if (!segs[i].text.empty()) {
+      const bool free = !ValidId(id) || acc_[id - '@'].empty();
+      if (merge || free) {
+        AddSegment(id, id, segs[i].text, def, notes);
+      } else if (prev >= 0) {
+        AddSegment(id, static_cast<uint8_t>(prev), segs[i].text, def, notes);
+      }
+    }
+    prev = id;
+  }
+}
+
+bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNotes& notes) {
+  out.Clear();
+  notes.Clear();
+  if (!ready_) return false;
+  for (size_t e = 0; e < in.dir.size(); ++e) {
+    const TImpDirEntry& d = in.dir[e];
+    if (d.length == 0 || static_cast<size_t>(d.start) + d.length > in.data.size()) continue;
+    const TImportFieldEntry* def = Definition(d.tag);
+    if (!def) continue;
+    if (notes.over_limit) {
+      ++notes.fields_left_out;
+      continue;
+    }
+    ClearAccumulators();
+    ConvertField(std::string_view(in.data).substr(d.start, d.length), *def, notes);
+    const size_t field_start = out.data.size();
+    for (int id = 0; id < kIds; ++id) {
+      const std::string& a = acc_[id];
+      if (a.empty()) continue;
+      if (out.data.size() + a.size() > kConvRecordLimit || out.dir.size() >= kImpMaxFields) {
+        out.data.resize(field_start);
+        notes.over_limit = true;
+        ++notes.fields_left_out;
+        break;
+      }
+      if (id != 0) {
+        out.data.push_back('^');
+        out.data.push_back(static_cast<char>('@' + id));
+      }
+      out.data.append(a);
+    }
+    if (!notes.over_limit && out.data.size() > field_start) {
+      out.dir.push_back({d.tag, static_cast<uint16_t>(field_start),
+                         static_cast<uint16_t>(out.data.size() - field_start)});
+    }
+  }
+  ClearAccumulators();
+  return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,76 @@
+#pragma once
+// TImpConverter: turns one incoming record into the record the exchange file keeps.
+//
+// Only the fields the table defines (tags 1 to 9999) are kept. Each field is split at the
+// method's separator into segments; the byte after a separator names the next segment's
+// sub-field (the first segment is "@"). Every segment's text goes through the character and
+// direction conversion into the accumulator of its sub-field, and the field is rebuilt as
+// the "@" text followed by "^" + letter + text for every other non-empty sub-field, "A" to
+// "Z". A record may hold at most 65528 bytes before a sub-field's "^X"; the fields that would
+// pass it are left out and the record is flagged.
+//
+// Accumulators grow at full width; only the record limit bounds them.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/fdt_file.h"
+#include "import/imp_record.h"
+#include "text/import_text.h"
+
+namespace orv {
+
+constexpr size_t kConvRecordLimit = 65528;
+constexpr uint16_t kConvMaxTag = 9999;
+
+// What went wrong with one record, beside what was converted.
+struct TConvNotes {
+  bool over_limit = false;     // fields left out: the record would pass the limit
+  size_t fields_left_out = 0;  // how many
+  size_t text_cut = 0;         // pieces of text cut by the converters' buffers
+  void Clear() { *this = {}; }
+  bool Any() const { return over_limit || text_cut != 0; }
+};
+
+class TImpConverter {
+ public:
+  TImpConverter(uint8_t separator, const TImpFieldTable& fields, uint8_t standard,
+                bool direction_by_content, uint8_t kind);
+  TImpConverter(const TImpConverter&) = delete;
+  TImpConverter& operator=(const TImpConverter&) = delete;
+
+  bool Ready() const { return ready_; }
+  // The field definition of a tag (1..9999), or nullptr.
+  const TImportFieldEntry* Definition(uint16_t tag) const;
+
+  // Converts a record; `out` gets the converted directory and data. False only when the
+  // converter is not ready.
+  bool ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNotes& notes);
+
+ private:
+  static constexpr int kIds = 27;  // "@", "A".."Z"
+  void ConvertField(std::string_view bytes, const TImportFieldEntry& def, TConvNotes& notes);
+  void AddSegment(uint8_t source, uint8_t target, std::string_view text,
+                  const TImportFieldEntry& def, TConvNotes& notes);
+  std::string ConvertText(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                          TConvNotes& notes);
+  void ClearAccumulators();
+
+  uint8_t separator_;
+  uint8_t standard_;
+  bool by_content_;
+  TImpFieldTable fields_;
+  std::vector<uint16_t> index_;  // tag -> position in fields_ + 1, 0 when undefined
+  std::unique_ptr<TImpTextConverter> text_;
+  std::array<std::string, kIds> acc_;
+  bool ready_ = false;
+};
+
+// Reverses a UTF-8 text character by character (bytes that are no valid sequence count as
+// one character each).
+std::string ReverseUtf8(std::string_view text);
+
+}  // namespace orv

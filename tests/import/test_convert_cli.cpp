@@ -1,0 +1,128 @@
+// orvane-cli's conversion commands: the real program, with definitions at hand and on the
+// real tavisk-server.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <filesystem>
+
+#include "conversion_fixtures.h"
+#include "fixtures.h"
+#include "support/cli_fixture.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConvertCliTest : public CliServerTest {
+ protected:
+  void WriteIso() {
+    std::string iso = IsoRecord({{100, "Author"},
+                                 {245,
+                                  "Title\x1F"
+                                  "aSub"}});
+    iso += "garbage!";
+    iso += IsoRecord({{245, "Second"}});
+    WriteFile(home_ / "in.iso", iso);
+  }
+  TImpFieldTable Table() { return {FieldDef(100, "@"), FieldDef(245, "@A")}; }
+};
+
+TEST_F(ConvertCliTest, ConvertWithDefinitionsAtHand) {
+  WriteDefs(home_ / "defs", 5, Table(), {IsoMethod(3, 5)});
+  WriteIso();
+  ChildResult r = Run({"import", "convert", "iso", home_ / "in.iso", home_ / "out.XMF", "--method",
+                       "3", "--defs", home_ / "defs", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonObject doc = Json(r);
+  EXPECT_EQ(doc["outcome"].toString(), "done");
+  EXPECT_EQ(doc["counted"].toInt(), 2);
+  EXPECT_EQ(doc["read"].toInt(), 2);
+  EXPECT_EQ(doc["converted"].toInt(), 2);
+  QJsonArray skipped = doc["skipped"].toArray();
+  ASSERT_EQ(skipped.size(), 1);
+  EXPECT_EQ(skipped[0].toObject()["bytes"].toInt(), 8);
+  EXPECT_FALSE(skipped[0].toObject()["why"].toString().isEmpty());
+  EXPECT_EQ(doc["messages"].toArray().last().toString(),
+            QStringLiteral("عمل تبديل فايل ISO به پايان رسيد."));
+
+  r = Run({"import", "dump", home_ / "out.XMF", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonArray records = Json(r)["records"].toArray();
+  ASSERT_EQ(records.size(), 2);
+  EXPECT_EQ(records[0].toObject()["fields"].toArray()[1].toObject()["text"].toString(),
+            "Title^ASub");
+
+  r = Run({"import", "preview", "iso", home_ / "in.iso", "--method", "3", "--defs", home_ / "defs",
+           "--records", "1", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  records = Json(r)["records"].toArray();
+  ASSERT_EQ(records.size(), 1);
+  QJsonObject first = records[0].toObject();
+  EXPECT_EQ(first["incoming"].toArray().size(), 2);
+  EXPECT_EQ(first["converted"].toArray()[1].toObject()["text"].toString(), "Title^ASub");
+
+  // A run that fails: the incoming file as the exchange file, an unknown method.
+  r = Run({"import", "convert", "iso", home_ / "in.iso", home_ / "in.iso", "--method", "3",
+           "--defs", home_ / "defs", "--json"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(Json(r)["outcome"].toString(), "failed");
+  EXPECT_TRUE(fs::file_size(home_ / "in.iso") > 0);
+  r = Run({"import", "convert", "iso", home_ / "in.iso", home_ / "o2.XMF", "--method", "4",
+           "--defs", home_ / "defs"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("4"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(home_ / "o2.XMF"));
+}
+
+TEST_F(ConvertCliTest, ConvertWithTheServersDefinitions) {
+  const std::string impfdt = ServerRoot() + "/install/IMPFDT";
+  WriteDefs(impfdt, 6, Table(), {IsoMethod(8, 6), TaggedMethod(9, 6, "*** ", '$')});
+  WriteIso();
+  ChildResult r = RunAsAdmin({"import", "convert", "iso", home_ / "in.iso", home_ / "out.XMF",
+                              "--method", "8", Address(), "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(r)["converted"].toInt(), 2);
+
+  WriteFile(home_ / "in.txt", "*** 1\n245 A$aB\n");
+  r = RunAsAdmin({"import", "convert", "tagged", home_ / "in.txt", home_ / "t.XMF", "--method", "9",
+                  Address()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Converted: 1"), std::string::npos) << r.out;
+
+  r = RunAsAdmin({"import", "methods", "list", Address(), "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonArray methods = Json(r)["methods"].toArray();
+  ASSERT_EQ(methods.size(), 2);
+  EXPECT_EQ(methods[0].toObject()["kind"].toString(), "iso");
+  EXPECT_EQ(methods[0].toObject()["number"].toInt(), 8);
+  EXPECT_EQ(methods[0].toObject()["table"].toInt(), 6);
+  EXPECT_EQ(methods[1].toObject()["kind"].toString(), "tagged");
+  EXPECT_EQ(methods[1].toObject()["start_text"].toString(), "*** ");
+  r = RunAsAdmin({"import", "methods", "list", Address(), "dbf", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Json(r)["methods"].toArray().isEmpty());
+}
+
+TEST_F(ConvertCliTest, Usage) {
+  const std::string in = home_ / "in.iso";
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"import", "convert", "iso", in, "o.XMF", "--defs", "d"}},                   // no method
+      {{"import", "convert", "xml", in, "o.XMF", "--method", "1", "--defs", "d"}},  // kind
+      {{"import", "convert", "iso", in, "o.XMF", "--method", "1"}},                 // no defs
+      {{"import", "convert", "iso", in, "o.XMF", "S", "--method", "1", "--defs", "d"}},  // both
+      {{"import", "convert", "iso", in, "o.XMF", "--method", "70000", "--defs", "d"}},
+      {{"import", "preview", "iso", in, "--method", "1", "--defs", "d", "--records", "0"}},
+      {{"import", "methods", "show", "S"}},
+      {{"import", "methods", "list", "S", "xml"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    EXPECT_EQ(Run(c.args).exit_code, 2);
+  }
+}
+
+}  // namespace
+}  // namespace orv::test
