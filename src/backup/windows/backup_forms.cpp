@@ -162,7 +162,12 @@ TBackUpDBs::TBackUpDBs(QWidget* parent) : QDialog(parent), list_(*this) {
   layout->addWidget(bar);
   grid_ = new QTableWidget(0, 2, this);
   grid_->setObjectName("cds_BackUp");
-  grid_->setHorizontalHeaderLabels({"bu_DBID", "bu_DbName"});
+  // Column titles as in the other database lists; the header carries each column's field.
+  grid_->setHorizontalHeaderLabels({QStringLiteral("شماره"), QStringLiteral("نام پايگاه")});
+  grid_->horizontalHeaderItem(0)->setData(Qt::UserRole, QStringLiteral("bu_DBID"));
+  grid_->horizontalHeaderItem(1)->setData(Qt::UserRole, QStringLiteral("bu_DbName"));
+  grid_->verticalHeader()->hide();
+  grid_->setColumnWidth(0, 70);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
