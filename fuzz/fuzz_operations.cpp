@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (size_t i = 0; i < Ops().size(); ++i) {
       std::vector<uint8_t> seed{static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
       // Some data for the readers: counts of 1 and short texts.
-      for (uint8_t b : {1, 0, 3, 'a', 'b', 'c', 2, 0, 5, 0, 1, 'x', 0, 0, 0, 0}) seed.push_back(b);
+      for (int b : {1, 0, 3, 97, 98, 99, 2, 0, 5, 0, 1, 120, 0, 0, 0, 0}) seed.push_back(static_cast<uint8_t>(b));
       fuzz::WriteSeed("op-" + std::to_string(i), seed);
     }
   }

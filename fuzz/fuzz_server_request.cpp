@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       h.LongParam = 1;
       h.PacketCount = 1;
       h.EncodeTo(seed.data());
-      for (uint8_t b : {3, 'a', 'b', 'c', 3, 'x', 'y', 'z', 0, 1}) seed.push_back(b);
+      for (int b : {3, 97, 98, 99, 3, 120, 121, 122, 0, 1}) seed.push_back(static_cast<uint8_t>(b));
       fuzz::WriteSeed("request-" + std::to_string(code), seed);
     }
   }
