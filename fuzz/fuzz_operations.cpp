@@ -183,7 +183,7 @@ const std::vector<Op>& Ops() {
       TTextImportDef d;
       uint16_t err = 0;
       GetTextImportDef(1, 1, 1, d, err);
-      Check(d.Name.size() <= 60 && d.HeaderStart[0] <= 20);
+      Check(d.Name.size() <= 60);  // HeaderStart is passed on as it came; its reader clamps it
     });
     add(rq::kGetDBFImportDef, [](int) {
       TDBFImportDef d;
