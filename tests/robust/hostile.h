@@ -105,9 +105,11 @@ inline bool Misbehave(PeerConnection& c, const PeerRequest& request, Hostile h) 
       return false;
     }
     case Hostile::kSlowDrip: {
-      // Far slower than any real link: 8 bytes every 20 ms of a reply of three packets.
+      // Far slower than any real link: 8 bytes every 20 ms of a reply of six packets, which
+      // would take 8 s to arrive whole.
+      reply.data.assign(3000, 0x01);
       std::vector<uint8_t> all;
-      for (auto& p : packets) all.insert(all.end(), p.begin(), p.end());
+      for (auto& p : PeerConnection::BuildPackets(reply)) all.insert(all.end(), p.begin(), p.end());
       for (size_t i = 0; i < all.size(); i += 8) {
         if (!c.SendRaw(all.data() + i, std::min<size_t>(8, all.size() - i))) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
