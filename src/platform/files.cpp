@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -179,8 +180,33 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
   return data;
 }
 
+namespace {
+std::atomic<int> g_fail_step{0};
+std::atomic<int> g_steps{0};
+
+// Counts a step of WriteFileAtomically; true (with ec set) when the test seam fails it.
+bool InjectedFailure(std::error_code& ec) {
+  int step = ++g_steps;
+  if (g_fail_step.load() != step) return false;
+  ec = std::make_error_code(std::errc::io_error);
+  return true;
+}
+}  // namespace
+
+void FailAtomicWriteAt(int step) {
+  g_fail_step = step;
+  g_steps = 0;
+}
+
+int AtomicWriteSteps() {
+  int n = g_steps.load();
+  g_steps = 0;
+  return n;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::error_code& ec) {
+  if (InjectedFailure(ec)) return false;
   std::string dir = DirName(path);
   std::string tmp = JoinPath(dir.empty() ? "." : dir, "." + BaseName(path) + ".XXXXXX");
   std::vector<char> name(tmp.begin(), tmp.end());
@@ -192,11 +218,13 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
   }
   File f(fd);
   std::string tmp_path(name.data());
-  bool ok = f.Write(data, size, ec) && f.Sync(ec);
+  bool ok = !InjectedFailure(ec) && f.Write(data, size, ec) && !InjectedFailure(ec) &&
+            f.Sync(ec);
   // Keep the permissions of the file being replaced, or the usual ones for a new file.
   struct stat st;
   ::fchmod(f.Fd(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
   f.Close();
+  if (ok && InjectedFailure(ec)) ok = false;
   if (ok && ::rename(tmp_path.c_str(), path.c_str()) != 0) {
     ec = LastError();
     ok = false;

@@ -58,6 +58,13 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::error_code& ec);
 
+// Test seam: the `step`-th step of WriteFileAtomically from now (each call takes four:
+// creating the temporary file, writing it, flushing it, renaming it) fails with an I/O
+// error; 0 stops failing. AtomicWriteSteps counts the steps taken since the last call of
+// either.
+void FailAtomicWriteAt(int step);
+int AtomicWriteSteps();
+
 // An open file descriptor, closed by the destructor.
 class File {
  public:

@@ -114,7 +114,7 @@ class TReplyReader {
     uint32_t at = pos_ - 1;  // 0-based
     if (view_ && at >= view_begin_ && at <= view_end_ && n <= view_end_ - at &&
         view_generation_ == data_->WindowGeneration()) {
-      std::memcpy(dst, view_ + (at - view_begin_), n);
+      if (n != 0) std::memcpy(dst, view_ + (at - view_begin_), n);  // dst may be null then
       pos_ += n;
       return true;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -84,6 +85,17 @@ bool ReceiveReply(int socket, uint16_t request_code, TRequestRec& rec) {
   TPacketHeader first;
   std::unique_ptr<TReceiveBuffer> data;
   std::error_code ec;
+  using Clock = std::chrono::steady_clock;
+  // The clock starts with the reply's first bytes: the server may think as long as it likes
+  // (each wait is bounded by the time-out), but once it answers the answer must keep coming.
+  Clock::time_point start{};
+  bool started = false;
+  auto allowed = [&settings](uint64_t bytes) {
+    uint64_t rate = std::max<uint32_t>(settings.min_reply_rate, 1);
+    return std::chrono::milliseconds(uint64_t(std::max(settings.io_timeout_ms, 0)) +
+                                     bytes * 1000 / rate);
+  };
+  Clock::time_point deadline{};
 
   while (received < count) {
     size_t want = std::min<size_t>(count - received, kBatch) * kPacketSize;
@@ -101,6 +113,14 @@ bool ReceiveReply(int socket, uint16_t request_code, TRequestRec& rec) {
       }
       have += got;
       if (received == 0 && have == kPacketSize) break;
+      if (!started) {
+        started = true;
+        start = Clock::now();
+        deadline = start + allowed(kPacketSize);
+      } else if (Clock::now() > deadline) {
+        return Broken(socket, "Reply too slow: " + std::to_string(received) + " of " +
+                                  std::to_string(count) + " packets in time");
+      }
     }
 
     for (size_t off = 0; off + kPacketSize <= have; off += kPacketSize) {
@@ -120,6 +140,11 @@ bool ReceiveReply(int socket, uint16_t request_code, TRequestRec& rec) {
                                     " does not fit its length " + std::to_string(h.TotalLength));
         }
         count = h.PacketCount;
+        if (!started) {  // the first packet came in one piece
+          started = true;
+          start = Clock::now();
+        }
+        deadline = start + allowed(uint64_t{count} * kPacketSize);
         seen.assign(count, false);
         if (h.TotalLength != 0) {
           data = TReceiveBuffer::Create(h.TotalLength, settings.spill_directory);

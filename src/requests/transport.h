@@ -21,6 +21,10 @@ struct TTransportSettings {
   int io_timeout_ms = 120000;      // send and receive time-out on a connection
   int connect_timeout_ms = 15000;  // waiting for a connect
   uint32_t max_reply_bytes = 64u << 20;  // larger replies are refused
+  // A whole reply must arrive within io_timeout_ms plus the time its length takes at this
+  // rate (bytes per second): a peer that drips its reply a byte at a time, each within the
+  // time-out, is given up rather than waited on for ever.
+  uint32_t min_reply_rate = 16384;
   bool small_send_buffer = true;   // ask for a send buffer of 0 bytes (the OS clamps it)
   std::string spill_directory;     // "" = the work directory
 };

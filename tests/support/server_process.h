@@ -28,6 +28,7 @@ class ServerProcess {
   uint16_t port() const { return port_; }
   const std::string& line() const { return line_; }
   bool Running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // SIGTERM, then waits at most 20 s; the exit status, or -1 when it had to be killed.
   int Stop();
   void Kill();
