@@ -320,7 +320,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
       return fail(IOErrorText(why));
     }
   }
-  platform::SyncDirectoryEntries(t, ec);
+  platform::SyncDirectory(t, ec);
   for (int j : aside) platform::RemoveFile(OldName(files[j][0]), ec);
   last_set_id_ = s->set_id;
   progress->Close();

@@ -481,7 +481,7 @@ bool TRestoreRun::UnpackAndMoveIn() {
     ShowError(texts::kMoveInFailed);
     return false;
   }
-  platform::SyncDirectoryEntries(db_dir_, ec);
+  platform::SyncDirectory(db_dir_, ec);
   platform::RemoveTree(staging, ec);
   platform::RemoveTree(aside, ec);
   progress->Close();

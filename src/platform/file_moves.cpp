@@ -19,19 +19,6 @@ bool MoveFile(const std::string& from, const std::string& to, std::error_code& e
   return true;
 }
 
-bool SyncDirectoryEntries(const std::string& dir, std::error_code& ec) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    ec.assign(errno, std::generic_category());
-    return false;
-  }
-  const bool ok = ::fsync(fd) == 0;
-  if (!ok) ec.assign(errno, std::generic_category());
-  ::close(fd);
-  if (ok) ec.clear();
-  return ok;
-}
-
 bool SyncFileSystem(const std::string& path, std::error_code& ec) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -14,8 +14,6 @@ namespace orv::platform {
 // Renames `from` to `to` (replacing `to` when it exists; both on one file system).
 bool MoveFile(const std::string& from, const std::string& to, std::error_code& ec);
 
-// Flushes a directory's entries (the renames made in it) to disk.
-bool SyncDirectoryEntries(const std::string& dir, std::error_code& ec);
 
 // Flushes everything written to the file system that holds `path` to disk.
 bool SyncFileSystem(const std::string& path, std::error_code& ec);

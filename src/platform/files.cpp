@@ -207,6 +207,31 @@ int AtomicWriteSteps() {
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::error_code& ec) {
   if (InjectedFailure(ec)) return false;
+  TReplacingFile out;
+  if (!out.Begin(path, ec)) return false;
+  if (InjectedFailure(ec) || !out.Write(data, size, ec)) return false;
+  if (InjectedFailure(ec) || !out.file().Sync(ec)) return false;
+  if (InjectedFailure(ec)) return false;
+  return out.Commit(ec);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& ec) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    ec = LastError();
+    return false;
+  }
+  ec.clear();
+  return true;
+}
+
+bool SyncDirectory(const std::string& dir, std::error_code& ec) {
+  File d = File::OpenRead(dir.empty() ? "." : dir, ec);
+  if (!d.IsOpen()) return false;
+  return d.Sync(ec);
+}
+
+bool TReplacingFile::Begin(const std::string& path, std::error_code& ec) {
+  Abandon();
   std::string dir = DirName(path);
   std::string tmp = JoinPath(dir.empty() ? "." : dir, "." + BaseName(path) + ".XXXXXX");
   std::vector<char> name(tmp.begin(), tmp.end());
@@ -216,25 +241,44 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
     ec = LastError();
     return false;
   }
-  File f(fd);
-  std::string tmp_path(name.data());
-  bool ok = !InjectedFailure(ec) && f.Write(data, size, ec) && !InjectedFailure(ec) &&
-            f.Sync(ec);
-  // Keep the permissions of the file being replaced, or the usual ones for a new file.
+  file_ = File(fd);
+  path_ = path;
+  tmp_ = name.data();
+  ec.clear();
+  return true;
+}
+
+bool TReplacingFile::Commit(std::error_code& ec) {
+  if (!file_.IsOpen()) {
+    ec = std::make_error_code(std::errc::bad_file_descriptor);
+    return false;
+  }
+  bool ok = file_.Sync(ec);
   struct stat st;
-  ::fchmod(f.Fd(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  f.Close();
-  if (ok && InjectedFailure(ec)) ok = false;
-  if (ok && ::rename(tmp_path.c_str(), path.c_str()) != 0) {
+  ::fchmod(file_.Fd(), ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  file_.Close();
+  if (ok && ::rename(tmp_.c_str(), path_.c_str()) != 0) {
     ec = LastError();
     ok = false;
   }
   if (!ok) {
-    ::unlink(tmp_path.c_str());
-    return false;
+    ::unlink(tmp_.c_str());
+  } else {
+    std::error_code ignored;  // the file is in place; a directory that cannot be flushed is no failure
+    const std::string dir = DirName(path_);
+    SyncDirectory(dir.empty() ? "." : dir, ignored);
+    ec.clear();
   }
-  ec.clear();
-  return true;
+  tmp_.clear();
+  return ok;
+}
+
+void TReplacingFile::Abandon() {
+  if (file_.IsOpen()) file_.Close();
+  if (!tmp_.empty()) {
+    ::unlink(tmp_.c_str());
+    tmp_.clear();
+  }
 }
 
 File& File::operator=(File&& other) noexcept {

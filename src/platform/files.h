@@ -58,6 +58,11 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::error_code& ec);
 
+// Renames `from` to `to`, replacing `to` in one step when it exists.
+bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& ec);
+// Flushes the directory's entries (the renames made in it) to disk.
+bool SyncDirectory(const std::string& dir, std::error_code& ec);
+
 // Test seam: the `step`-th step of WriteFileAtomically from now (each call takes four:
 // creating the temporary file, writing it, flushing it, renaming it) fails with an I/O
 // error; 0 stops failing. AtomicWriteSteps counts the steps taken since the last call of
@@ -107,5 +112,33 @@ class File {
  private:
   int fd_ = -1;
 };
+
+// A file that replaces `path` only once it is complete: written as a temporary file beside
+// it, flushed and renamed over it by Commit. Destroyed without Commit, the temporary file is
+// removed and `path` stays as it was.
+class TReplacingFile {
+ public:
+  TReplacingFile() = default;
+  ~TReplacingFile() { Abandon(); }
+  TReplacingFile(const TReplacingFile&) = delete;
+  TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+  bool Begin(const std::string& path, std::error_code& ec);
+  bool Write(const void* data, size_t n, std::error_code& ec) { return file_.Write(data, n, ec); }
+  bool WriteAt(uint64_t offset, const void* data, size_t n, std::error_code& ec) {
+    return file_.WriteAt(offset, data, n, ec);
+  }
+  File& file() { return file_; }
+  // Flushes, keeps the permissions of the file replaced, renames over it and flushes the
+  // directory, so that the new version is what a power loss leaves.
+  bool Commit(std::error_code& ec);
+  void Abandon();
+
+ private:
+  File file_;
+  std::string path_;
+  std::string tmp_;
+};
+
 
 }  // namespace orv::platform

@@ -14,14 +14,6 @@ std::error_code LastError() { return {errno, std::system_category()}; }
 
 }  // namespace
 
-bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& ec) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    ec = LastError();
-    return false;
-  }
-  ec.clear();
-  return true;
-}
 
 bool TruncateFile(File& file, uint64_t size, std::error_code& ec) {
   int r;
@@ -36,11 +28,6 @@ bool TruncateFile(File& file, uint64_t size, std::error_code& ec) {
   return true;
 }
 
-bool SyncDirectory(const std::string& dir, std::error_code& ec) {
-  File d = File::OpenRead(dir.empty() ? "." : dir, ec);
-  if (!d.IsOpen()) return false;
-  return d.Sync(ec);
-}
 
 void CopyPermissions(File& file, const std::string& like) {
   struct stat st;
