@@ -21,6 +21,7 @@
 
 #include "databases/parent_table.h"
 #include "import/fdt_file.h"
+#include "import/imp_methods.h"
 #include "labels/label_file.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
@@ -333,6 +334,48 @@ TEST_F(InterruptedWritesTest, FieldDefinitionTables) {
   points += InterruptAtomic({"IFDT delete", put_old,
                              [&] { return TImpFDTMngr(folder).DelFDT(1); }, read});
   std::printf("field definition tables: %d interruption points\n", points);
+}
+
+TEST_F(InterruptedWritesTest, ConversionMethods) {
+  const std::string folder = dir_ / "IMPFDT";
+  auto method = [](TMethodKind kind, uint16_t number, const std::string& name) {
+    TConvMethod m;
+    m.kind = kind;
+    m.iso.Number = m.text.Number = number;
+    m.iso.Name = m.text.Name = name;
+    m.iso.FieldTable = m.text.FieldTable = 1;
+    return m;
+  };
+  int points = 0;
+  for (TMethodKind kind : {TMethodKind::kIso, TMethodKind::kTagged, TMethodKind::kDbf}) {
+    auto put_old = [&] {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      TImpDefMngr m(kind, folder);
+      ASSERT_TRUE(m.Ready());
+      ASSERT_TRUE(m.Insert(1, method(kind, 1, "first")));
+      ASSERT_TRUE(m.Insert(2, method(kind, 2, "second")));
+    };
+    auto read = [&]() -> Contents {
+      TImpDefMngr m(kind, folder);
+      if (!m.Ready()) return std::nullopt;
+      std::optional<std::vector<TConvMethod>> all = m.ReadAll();
+      if (!all) return std::nullopt;
+      std::string s;
+      for (const TConvMethod& c : *all) s += EncodeMethod(c);
+      return std::vector<std::string>{s};
+    };
+    const std::string name = MethodFileName(kind);
+    points += InterruptAtomic({name + " insert", put_old,
+                               [&] { return TImpDefMngr(kind, folder).Insert(2, method(kind, 3, "third")); },
+                               read});
+    points += InterruptAtomic({name + " modify", put_old,
+                               [&] { return TImpDefMngr(kind, folder).Modify(1, method(kind, 9, "changed")); },
+                               read});
+    points += InterruptAtomic({name + " delete", put_old,
+                               [&] { return TImpDefMngr(kind, folder).Delete(1); }, read});
+  }
+  std::printf("conversion methods: %d interruption points\n", points);
 }
 
 TEST_F(InterruptedWritesTest, TermBanks) {
