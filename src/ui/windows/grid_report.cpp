@@ -278,7 +278,7 @@ void Preview(const QString& title,
     QAction* save = bar->addAction(QStringLiteral("PDF"));
     save->setObjectName(QStringLiteral("tb_SavePdf"));
     save->setToolTip(QStringLiteral("ذخيره به صورت PDF"));
-    QObject::connect(save, &QAction::triggered, &dialog, [&] {
+    QObject::connect(save, &QAction::triggered, &dialog, [&, save] {
       QFileDialog ask(&dialog, save->toolTip(), title + ".pdf", QStringLiteral("PDF (*.pdf)"));
       ask.setObjectName(QStringLiteral("dlg_SavePdf"));
       ask.setAcceptMode(QFileDialog::AcceptSave);
