@@ -96,10 +96,10 @@ bool TBackupTool::BuildArchives() {
     ShowError(texts::kNothingToSave);
     return false;
   }
-  std::vector<platform::ProcessSpec> specs;
-  for (const TGroupRun& r : runs) specs.push_back(CompressSpec(r.archive, r.pattern));
+  std::vector<platform::ProcessSpec> jobs;
+  for (const TGroupRun& r : runs) jobs.push_back(CompressSpec(r.archive, r.pattern));
   const std::vector<platform::ProcessResult> results =
-      platform::RunProcesses(specs, ArchiverParallelism());
+      platform::RunProcesses(jobs, ArchiverParallelism());
   for (size_t i = 0; i < runs.size(); ++i) {
     const TGroupRun& r = runs[i];
     if (results[i].start_error == ECANCELED) continue;  // not started after another failed

@@ -404,15 +404,15 @@ bool TRestoreRun::UnpackAndMoveIn() {
   }
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
   progress->ShowProgress(texts::kUnpacking, false);
-  std::vector<platform::ProcessSpec> specs;
+  std::vector<platform::ProcessSpec> jobs;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const string sub = *EntrySubdirectory(entries_[i].subdir);
     platform::EnsureDirectory(staging + sub, ec);
-    specs.push_back(UnpackSpec(archives_[i], staging + sub));
+    jobs.push_back(UnpackSpec(archives_[i], staging + sub));
   }
   progress->SetText(string(texts::kUnpacking) + ": " + entries_.front().name);
   const std::vector<platform::ProcessResult> results =
-      platform::RunProcesses(specs, ArchiverParallelism());
+      platform::RunProcesses(jobs, ArchiverParallelism());
   for (size_t i = 0; i < results.size(); ++i) {
     if (!results[i].Succeeded() && results[i].start_error != ECANCELED) {
       progress->Close();

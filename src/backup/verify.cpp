@@ -15,10 +15,10 @@ std::string WorkDirPath() {
 }
 
 bool TestArchives(const std::vector<std::string>& archives, size_t& failed, std::string& detail) {
-  std::vector<platform::ProcessSpec> specs;
-  for (const std::string& a : archives) specs.push_back(TestSpec(a));
+  std::vector<platform::ProcessSpec> jobs;
+  for (const std::string& a : archives) jobs.push_back(TestSpec(a));
   const std::vector<platform::ProcessResult> results =
-      platform::RunProcesses(specs, ArchiverParallelism());
+      platform::RunProcesses(jobs, ArchiverParallelism());
   for (size_t i = 0; i < results.size(); ++i) {
     if (results[i].start_error == ECANCELED) continue;
     if (!results[i].Succeeded()) {

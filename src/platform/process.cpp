@@ -99,18 +99,18 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   return r;
 }
 
-std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs, int parallel) {
-  std::vector<ProcessResult> results(specs.size());
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, int parallel) {
+  std::vector<ProcessResult> results(jobs.size());
   for (ProcessResult& r : results) r.start_error = ECANCELED;
   std::map<pid_t, size_t> running;
   size_t next = 0;
   bool failed = false;
   const size_t limit = static_cast<size_t>(std::max(parallel, 1));
-  while (next < specs.size() || !running.empty()) {
-    while (!failed && next < specs.size() && running.size() < limit) {
+  while (next < jobs.size() || !running.empty()) {
+    while (!failed && next < jobs.size() && running.size() < limit) {
       ProcessResult& r = results[next];
       r.start_error = 0;
-      const pid_t pid = Start(specs[next].program, specs[next].args, specs[next].directory, r);
+      const pid_t pid = Start(jobs[next].program, jobs[next].args, jobs[next].directory, r);
       if (pid > 0) {
         running[pid] = next;
       } else {
@@ -118,7 +118,7 @@ std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs, i
       }
       ++next;
     }
-    if (failed) next = specs.size();
+    if (failed) next = jobs.size();
     if (running.empty()) break;
     // Only our own children are reaped (a caller may have others), so each is polled.
     bool reaped = false;

@@ -33,10 +33,10 @@ struct ProcessSpec {
 };
 
 // Runs the programs of a batch, at most `parallel` at a time (at least 1), and waits for all
-// of them; the results stand in the order of `specs`. Once one has failed (not started or
+// of them; the results stand in the order of `jobs`. Once one has failed (not started or
 // not exited with 0) no further one is started: those keep started == false and
 // start_error == ECANCELED.
-std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& specs, int parallel);
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, int parallel);
 
 // The number of processors this process may use (at least 1).
 int ProcessorCount();

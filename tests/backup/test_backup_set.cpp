@@ -236,10 +236,10 @@ TEST(Process, ArgumentsAsTheyStandAndTheFullExitStatus) {
   EXPECT_FALSE(r.started);
 
   // A batch stops starting programs once one failed.
-  std::vector<platform::ProcessSpec> specs = {{"/bin/sh", {"-c", "exit 3"}, ""},
+  std::vector<platform::ProcessSpec> jobs = {{"/bin/sh", {"-c", "exit 3"}, ""},
                                               {"/bin/true", {}, ""},
                                               {"/bin/true", {}, ""}};
-  std::vector<platform::ProcessResult> rs = platform::RunProcesses(specs, 1);
+  std::vector<platform::ProcessResult> rs = platform::RunProcesses(jobs, 1);
   EXPECT_EQ(rs[0].exit_code, 3);
   EXPECT_FALSE(rs[1].started);
   EXPECT_EQ(rs[2].start_error, ECANCELED);
