@@ -83,12 +83,11 @@ int BackupCreate(TCliContext& context) {
   if (!login->Ok()) return login->Status();
   // One database: its set goes into DIR itself; several: each into DIR/ID/.
   auto target_for = [&](const std::string& dir, uint16_t id) {
+    // A target that is not there yet is made, as a nightly job's dated directory would need.
     std::string t = WithSlash(dir);
-    if (ids.size() > 1) {
-      t += std::to_string(id) + "/";
-      std::error_code ec;
-      platform::EnsureDirectory(t, ec);
-    }
+    if (ids.size() > 1) t += std::to_string(id) + "/";
+    std::error_code ec;
+    platform::EnsureDirectory(t, ec);
     return t;
   };
   std::vector<uint16_t> captured;
@@ -260,7 +259,7 @@ std::vector<TCliCommand> BackupCommands() {
        "directories, every set read back and tested before it replaces an old one, and the "
        "database released. A set that fails its test is a failed backup.",
        {{"db", "ID[,ID...]", "The databases to back up."},
-        {"to", "DIR", "The target directory."},
+        {"to", "DIR", "The target directory (made when missing)."},
         {"kind", "full|definitions", "Every file group (default) or the definition files only."},
         {"copy-to", "DIR", "A further copy of the same set (may be given more than once)."}},
        &BackupCreate},
