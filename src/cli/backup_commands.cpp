@@ -5,8 +5,10 @@
 // overwrites; --yes agrees).
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "backup/backup_list.h"
 #include "backup/backup_set.h"
 #include "backup/backup_texts.h"
 #include "backup/backup_tool.h"
@@ -81,6 +83,24 @@ int BackupCreate(TCliContext& context) {
   const uint8_t kind = kind_text == "full" ? backup::kFullBackup : backup::kDefinitionsBackup;
   auto login = context.Login();
   if (!login->Ok()) return login->Status();
+  // As in the backup window, a child's parents (and theirs) join the list.
+  {
+    struct TNoPicker final : backup::TBackupListHost {
+      std::optional<std::string> ChooseTarget(uint16_t, const std::string&) override {
+        return std::nullopt;
+      }
+    } no_picker;
+    backup::TBackupList list(no_picker);
+    if (!list.AddDatabases(ids)) return FailureStatus();
+    std::vector<uint16_t> all;
+    for (const backup::TBackupRow& r : list.Rows()) all.push_back(r.bu_DBID);
+    for (uint16_t id : all) {
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+        std::fprintf(stderr, "database %u joins as a parent\n", id);
+      }
+    }
+    ids = all;
+  }
   // One database: its set goes into DIR itself; several: each into DIR/ID/.
   auto target_for = [&](const std::string& dir, uint16_t id) {
     // A target that is not there yet is made, as a nightly job's dated directory would need.
@@ -255,7 +275,7 @@ std::vector<TCliCommand> BackupCommands() {
   return {
       {"backup create", "SERVER",
        "Backs up databases: each is captured on the server, its files packed by the compressor "
-       "into a backup set in --to DIR (DIR/ID/ for several databases) and any --copy-to "
+       "into a backup set in --to DIR (a child's parents join, as in the window; DIR/ID/ for several databases) and any --copy-to "
        "directories, every set read back and tested before it replaces an old one, and the "
        "database released. A set that fails its test is a failed backup.",
        {{"db", "ID[,ID...]", "The databases to back up."},
