@@ -21,23 +21,10 @@
 #include "masterfile/maintenance.h"
 #include "mstgen.h"
 #include "ui/messages.h"
+#include "ui/silent_progress.h"
 
 namespace orv {
 namespace {
-
-class TQuietProgress final : public TProgress {
- public:
-  void ShowAnimated(std::string_view, int) override { running_ = true; }
-  void ShowProgress(std::string_view, bool) override { running_ = true; }
-  void SetText(std::string_view) override {}
-  void SetPosition(int) override {}
-  void ProcessEvents() override {}
-  bool Running() const override { return running_; }
-  void Close() override { running_ = false; }
-
- private:
-  bool running_ = false;
-};
 
 class TAgreeingUI final : public TUserInterface {
  public:
@@ -45,7 +32,7 @@ class TAgreeingUI final : public TUserInterface {
     return (r.buttons & mbYes) ? mrYes : mrOk;
   }
   std::unique_ptr<TProgress> CreateProgress() override {
-    return std::make_unique<TQuietProgress>();
+    return std::make_unique<TSilentProgress>();
   }
 };
 

@@ -16,22 +16,9 @@
 #include "masterfile/maintenance.h"
 #include "masterfile/master_reader.h"
 #include "ui/messages.h"
+#include "ui/silent_progress.h"
 
 namespace {
-
-class TQuietProgress final : public orv::TProgress {
- public:
-  void ShowAnimated(std::string_view, int) override { running_ = true; }
-  void ShowProgress(std::string_view, bool) override { running_ = true; }
-  void SetText(std::string_view) override {}
-  void SetPosition(int) override {}
-  void ProcessEvents() override {}
-  bool Running() const override { return running_; }
-  void Close() override { running_ = false; }
-
- private:
-  bool running_ = false;
-};
 
 // Agrees to every question and shows nothing.
 class TAgreeingUI final : public orv::TUserInterface {
@@ -40,7 +27,7 @@ class TAgreeingUI final : public orv::TUserInterface {
     return (r.buttons & orv::mbYes) ? orv::mrYes : orv::mrOk;
   }
   std::unique_ptr<orv::TProgress> CreateProgress() override {
-    return std::make_unique<TQuietProgress>();
+    return std::make_unique<orv::TSilentProgress>();
   }
 };
 

@@ -9,23 +9,10 @@
 
 #include "platform/diagnostics.h"
 #include "ui/messages.h"
+#include "ui/silent_progress.h"
 
 namespace orv::fuzz {
 namespace {
-
-class QuietProgress final : public TProgress {
- public:
-  void ShowAnimated(std::string_view, int) override { running_ = true; }
-  void ShowProgress(std::string_view, bool) override { running_ = true; }
-  void SetText(std::string_view) override {}
-  void SetPosition(int) override {}
-  void ProcessEvents() override {}
-  bool Running() const override { return running_; }
-  void Close() override { running_ = false; }
-
- private:
-  bool running_ = false;
-};
 
 // Answers every message as Escape would, every question with its cancel answer.
 class QuietUI final : public TUserInterface {
@@ -34,7 +21,7 @@ class QuietUI final : public TUserInterface {
     return CancelResultFor(request.buttons);
   }
   std::unique_ptr<TProgress> CreateProgress() override {
-    return std::make_unique<QuietProgress>();
+    return std::make_unique<TSilentProgress>();
   }
 };
 

@@ -4,23 +4,10 @@
 #include <stdexcept>
 
 #include "platform/diagnostics.h"
+#include "ui/silent_progress.h"
 
 namespace orv {
 namespace {
-
-class FallbackProgress final : public TProgress {
- public:
-  void ShowAnimated(std::string_view, int) override { running_ = true; }
-  void ShowProgress(std::string_view, bool) override { running_ = true; }
-  void SetText(std::string_view) override {}
-  void SetPosition(int) override {}
-  void ProcessEvents() override {}
-  bool Running() const override { return running_; }
-  void Close() override { running_ = false; }
-
- private:
-  bool running_ = false;
-};
 
 // Used before any interface is installed: nothing is shown, nothing is agreed to.
 class FallbackInterface final : public TUserInterface {
@@ -34,7 +21,7 @@ class FallbackInterface final : public TUserInterface {
     return request.cancel_result;
   }
   std::unique_ptr<TProgress> CreateProgress() override {
-    return std::make_unique<FallbackProgress>();
+    return std::make_unique<TSilentProgress>();
   }
 };
 
