@@ -8,6 +8,7 @@
 #include "backup/backup_texts.h"
 #include "platform/db_directory.h"
 #include "platform/files.h"
+#include "ui/messages.h"
 
 namespace orv::backup {
 namespace {
@@ -86,5 +87,13 @@ bool ArchiveWritten(const platform::ProcessResult& r, const std::string& archive
 }
 
 int ArchiverParallelism() { return std::clamp(platform::ProcessorCount(), 1, 4); }
+
+platform::BatchWatch ProgressWatch(TProgress& progress, size_t jobs) {
+  return [&progress, jobs](size_t finished) {
+    if (jobs > 0) progress.SetPosition(static_cast<int>(finished * 100 / jobs));
+    progress.ProcessEvents();
+    return progress.Running();
+  };
+}
 
 }  // namespace orv::backup

@@ -8,6 +8,10 @@
 
 #include "platform/process.h"
 
+namespace orv {
+class TProgress;
+}
+
 namespace orv::backup {
 
 enum class TArchiver { kCompressor, kDecompressor };
@@ -33,5 +37,9 @@ bool ArchiveWritten(const platform::ProcessResult& r, const std::string& archive
 
 // How many programs to run at once.
 int ArchiverParallelism();
+
+// Watches a batch of `jobs` programs through a progress window: the bar moves by the programs
+// ended, and the batch stops when the administrator cancels.
+platform::BatchWatch ProgressWatch(TProgress& progress, size_t jobs);
 
 }  // namespace orv::backup

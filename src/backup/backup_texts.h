@@ -52,6 +52,8 @@ constexpr std::string_view kSetTooLarge =
 constexpr std::string_view kEmptyArchive = "فايل فشرده ايجاد نشد: ";
 constexpr std::string_view kVerifyFailed =
     "فايل پشتيبان پس از ايجاد بررسي شد و سالم نيست. پشتيبان تهيه نشد.";
+constexpr std::string_view kBackupCancelled =
+    "عمليات تهيه پشتيبان لغو شد. پشتيبان موجود در مسير انتخاب شده تغيير نکرد.";
 constexpr std::string_view kVerified = "فايل پشتيبان پس از ايجاد بررسي شد و سالم است.";
 
 // Detail lines of a program that failed (compressor "->", decompressor "<-").
@@ -144,6 +146,8 @@ constexpr std::string_view kSevereCancel = "انصراف از بازيابي پ�
 // Mended faults.
 constexpr std::string_view kDictionaryResetFailed =
     "خالي کردن واژهنامه پايگاه انجام نشد. واژهنامه پايگاه بايد دوباره ساخته شود.";
+constexpr std::string_view kVerifyCancelled = "عمليات تعيين صحت فايل پشتيبان لغو شد.";
+constexpr std::string_view kRestoreCancelled = "عمليات بازيابي لغو شد. فايلهاي پايگاه تغيير نکردند.";
 constexpr std::string_view kMoveInFailed =
     "جايگزيني فايلهاي پايگاه انجام نشد؛ فايلهاي پيشين پايگاه بدون تغيير باقي ماندند.";
 

@@ -98,8 +98,19 @@ bool TBackupTool::BuildArchives() {
   }
   std::vector<platform::ProcessSpec> jobs;
   for (const TGroupRun& r : runs) jobs.push_back(CompressSpec(r.archive, r.pattern));
-  const std::vector<platform::ProcessResult> results =
-      platform::RunProcesses(jobs, ArchiverParallelism());
+  std::vector<platform::ProcessResult> results;
+  {
+    std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
+    progress->ShowProgress(texts::kCreating, true);
+    results = platform::RunProcesses(jobs, ArchiverParallelism(),
+                                     ProgressWatch(*progress, jobs.size()));
+    progress->Close();
+  }
+  // Stopped: the archives made so far go with the marker; nothing was written anywhere else.
+  if (platform::BatchCancelled(results)) {
+    ShowMessageDlg(texts::kBackupCancelled, TMsgDlgType::mtInformation, mbOK);
+    return false;
+  }
   for (size_t i = 0; i < runs.size(); ++i) {
     const TGroupRun& r = runs[i];
     if (results[i].start_error == ECANCELED) continue;  // not started after another failed
@@ -211,11 +222,18 @@ string OldName(const string& path) { return path + ".old"; }
 bool TBackupTool::WriteCopy(const string& target_in) {
   const string t = target_in.empty() || target_in.back() == '/' ? target_in : target_in + "/";
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
-  progress->ShowProgress(texts::kCreating, false);
+  progress->ShowProgress(texts::kCreating, true);
   auto fail = [&](std::string_view text) {
     progress->Close();
     if (!text.empty()) ShowError(text);
     ShowError(texts::kSetFailed);
+    return false;
+  };
+  // Until the new copy has passed its test it may be cancelled; the old set is not touched
+  // before that.
+  auto cancelled = [&] {
+    progress->Close();
+    ShowMessageDlg(texts::kBackupCancelled, TMsgDlgType::mtInformation, mbOK);
     return false;
   };
   if (!CheckOldSet(t)) return fail("");
@@ -266,6 +284,11 @@ bool TBackupTool::WriteCopy(const string& target_in) {
       dir_bytes.insert(dir_bytes.end(), b.begin(), b.end());
       progress->SetPosition(static_cast<int>((i + 1) * 100 / entries.size()));
       progress->ProcessEvents();
+      if (!progress->Running()) {
+        dat.Close();
+        remove_temp();
+        return cancelled();
+      }
     }
     if (!dat.Sync(ec)) {
       remove_temp();
@@ -290,7 +313,12 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     }
   }
   // Read back and tested before it replaces anything.
-  const TVerifyOutcome verified = VerifySetFiles(temp, work_dir_, marker_.Suffix());
+  progress->SetText(texts::kTesting);
+  const TVerifyOutcome verified = VerifySetFiles(temp, work_dir_, marker_.Suffix(), progress.get());
+  if (verified.cancelled) {
+    remove_temp();
+    return cancelled();
+  }
   if (!verified.ok) {
     remove_temp();
     progress->Close();

@@ -4,7 +4,7 @@
 // compressor (several at once), and then one or more copies of the set written into target
 // directories. A copy is written under temporary names, read back and tested through the
 // decompressor, and only then moved over the old set (which is set aside until the new one
-// is in place): a failed or interrupted backup leaves the old set as it was.
+// is in place): a failed, cancelled or interrupted backup leaves the old set as it was.
 
 #include <cstdint>
 #include <optional>

@@ -76,8 +76,8 @@ class TRestoreRun {
   bool ReadVolume();
   bool ConsistencyChecks();
   bool CheckParentLists();
-  bool CopyOut();
-  bool TestAll();
+  bool CopyOutAndTest();
+  bool Cancelled(TProgress& progress);
   bool ApplyServerChanges();
   bool UnpackAndMoveIn();
   void LogMissingFiles(const std::set<string>& restored);
@@ -121,13 +121,11 @@ bool TRestoreRun::Run() {
     current_.summary = ReadCurrentSummary(db_dir_);
   }
   if (!ReadVolume()) return false;
-  if (!CopyOut()) return false;
-  if (!TestAll()) return false;
+  if (!CopyOutAndTest()) return false;
   if (!Restore()) {
     ShowMessageDlg(texts::kVerifyDone, TMsgDlgType::mtInformation, mbOK);
     return true;
   }
-  if (!ApplyServerChanges()) return false;
   return UnpackAndMoveIn();
 }
 
@@ -320,12 +318,25 @@ bool TRestoreRun::CheckParentLists() {
   return true;
 }
 
-bool TRestoreRun::CopyOut() {
+// Until the archives are unpacked the run may be cancelled: nothing has changed yet.
+bool TRestoreRun::Cancelled(TProgress& progress) {
+  progress.Close();
+  ShowMessageDlg(Restore() ? texts::kRestoreCancelled : texts::kVerifyCancelled,
+                 TMsgDlgType::mtInformation, mbOK);
+  return false;
+}
+
+bool TRestoreRun::CopyOutAndTest() {
+  std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
+  progress->ShowProgress(Restore() ? texts::kUnpacking : texts::kTesting, true);
   const TSetPaths paths = SetPathsIn(set_dir_);
   for (const TArchiveEntry& e : entries_) {
+    progress->ProcessEvents();
+    if (!progress->Running()) return Cancelled(*progress);
     const string archive = work_dir_ + WithRunSuffix(e.name, marker_.Suffix());
     std::error_code ec;
     if (!CopyArchiveOut(paths.data, e, archive, ec)) {
+      progress->Close();
       string text = string(texts::kErrorNumberPrefix) + std::to_string(ec.value()) +
                     string(texts::kDuringRestoreBlock);
       if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large) {
@@ -336,17 +347,13 @@ bool TRestoreRun::CopyOut() {
     }
     archives_.push_back(archive);
   }
-  return true;
-}
-
-bool TRestoreRun::TestAll() {
-  std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
-  progress->ShowProgress(Restore() ? texts::kUnpacking : texts::kTesting, false);
   size_t failed = 0;
   string detail;
-  const bool ok = TestArchives(archives_, failed, detail);
+  const TTestResult tested =
+      TestArchives(archives_, failed, detail, ProgressWatch(*progress, archives_.size()));
+  if (tested == TTestResult::kCancelled) return Cancelled(*progress);
   progress->Close();
-  if (!ok) {
+  if (tested == TTestResult::kFailed) {
     ShowError(string(texts::kTestFailed) + archives_[failed] + "\r" + detail);
     return false;
   }
@@ -403,7 +410,7 @@ bool TRestoreRun::UnpackAndMoveIn() {
     return false;
   }
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
-  progress->ShowProgress(texts::kUnpacking, false);
+  progress->ShowProgress(texts::kUnpacking, true);
   std::vector<platform::ProcessSpec> jobs;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const string sub = *EntrySubdirectory(entries_[i].subdir);
@@ -412,7 +419,13 @@ bool TRestoreRun::UnpackAndMoveIn() {
   }
   progress->SetText(string(texts::kUnpacking) + ": " + entries_.front().name);
   const std::vector<platform::ProcessResult> results =
-      platform::RunProcesses(jobs, ArchiverParallelism());
+      platform::RunProcesses(jobs, ArchiverParallelism(), ProgressWatch(*progress, jobs.size()));
+  if (platform::BatchCancelled(results)) {
+    platform::RemoveTree(staging, ec);
+    return Cancelled(*progress);
+  }
+  // From here on (no more looks at the window) the files are moved in and the run goes to
+  // its end.
   for (size_t i = 0; i < results.size(); ++i) {
     if (!results[i].Succeeded() && results[i].start_error != ECANCELED) {
       progress->Close();
@@ -427,6 +440,12 @@ bool TRestoreRun::UnpackAndMoveIn() {
     progress->Close();
     platform::RemoveTree(staging, ec);
     ShowError(IOErrorText(ec));
+    return false;
+  }
+  // The agreed changes on the server and in DBLIST.PAR only once everything is unpacked.
+  progress->Close();
+  if (!ApplyServerChanges()) {
+    platform::RemoveTree(staging, ec);
     return false;
   }
   std::vector<string> files;

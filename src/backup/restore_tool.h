@@ -3,10 +3,11 @@
 // (signature, volumes, BACK.DIR against BACK.DAT), the consistency checks between the set and
 // the connected server and active database (questions, refusals, the severe warning, the
 // identification report), every archive copied out and tested, and only then, in a restore,
-// the changes: the special number, the parent names, the archives unpacked into a staging
-// directory beside the database's files and moved in (the replaced files kept until the last
-// move has succeeded), the dictionary emptied when a definitions-only set changed the search
-// fields.
+// the changes: the archives unpacked into a staging directory beside the database's files,
+// the special number and the parent names, the unpacked files moved in (the replaced files
+// kept until the last move has succeeded), the dictionary emptied when a definitions-only set
+// changed the search fields. Until the archives are unpacked the run may be cancelled from
+// its progress window, and then nothing has changed.
 
 #include <cstdint>
 #include <string>

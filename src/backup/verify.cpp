@@ -5,6 +5,7 @@
 #include "backup/archivers.h"
 #include "platform/files.h"
 #include "ui/io_error.h"
+#include "ui/messages.h"
 
 namespace orv::backup {
 
@@ -14,31 +15,33 @@ std::string WorkDirPath() {
   return w;
 }
 
-bool TestArchives(const std::vector<std::string>& archives, size_t& failed, std::string& detail) {
+TTestResult TestArchives(const std::vector<std::string>& archives, size_t& failed,
+                         std::string& detail, const platform::BatchWatch& watch) {
   std::vector<platform::ProcessSpec> jobs;
   for (const std::string& a : archives) jobs.push_back(TestSpec(a));
   const std::vector<platform::ProcessResult> results =
-      platform::RunProcesses(jobs, ArchiverParallelism());
+      platform::RunProcesses(jobs, ArchiverParallelism(), watch);
+  if (platform::BatchCancelled(results)) return TTestResult::kCancelled;
   for (size_t i = 0; i < results.size(); ++i) {
     if (results[i].start_error == ECANCELED) continue;
     if (!results[i].Succeeded()) {
       failed = i;
       detail = DetailLine(TArchiver::kDecompressor, results[i]);
-      return false;
+      return TTestResult::kFailed;
     }
   }
   for (size_t i = 0; i < results.size(); ++i) {
     if (!results[i].Succeeded()) {
       failed = i;
       detail = DetailLine(TArchiver::kDecompressor, results[i]);
-      return false;
+      return TTestResult::kFailed;
     }
   }
-  return true;
+  return TTestResult::kPassed;
 }
 
 TVerifyOutcome VerifySetFiles(const TSetPaths& paths, const std::string& work_dir,
-                              const std::string& suffix) {
+                              const std::string& suffix, TProgress* progress) {
   TVerifyOutcome out;
   const TSignatureRead read = ReadSignatureFile(paths.signature);
   if (read.open != TOpenResult::kOk || CheckSignature(read.bytes) != TSignatureProblem::kNone) {
@@ -58,6 +61,14 @@ TVerifyOutcome VerifySetFiles(const TSetPaths& paths, const std::string& work_di
     for (const std::string& c : copies) platform::RemoveFile(c, ec);
   };
   for (const TArchiveEntry& e : *entries) {
+    if (progress) {
+      progress->ProcessEvents();
+      if (!progress->Running()) {
+        out.cancelled = true;
+        cleanup();
+        return out;
+      }
+    }
     const std::string copy = work_dir + "V" + WithRunSuffix(e.name, suffix);
     copies.push_back(copy);
     std::error_code ec;
@@ -68,8 +79,15 @@ TVerifyOutcome VerifySetFiles(const TSetPaths& paths, const std::string& work_di
     }
   }
   size_t failed = 0;
-  if (!TestArchives(copies, failed, out.detail)) {
-    out.detail = (*entries)[failed].name + "\r" + out.detail;
+  const TTestResult tested = TestArchives(
+      copies, failed, out.detail, progress ? ProgressWatch(*progress, copies.size()) : nullptr);
+  if (tested != TTestResult::kPassed) {
+    if (tested == TTestResult::kCancelled) {
+      out.cancelled = true;
+      out.detail.clear();
+    } else {
+      out.detail = (*entries)[failed].name + "\r" + out.detail;
+    }
     cleanup();
     return out;
   }

@@ -7,6 +7,11 @@
 
 #include "backup/backup_set.h"
 #include "backup/set_files.h"
+#include "platform/process.h"
+
+namespace orv {
+class TProgress;
+}
 
 namespace orv::backup {
 
@@ -15,16 +20,21 @@ std::string WorkDirPath();
 
 struct TVerifyOutcome {
   bool ok = false;
-  std::string detail;  // what failed, for the message
+  bool cancelled = false;  // the administrator stopped the test
+  std::string detail;      // what failed, for the message
 };
 
 // Reads the set's signature and directory, checks them, copies every archive out (named
-// "V" + its name with `suffix`) and tests it; the copies are deleted afterwards.
+// "V" + its name with `suffix`) and tests it; the copies are deleted afterwards. With a
+// `progress`, the tests can be cancelled from it.
 TVerifyOutcome VerifySetFiles(const TSetPaths& paths, const std::string& work_dir,
-                              const std::string& suffix);
+                              const std::string& suffix, TProgress* progress = nullptr);
+
+enum class TTestResult { kPassed, kFailed, kCancelled };
 
 // Tests archives already in the work directory; on failure `failed` is the index of the
 // first that failed and `detail` its detail line.
-bool TestArchives(const std::vector<std::string>& archives, size_t& failed, std::string& detail);
+TTestResult TestArchives(const std::vector<std::string>& archives, size_t& failed,
+                         std::string& detail, const platform::BatchWatch& watch = {});
 
 }  // namespace orv::backup

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,12 +100,42 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   return r;
 }
 
-std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, int parallel) {
+namespace {
+
+// Ends the running children of a stopped batch: SIGTERM, then SIGKILL for those still there
+// after `grace`; each is reaped.
+void StopChildren(std::map<pid_t, size_t>& running, std::vector<ProcessResult>& results) {
+  for (const auto& [pid, index] : running) kill(pid, SIGTERM);
+  constexpr int kGraceRounds = 1500;  // of 2 ms: three seconds
+  for (int round = 0; !running.empty(); ++round) {
+    if (round == kGraceRounds) {
+      for (const auto& [pid, index] : running) kill(pid, SIGKILL);
+    }
+    for (auto it = running.begin(); it != running.end();) {
+      int status = 0;
+      const pid_t pid = waitpid(it->first, &status, round > kGraceRounds ? 0 : WNOHANG);
+      if (pid == 0 || (pid < 0 && errno == EINTR)) {
+        ++it;
+        continue;
+      }
+      if (pid == it->first) Judge(status, results[it->second]);
+      it = running.erase(it);
+    }
+    if (!running.empty()) usleep(2000);
+  }
+}
+
+}  // namespace
+
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, int parallel,
+                                        const BatchWatch& watch) {
   std::vector<ProcessResult> results(jobs.size());
   for (ProcessResult& r : results) r.start_error = ECANCELED;
   std::map<pid_t, size_t> running;
   size_t next = 0;
+  size_t finished = 0;
   bool failed = false;
+  bool stopped = false;
   const size_t limit = static_cast<size_t>(std::max(parallel, 1));
   while (next < jobs.size() || !running.empty()) {
     while (!failed && next < jobs.size() && running.size() < limit) {
@@ -115,6 +146,7 @@ std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, in
         running[pid] = next;
       } else {
         failed = true;
+        ++finished;
       }
       ++next;
     }
@@ -132,11 +164,32 @@ std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, in
       if (pid == it->first) Judge(status, results[it->second]);
       if (!results[it->second].Succeeded()) failed = true;
       it = running.erase(it);
+      ++finished;
       reaped = true;
+    }
+    if (watch && !watch(finished)) {
+      stopped = true;
+      StopChildren(running, results);
+      break;
     }
     if (!reaped) usleep(2000);
   }
+  // Asked once more after a failure: an interrupt that ended a child may be the one the
+  // watch has not seen yet.
+  if (!stopped && failed && watch && !watch(finished)) stopped = true;
+  if (stopped) {
+    for (ProcessResult& r : results) {
+      if (!r.Succeeded()) r.cancelled = true;
+    }
+  }
   return results;
+}
+
+bool BatchCancelled(const std::vector<ProcessResult>& results) {
+  for (const ProcessResult& r : results) {
+    if (r.cancelled) return true;
+  }
+  return false;
 }
 
 int ProcessorCount() {

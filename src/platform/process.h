@@ -4,6 +4,8 @@
 // optional working directory for the child only (ours never changes), and the full exit
 // status.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct ProcessResult {
   bool exited = false;   // it ended by exit (not by a signal)
   int exit_code = -1;    // its exit status at full width, when exited
   int signal = 0;        // the signal that ended it, when not exited
+  bool cancelled = false;  // its batch was stopped before it could finish
 
   bool Succeeded() const { return started && exited && exit_code == 0; }
 };
@@ -32,11 +35,25 @@ struct ProcessSpec {
   std::string directory;
 };
 
+// Watches a batch while it runs: called every few milliseconds with the number of programs
+// that have ended so far. Returning false stops the batch.
+using BatchWatch = std::function<bool(size_t finished)>;
+
 // Runs the programs of a batch, at most `parallel` at a time (at least 1), and waits for all
 // of them; the results stand in the order of `jobs`. Once one has failed (not started or
 // not exited with 0) no further one is started: those keep started == false and
 // start_error == ECANCELED.
-std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, int parallel);
+// When `watch` stops the batch, no further program is started, the running ones are sent
+// SIGTERM (SIGKILL if they have not ended a few seconds later) and waited for, and every
+// result that did not succeed is marked cancelled (the ones never started keep
+// start_error == ECANCELED). A program that failed because it was interrupted with the
+// same Ctrl+C that stopped the batch counts as cancelled too: the watch is asked once more
+// after a failure.
+std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, int parallel,
+                                        const BatchWatch& watch = {});
+
+// Whether a batch was stopped by its watch.
+bool BatchCancelled(const std::vector<ProcessResult>& results);
 
 // The number of processors this process may use (at least 1).
 int ProcessorCount();

@@ -1,7 +1,7 @@
 // The backup commands against the real server: the whole cycle (create, identify, verify,
 // restore into another database with the special number adopted, every file byte-identical),
 // damaged sets, compressor programs that fail, a disk-full write, a target path with blanks
-// and Persian letters.
+// and Persian letters, and each long step stopped with Ctrl+C.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -266,6 +266,57 @@ TEST_F(BackupCliTest, AFailedUnpackLeavesTheDatabaseAsItWas) {
   EXPECT_NE(r.err.find("خطا در باز کردن فايل فشرده "), std::string::npos) << r.err;
   EXPECT_TRUE(GroupFiles(db) == changed);
   (void)before;
+}
+
+// Ctrl+C while the compressor programs run: the fake program interrupts orvane-cli (its
+// parent) as a terminal would and then either dies of the same interrupt or goes on until
+// it is ended. Whichever step is stopped, the command fails with the cancel message and
+// nothing it touched has changed: the old set, the database's files, the work directory.
+TEST_F(BackupCliTest, CtrlCStopsEachLongStepAndChangesNothing) {
+  const std::string db = AddDatabase(67, false);
+  ASSERT_EQ(Create(67, sets_).exit_code, 0);
+  const auto old_set = SetFiles(sets_);
+  Spit(db + "/NOTES.SRC", "changed since the backup");
+  const auto files = GroupFiles(db);
+  const std::string real = fs::path(ORVANE_CLI_BIN).parent_path().string();
+  const std::string go_on = "exec " + real;
+  const std::string dies = "kill -INT $PPID; kill -INT $$";
+  const std::string waits = "kill -INT $PPID; exec /bin/sleep 60";
+  struct TCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string compressor, decompressor;  // bodies of the fake programs
+    const char* message;
+  };
+  const std::string address = Address();
+  const std::vector<std::string> create = {"--yes", "backup", "create", address, "--db", "67", "--to", sets_};
+  const std::vector<std::string> restore = {"--yes", "backup", "restore", address, sets_, "--db", "67"};
+  const std::string backup_stopped = "عمليات تهيه پشتيبان لغو شد.";
+  const std::string restore_stopped = "عمليات بازيابي لغو شد.";
+  const std::vector<TCase> cases = {
+      {"packing, interrupted too", create, dies, go_on + "/WDCOMP.SYS \"$@\"", backup_stopped.c_str()},
+      {"packing, ended", create, waits, go_on + "/WDCOMP.SYS \"$@\"", backup_stopped.c_str()},
+      {"testing the new set", create, go_on + "/WCOMP.SYS \"$@\"",
+       "[ \"$1\" = -t ] && { " + waits + "; }; " + go_on + "/WDCOMP.SYS \"$@\"", backup_stopped.c_str()},
+      {"verification", {"backup", "verify", address, sets_}, go_on + "/WCOMP.SYS \"$@\"", dies,
+       "عمليات تعيين صحت فايل پشتيبان لغو شد."},
+      {"restore, testing", restore, go_on + "/WCOMP.SYS \"$@\"", waits, restore_stopped.c_str()},
+      {"restore, unpacking", restore, go_on + "/WCOMP.SYS \"$@\"",
+       "[ \"$1\" = -t ] || { " + dies + "; }; " + go_on + "/WDCOMP.SYS \"$@\"", restore_stopped.c_str()},
+  };
+  for (const TCase& c : cases) {
+    const std::string dir = FakeArchivers(home_ / "fake", c.compressor, c.decompressor);
+    ChildResult r = Run(c.args, {{"TAVISK_PASSWORD", kPassword}, {"ORVANE_ARCHIVER_DIR", dir}});
+    EXPECT_EQ(r.exit_code, 1) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("error:"), std::string::npos) << c.what << ": a cancel is no failure\n" << r.err;
+    EXPECT_TRUE(SetFiles(sets_) == old_set) << c.what;
+    EXPECT_TRUE(GroupFiles(db) == files) << c.what;
+    EXPECT_TRUE(fs::is_empty(home_ / "Temp")) << c.what;
+    EXPECT_FALSE(fs::exists(db + "/RESTORE.Z1") || fs::exists(db + "/REPLACED.Z1")) << c.what;
+  }
+  // The database was released each time: a real backup goes through.
+  EXPECT_EQ(Create(67, sets_).exit_code, 0);
 }
 
 }  // namespace

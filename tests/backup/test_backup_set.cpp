@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 
 #include "backup/backup_set.h"
@@ -243,6 +245,47 @@ TEST(Process, ArgumentsAsTheyStandAndTheFullExitStatus) {
   EXPECT_EQ(rs[0].exit_code, 3);
   EXPECT_FALSE(rs[1].started);
   EXPECT_EQ(rs[2].start_error, ECANCELED);
+}
+
+TEST(Process, AStoppedBatchEndsItsProgramsAndStartsNoMore) {
+  // Watched to the end: every program ran, the watch saw each one end.
+  std::vector<platform::ProcessSpec> jobs(3, {"/bin/true", {}, ""});
+  size_t seen = 0;
+  std::vector<platform::ProcessResult> rs =
+      platform::RunProcesses(jobs, 2, [&](size_t finished) {
+        seen = std::max(seen, finished);
+        return true;
+      });
+  EXPECT_EQ(seen, 3u);
+  EXPECT_FALSE(platform::BatchCancelled(rs));
+  for (const auto& r : rs) EXPECT_TRUE(r.Succeeded());
+
+  // Stopped while two run: both are ended, the third never starts.
+  jobs.assign(3, {"/bin/sleep", {"60"}, ""});
+  int looks = 0;
+  rs = platform::RunProcesses(jobs, 2, [&](size_t) { return ++looks < 3; });
+  ASSERT_TRUE(platform::BatchCancelled(rs));
+  for (int i : {0, 1}) {
+    EXPECT_TRUE(rs[i].started && rs[i].cancelled) << i;
+    EXPECT_EQ(rs[i].signal, SIGTERM) << i;
+  }
+  EXPECT_FALSE(rs[2].started);
+  EXPECT_TRUE(rs[2].cancelled);
+  EXPECT_EQ(rs[2].start_error, ECANCELED);
+
+  // A program deaf to SIGTERM is killed.
+  test::TempDir dir;
+  const std::string deaf = dir / "deaf";
+  jobs = {{"/bin/sh", {"-c", "trap '' TERM; : > \"$0\"; exec /bin/sleep 60", deaf}, ""}};
+  rs = platform::RunProcesses(jobs, 1, [&](size_t) { return !platform::FileExists(deaf); });
+  EXPECT_TRUE(rs[0].cancelled);
+  EXPECT_EQ(rs[0].signal, SIGKILL);
+
+  // A program that failed as the batch was stopped (the same Ctrl+C) counts as stopped.
+  jobs = {{"/bin/sh", {"-c", "kill -INT $$"}, ""}};
+  rs = platform::RunProcesses(jobs, 1, [](size_t finished) { return finished == 0; });
+  EXPECT_EQ(rs[0].signal, SIGINT);
+  EXPECT_TRUE(rs[0].cancelled);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The backup windows offscreen and the backup list's run against the real server: the menu
 // items, a child's parent joining the list, the databases captured while the targets are
 // chosen (another station is refused) and released when the run ends, even when it failed;
-// the identification report's lines.
+// the identification report's lines; a run cancelled from its progress window.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLabel>
 #include <QTableWidget>
 
+#include <filesystem>
 #include <fstream>
 
 #include "backup/backup_list.h"
@@ -93,6 +94,26 @@ TEST_F(BackupListTest, AChildBringsItsParentAndEveryDatabaseIsReleasedAfterAFail
     ASSERT_TRUE(OpenOther(other));
     EXPECT_NE(other.Call(rq::kCaptureDatabase, 0, id).Param, 120) << id << " still captured";
   }
+}
+
+TEST_F(BackupListTest, ACancelFromTheProgressWindowEndsTheRunAndReleasesTheDatabase) {
+  std::ofstream(*temp_ / "root/databases/parent/A.DEF") << "definitions";
+  std::ofstream(*temp_ / "root/databases/parent/NOTES.SRC") << std::string(100000, 'n');
+  backup::TBackupList list(*this);
+  ASSERT_TRUE(list.AddDatabases({1}));
+  {
+    ScriptedUI ui;
+    ui.cancel_progress_after_events = 1;
+    ui.Expect(TMsgDlgType::mtConfirmation, std::string(backup::texts::kConfirmBackup), mrYes)
+        .Expect(TMsgDlgType::mtInformation, std::string(backup::texts::kBackupCancelled));
+    EXPECT_FALSE(RunCommand([&] { list.Run(backup::kFullBackup); }));
+    EXPECT_EQ(ui.progress_created, 1) << "stopped while packing";
+  }
+  EXPECT_EQ(list.Rows().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(work_.path() + "/BACK.SGN"));
+  Client other;
+  ASSERT_TRUE(OpenOther(other));
+  EXPECT_NE(other.Call(rq::kCaptureDatabase, 0, 1).Param, 120) << "still captured";
 }
 
 }  // namespace

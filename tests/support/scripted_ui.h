@@ -114,6 +114,7 @@ class ScriptedUI final : public TUserInterface {
 
   std::unique_ptr<TProgress> CreateProgress() override {
     auto p = std::make_unique<ScriptedProgress>(&progress_created);
+    p->cancel_after_events = cancel_progress_after_events;
     last_progress = p.get();
     return p;
   }
@@ -121,6 +122,8 @@ class ScriptedUI final : public TUserInterface {
   std::vector<TMessageRequest> shown;
   std::vector<TChoiceRequest> choices;
   int progress_created = 0;
+  // Every progress window created is cancelled at its n-th look (-1: never).
+  int cancel_progress_after_events = -1;
   ScriptedProgress* last_progress = nullptr;  // valid while its owner keeps it
 
  private:
