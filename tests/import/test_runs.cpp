@@ -45,27 +45,6 @@ Xmf ReadXmf(const std::string& path) {
   return out;
 }
 
-// A user interface that cancels the run's progress after `events` steps and answers the
-// messages from the script of `inner`.
-class CancellingUI final : public TUserInterface {
- public:
-  CancellingUI(test::ScriptedUI& inner, int events)
-      : inner_(inner), events_(events), previous_(SetUserInterface(this)) {}
-  ~CancellingUI() override { SetUserInterface(previous_); }
-  int ShowMessage(const TMessageRequest& r) override { return inner_.ShowMessage(r); }
-  std::unique_ptr<TProgress> CreateProgress() override {
-    auto p = std::make_unique<test::ScriptedProgress>(&created_);
-    p->cancel_after_events = events_;
-    return p;
-  }
-
- private:
-  test::ScriptedUI& inner_;
-  int events_;
-  int created_ = 0;
-  TUserInterface* previous_;
-};
-
 std::vector<std::string> TempLeftovers(const std::string& dir) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) {
@@ -236,7 +215,7 @@ TEST_F(Runs, CancelStopsAfterNRecordsAndKeepsOnlyWhenAsked) {
       ui.Expect(TMsgDlgType::mtConfirmation, "پس از 2 رکورد متوقف شد.", keep ? mrYes : mrNo);
       if (keep) ui.Expect(TMsgDlgType::mtInformation, "پس از 2 رکورد متوقف شد.");
       // The tagged run lets the window repaint once before its first record.
-      CancellingUI cancelling(ui, kind == TMethodKind::kTagged ? 3 : 2);
+      ui.cancel_progress_after_events = kind == TMethodKind::kTagged ? 3 : 2;
       const TRunReport r = Run(kind, input.first, input.second);
       EXPECT_EQ(r.outcome, TRunOutcome::kStopped);
       EXPECT_EQ(r.converted, 2u);

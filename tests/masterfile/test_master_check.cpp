@@ -352,27 +352,6 @@ TEST(MasterCheck, FilesThatCannotBeOpenedOrRead) {
   }
 }
 
-// A user interface whose progress window is cancelled at its n-th look.
-class CancellingUI final : public TUserInterface {
- public:
-  CancellingUI(ScriptedUI& inner, int after) : inner_(inner), after_(after) {
-    previous_ = SetUserInterface(this);
-  }
-  ~CancellingUI() override { SetUserInterface(previous_); }
-  int ShowMessage(const TMessageRequest& r) override { return inner_.ShowMessage(r); }
-  int ShowChoice(const TChoiceRequest& r) override { return inner_.ShowChoice(r); }
-  std::unique_ptr<TProgress> CreateProgress() override {
-    auto p = inner_.CreateProgress();
-    static_cast<ScriptedProgress*>(p.get())->cancel_after_events = after_;
-    return p;
-  }
-
- private:
-  ScriptedUI& inner_;
-  int after_;
-  TUserInterface* previous_;
-};
-
 TEST(MasterCheck, CancelStopsTheWalkWithoutAMessage) {
   TempDir dir;
   mstgen::TGenOptions g;
@@ -386,10 +365,8 @@ TEST(MasterCheck, CancelStopsTheWalkWithoutAMessage) {
   s.dir = dir.path();
   s.progress_every = std::chrono::milliseconds(0);
   master::TMaintenanceOutcome o;
-  {
-    CancellingUI cancel(ui, 1000);
-    o = master::CheckMasterFile(s);
-  }
+  ui.cancel_progress_after_events = 1000;
+  o = master::CheckMasterFile(s);
   EXPECT_TRUE(o.cancelled);
   EXPECT_FALSE(o.done);
   EXPECT_EQ(ui.shown.size(), 1u);  // the confirmation only

@@ -223,18 +223,7 @@ TEST(Reorganize, CancelLeavesTheFilesAsTheyWere) {
   const std::string xref = ReadBytes(dir / "XREF.DAT");
   ScriptedUI ui;
   ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
-  struct Cancel final : TUserInterface {
-    ScriptedUI& inner;
-    TUserInterface* previous;
-    explicit Cancel(ScriptedUI& i) : inner(i) { previous = SetUserInterface(this); }
-    ~Cancel() override { SetUserInterface(previous); }
-    int ShowMessage(const TMessageRequest& m) override { return inner.ShowMessage(m); }
-    std::unique_ptr<TProgress> CreateProgress() override {
-      auto p = inner.CreateProgress();
-      static_cast<ScriptedProgress*>(p.get())->cancel_after_events = 1500;
-      return p;
-    }
-  } cancel(ui);
+  ui.cancel_progress_after_events = 1500;
   const auto o = master::ReorganizeMasterFile(Settings(dir.path()));
   EXPECT_TRUE(o.cancelled);
   EXPECT_EQ(ReadBytes(dir / "MASTER.DAT"), master);
