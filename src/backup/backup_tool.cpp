@@ -314,6 +314,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
   }
   // Read back and tested before it replaces anything.
   progress->SetText(texts::kTesting);
+  progress->SetPosition(0);
   const TVerifyOutcome verified = VerifySetFiles(temp, work_dir_, marker_.Suffix(), progress.get());
   if (verified.cancelled) {
     remove_temp();
