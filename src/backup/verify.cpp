@@ -82,12 +82,8 @@ TVerifyOutcome VerifySetFiles(const TSetPaths& paths, const std::string& work_di
   const TTestResult tested = TestArchives(
       copies, failed, out.detail, progress ? ProgressWatch(*progress, copies.size()) : nullptr);
   if (tested != TTestResult::kPassed) {
-    if (tested == TTestResult::kCancelled) {
-      out.cancelled = true;
-      out.detail.clear();
-    } else {
-      out.detail = (*entries)[failed].name + "\r" + out.detail;
-    }
+    out.cancelled = tested == TTestResult::kCancelled;
+    if (!out.cancelled) out.detail = (*entries)[failed].name + "\r" + out.detail;
     cleanup();
     return out;
   }

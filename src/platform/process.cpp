@@ -102,25 +102,38 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
 namespace {
 
+// One look at the running children of a batch (only our own are reaped: a caller may have
+// others); those that ended are judged and taken off. Returns how many ended; `failed` is
+// set when one of them did not succeed.
+size_t Reap(std::map<pid_t, size_t>& running, std::vector<ProcessResult>& results, int flags,
+            bool& failed) {
+  size_t ended = 0;
+  for (auto it = running.begin(); it != running.end();) {
+    int status = 0;
+    const pid_t pid = waitpid(it->first, &status, flags);
+    if (pid == 0 || (pid < 0 && errno == EINTR)) {
+      ++it;
+      continue;
+    }
+    if (pid == it->first) Judge(status, results[it->second]);
+    if (!results[it->second].Succeeded()) failed = true;
+    it = running.erase(it);
+    ++ended;
+  }
+  return ended;
+}
+
 // Ends the running children of a stopped batch: SIGTERM, then SIGKILL for those still there
-// after `grace`; each is reaped.
+// three seconds later; each is reaped.
 void StopChildren(std::map<pid_t, size_t>& running, std::vector<ProcessResult>& results) {
   for (const auto& [pid, index] : running) kill(pid, SIGTERM);
-  constexpr int kGraceRounds = 1500;  // of 2 ms: three seconds
+  constexpr int kGraceRounds = 1500;  // of 2 ms
   for (int round = 0; !running.empty(); ++round) {
     if (round == kGraceRounds) {
       for (const auto& [pid, index] : running) kill(pid, SIGKILL);
     }
-    for (auto it = running.begin(); it != running.end();) {
-      int status = 0;
-      const pid_t pid = waitpid(it->first, &status, round > kGraceRounds ? 0 : WNOHANG);
-      if (pid == 0 || (pid < 0 && errno == EINTR)) {
-        ++it;
-        continue;
-      }
-      if (pid == it->first) Judge(status, results[it->second]);
-      it = running.erase(it);
-    }
+    bool ignored = false;
+    Reap(running, results, round > kGraceRounds ? 0 : WNOHANG, ignored);
     if (!running.empty()) usleep(2000);
   }
 }
@@ -152,21 +165,8 @@ std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, in
     }
     if (failed) next = jobs.size();
     if (running.empty()) break;
-    // Only our own children are reaped (a caller may have others), so each is polled.
-    bool reaped = false;
-    for (auto it = running.begin(); it != running.end();) {
-      int status = 0;
-      const pid_t pid = waitpid(it->first, &status, WNOHANG);
-      if (pid == 0 || (pid < 0 && errno == EINTR)) {
-        ++it;
-        continue;
-      }
-      if (pid == it->first) Judge(status, results[it->second]);
-      if (!results[it->second].Succeeded()) failed = true;
-      it = running.erase(it);
-      ++finished;
-      reaped = true;
-    }
+    const size_t reaped = Reap(running, results, WNOHANG, failed);
+    finished += reaped;
     if (watch && !watch(finished)) {
       stopped = true;
       StopChildren(running, results);

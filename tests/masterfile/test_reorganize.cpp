@@ -272,9 +272,9 @@ TEST(Reorganize, AFarSmallerResultIsNotSwitchedInUnasked) {
   }
 }
 
-// The writer refuses a record whose padded end would reach 2^29 bytes: the file can never be
-// 2^29 bytes long, and no pointer overflows.
-TEST(Reorganize, TheSizeLimitCountsThePadding) {
+// A master file writer whose files go nowhere, fed records of a chosen total length, for the
+// tests of where records land.
+struct DiscardingWriter {
   struct Discard final : master::TFileOps {
     platform::File Create(const std::string&, std::error_code& ec) override {
       ec.clear();
@@ -285,62 +285,55 @@ TEST(Reorganize, TheSizeLimitCountsThePadding) {
       return true;
     }
   } ops;
-  master::TMasterWriter w(ops);
+  master::TMasterWriter writer{ops};
   std::error_code ec;
-  std::string which;
-  ASSERT_TRUE(w.Create("a", "b", ec, which));
-  int64_t m = 1;
-  auto add = [&](size_t total) {
+  int64_t m = 1;  // the next record's number
+
+  bool Create() {
+    std::string which;
+    return writer.Create("a", "b", ec, which);
+  }
+  master::TMasterWriter::TStatus Add(size_t total) {
     std::vector<uint8_t> r = Rec(static_cast<uint32_t>(m), std::string(total - 24, 'x'));
     EXPECT_EQ(r.size(), total);
     master::TRecordBytes bytes{r.data(), r.data() + 18, r.data() + 24,
                                static_cast<uint16_t>(r.size()), 24};
-    return w.Add(m++, bytes, false, ec);
-  };
+    return writer.Add(m++, bytes, false, ec);
+  }
+};
+
+// The writer refuses a record whose padded end would reach 2^29 bytes: the file can never be
+// 2^29 bytes long, and no pointer overflows.
+TEST(Reorganize, TheSizeLimitCountsThePadding) {
+  DiscardingWriter d;
+  ASSERT_TRUE(d.Create());
+  const master::TMasterWriter& w = d.writer;
   const uint64_t limit = master::kMaxMasterSize;
   while (limit - w.NextPosition() > 100000) {
-    ASSERT_EQ(add(60000), master::TMasterWriter::TStatus::kOk);
+    ASSERT_EQ(d.Add(60000), master::TMasterWriter::TStatus::kOk);
   }
   if (limit - w.NextPosition() > 65000) {
-    ASSERT_EQ(add(static_cast<size_t>(limit - w.NextPosition() - 40000) & ~size_t{1}),
+    ASSERT_EQ(d.Add(static_cast<size_t>(limit - w.NextPosition() - 40000) & ~size_t{1}),
               master::TMasterWriter::TStatus::kOk);
   }
   // A record ending 10 bytes short of 2^29 would make the padded file 2^29 bytes long.
   const size_t last = static_cast<size_t>(limit - 10 - w.NextPosition());
-  EXPECT_EQ(add(last), master::TMasterWriter::TStatus::kFull);
-  --m;
-  EXPECT_EQ(add(last - 512), master::TMasterWriter::TStatus::kOk);
+  EXPECT_EQ(d.Add(last), master::TMasterWriter::TStatus::kFull);
+  --d.m;
+  EXPECT_EQ(d.Add(last - 512), master::TMasterWriter::TStatus::kOk);
   EXPECT_EQ(w.MasterSize(), limit - 512);
 }
 
 // A record may start at offset 498 of a block; one that would start further on (records are
 // even in length, so at 500) starts the next block.
 TEST(Reorganize, RecordStartsNearTheEndOfABlock) {
-  struct Discard final : master::TFileOps {
-    platform::File Create(const std::string&, std::error_code& ec) override {
-      ec.clear();
-      return platform::File(::dup(2));
-    }
-    bool Write(platform::File&, uint64_t, const void*, size_t, std::error_code& ec) override {
-      ec.clear();
-      return true;
-    }
-  } ops;
-  master::TMasterWriter w(ops);
-  std::error_code ec;
-  std::string which;
-  ASSERT_TRUE(w.Create("a", "b", ec, which));
-  int64_t m = 1;
-  auto add = [&](size_t total) {
-    std::vector<uint8_t> r = Rec(static_cast<uint32_t>(m), std::string(total - 24, 'x'));
-    master::TRecordBytes bytes{r.data(), r.data() + 18, r.data() + 24,
-                               static_cast<uint16_t>(r.size()), 24};
-    return w.Add(m++, bytes, false, ec);
-  };
+  DiscardingWriter d;
+  ASSERT_TRUE(d.Create());
+  const master::TMasterWriter& w = d.writer;
   EXPECT_EQ(w.NextPosition(), 16u);
-  add(498 - 16);
+  d.Add(498 - 16);
   EXPECT_EQ(w.NextPosition(), 498u);  // stays
-  add(512 + 2);                        // ends at 1012 = block 2, offset 500
+  d.Add(512 + 2);                      // ends at 1012 = block 2, offset 500
   EXPECT_EQ(w.NextPosition(), 1024u);  // moves on to the next block
 }
 
