@@ -60,40 +60,26 @@ QJsonObject RowJson(const TBankRow& r) {
   return o;
 }
 
-// Logs in, reads the list and, with `bank_arg`, makes the bank named by that argument
-// current. nullopt with `status` set when it could not.
+// The server's term bank list, read for the command (logged in first).
 struct TBankSession {
-  std::unique_ptr<TLoggedIn> login;
   TConsoleBankHost host;
-  std::unique_ptr<TWordBankList> list;
+  TWordBankList list{host};
 };
 
-std::unique_ptr<TBankSession> OpenBanks(TCliContext& context, size_t args, const char* usage,
-                                        int& status, bool select = true) {
-  const TCliOptions& options = context.options;
-  long long id = 0;
-  if (options.args.size() != args || (select && !ParseNumber(options.args[1], 1, 9999, id))) {
-    Fail(std::string("usage: orvane-cli ") + usage);
-    status = kExitUsage;
-    return nullptr;
+TBankSession& Banks(TCliContext& context) {
+  context.Login();
+  TBankSession& s = context.Hold<TBankSession>();
+  if (!s.list.Load()) EndCommand(kExitRefused);
+  return s;
+}
+
+// The same, with the bank of the argument N current (a bank's number stays with it).
+TBankSession& NamedBank(TCliContext& context) {
+  TBankSession& s = Banks(context);
+  const long long id = context.Number("N");
+  if (!s.list.SelectBank(static_cast<uint16_t>(id))) {
+    context.Refuse("the server has no term bank " + std::to_string(id));
   }
-  auto s = std::make_unique<TBankSession>();
-  s->login = context.Login();
-  if (!s->login->Ok()) {
-    status = s->login->Status();
-    return nullptr;
-  }
-  s->list = std::make_unique<TWordBankList>(s->host);
-  if (!s->list->Load()) {
-    status = kExitRefused;
-    return nullptr;
-  }
-  if (select && !s->list->SelectBank(static_cast<uint16_t>(id))) {
-    Fail("the server has no term bank " + std::to_string(id));
-    status = kExitRefused;
-    return nullptr;
-  }
-  status = kExitDone;
   return s;
 }
 
@@ -102,11 +88,9 @@ const TBankRow& CurrentRow(const TWordBankList& list) {
 }
 
 int BanksList(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 1, "banks list SERVER", status, false);
-  if (!s) return status;
+  TBankSession& s = Banks(context);
   QJsonArray rows;
-  for (const TBankRow& r : s->list->Rows()) {
+  for (const TBankRow& r : s.list.Rows()) {
     if (context.options.json) {
       rows.append(RowJson(r));
     } else {
@@ -120,12 +104,10 @@ int BanksList(TCliContext& context) {
 }
 
 int BanksShow(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 2, "banks show SERVER N", status);
-  if (!s) return status;
-  const TBankRow row = CurrentRow(*s->list);
+  TBankSession& s = NamedBank(context);
+  const TBankRow row = CurrentRow(s.list);
   QJsonObject o = RowJson(row);
-  bool read = s->list->WithBank([&](TTermBankFile& bank) {
+  bool read = s.list.WithBank([&](TTermBankFile& bank) {
     uint64_t live = 0;
     for (const TBankEntry& e : bank.Entries()) live += e.length;
     std::error_code ec;
@@ -159,20 +141,14 @@ int BanksShow(TCliContext& context) {
 
 int BanksAdd(TCliContext& context) {
   const TCliOptions& options = context.options;
-  int status = 0;
-  auto s = OpenBanks(context, 1,
-                     "banks add SERVER --id N --name TEXT [--method M] [--rtl] "
-                     "[--separator C] [--unique] [--length N]",
-                     status, false);
-  if (!s) return status;
+  TBankSession& s = Banks(context);
   TBankDefinition d;
   d.id_text = options.Value("id").value_or("");
   const std::string name = options.Value("name").value_or("");
   (IsPersian(name) ? d.persian_name : d.latin_name) = name;
   long long method = 0;
   if (auto m = options.Value("method"); m && !ParseNumber(*m, 0, 4, method)) {
-    Fail("--method takes 0 to 4");
-    return kExitUsage;
+    context.UsageError("--method takes 0 to 4");
   }
   d.method = static_cast<int>(method);
   if (d.method == kMethodLettersSeparated || d.method == kMethodWordsSeparated) {
@@ -181,42 +157,38 @@ int BanksAdd(TCliContext& context) {
   d.precision_text = options.Value("length").value_or("0");
   d.unique = options.Has("unique");
   d.right_to_left = options.Has("rtl");
-  s->host.definition = d;
-  if (!s->list->Add()) return kExitRefused;
+  s.host.definition = d;
+  if (!s.list.Add()) return kExitRefused;
   if (options.json) {
-    PrintJson(RowJson(CurrentRow(*s->list)));
+    PrintJson(RowJson(CurrentRow(s.list)));
   } else {
-    std::printf("term bank %u added\n", CurrentRow(*s->list).id);
+    std::printf("term bank %u added\n", CurrentRow(s.list).id);
   }
   return kExitDone;
 }
 
 int BanksRename(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 3, "banks rename SERVER N TEXT", status);
-  if (!s) return status;
-  const std::string& name = context.options.args[2];
+  TBankSession& s = NamedBank(context);
+  const std::string& name = context.Arg("TEXT");
   TBankNames names;
   (IsPersian(name) ? names.persian_name : names.latin_name) = name;
-  s->host.names = names;
-  return s->list->Rename() ? kExitDone : kExitRefused;
+  s.host.names = names;
+  return s.list.Rename() ? kExitDone : kExitRefused;
 }
 
 int BanksDelete(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 2, "banks delete SERVER N", status);
-  if (!s) return status;
-  return s->list->Delete() ? kExitDone : kExitRefused;
+  TBankSession& s = NamedBank(context);
+  return s.list.Delete() ? kExitDone : kExitRefused;
 }
 
 int BanksExport(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 3, "banks export SERVER N FILE", status);
-  if (!s) return status;
-  const std::string& path = context.options.args[2];
+  const std::string& path = context.Arg("FILE");
+  // Standard output holds either the terms or the JSON document.
+  if (path == "-" && context.options.json) context.UsageError("--json and FILE - both write standard output");
+  TBankSession& s = NamedBank(context);
   size_t count = 0;
   bool written = false;
-  s->list->WithBank([&](TTermBankFile& bank) {
+  s.list.WithBank([&](TTermBankFile& bank) {
     std::string text;
     const bool rtl = bank.Header().RightToLeft();
     for (size_t i = 1; i <= bank.Count(); ++i) {
@@ -238,7 +210,7 @@ int BanksExport(TCliContext& context) {
   if (!written) return kExitRefused;
   if (path == "-") return kExitDone;
   if (context.options.json) {
-    PrintJson(QJsonObject{{"bank", CurrentRow(*s->list).id},
+    PrintJson(QJsonObject{{"bank", CurrentRow(s.list).id},
                           {"terms", static_cast<qint64>(count)},
                           {"file", Q(path)}});
   } else {
@@ -252,21 +224,15 @@ int BanksImport(TCliContext& context) {
   long long from = 1, to = static_cast<long long>(kMaxTermLength);
   if ((options.Value("from") && !ParseNumber(*options.Value("from"), 0, 32000, from)) ||
       (options.Value("to") && !ParseNumber(*options.Value("to"), 1, 32000, to))) {
-    Fail("--from and --to take lengths of 1 to 32000");
-    return kExitUsage;
+    context.UsageError("--from and --to take lengths of 1 to 32000");
   }
-  int status = 0;
-  auto s = OpenBanks(context, 3, "banks import SERVER N FILE [--from N] [--to N] [--raw]", status);
-  if (!s) return status;
-  const std::string& path = options.args[2];
+  TBankSession& s = NamedBank(context);
+  const std::string& path = context.Arg("FILE");
   std::error_code ec;
   auto bytes = platform::ReadWholeFile(path, ec, kMaxImportFileSize);
-  if (!bytes) {
-    Fail("cannot read " + path + ": " + ec.message());
-    return kExitRefused;
-  }
+  if (!bytes) context.Refuse("cannot read " + path + ": " + ec.message());
   TImportOutcome outcome;
-  s->list->WithBank([&](TTermBankFile& bank) {
+  s.list.WithBank([&](TTermBankFile& bank) {
     TTermEditor editor(bank);
     if (bank.Count() >= kMaxBankTerms) {
       ShowError(bank_text::kBankFull);
@@ -305,7 +271,7 @@ int BanksImport(TCliContext& context) {
   });
   if (!outcome.ok) return kExitRefused;
   if (options.json) {
-    PrintJson(QJsonObject{{"bank", CurrentRow(*s->list).id},
+    PrintJson(QJsonObject{{"bank", CurrentRow(s.list).id},
                           {"added", static_cast<qint64>(outcome.added)},
                           {"duplicates", static_cast<qint64>(outcome.duplicates)},
                           {"cut", static_cast<qint64>(outcome.cut)},
@@ -320,14 +286,12 @@ int BanksImport(TCliContext& context) {
 
 template <bool (TWordBankList::*command)()>
 int BankCommand(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 2, "banks sort|dedupe|defragment|reverse SERVER N", status);
-  if (!s) return status;
-  if (!((*s->list).*command)()) return kExitRefused;
+  TBankSession& s = NamedBank(context);
+  if (!(s.list.*command)()) return kExitRefused;
   if (context.options.json) {
-    PrintJson(RowJson(CurrentRow(*s->list)));
+    PrintJson(RowJson(CurrentRow(s.list)));
   } else {
-    const TBankRow& r = CurrentRow(*s->list);
+    const TBankRow& r = CurrentRow(s.list);
     std::printf("%u\t%s\t%s\t%s\t%u\n", r.id, r.NameText().c_str(), r.DirectionText().c_str(),
                 r.SortedText().c_str(), r.count);
   }
@@ -340,19 +304,6 @@ std::optional<uint16_t> ListKind(const std::string& text) {
   if (text == "articles" || text == "0") return kArticlesList;
   if (text == "low-value" || text == "1") return kLowValueList;
   return std::nullopt;
-}
-
-constexpr const char* kKindHelp = "KIND is 'articles' (list 0) or 'low-value' (list 1)";
-
-std::optional<uint16_t> ParseWordArgs(const TCliOptions& options, size_t min_args,
-                                      const char* usage) {
-  std::optional<uint16_t> kind;
-  if (options.args.size() >= 2) kind = ListKind(options.args[1]);
-  if (options.args.size() < min_args || !kind) {
-    Fail(std::string("usage: orvane-cli ") + usage + "; " + kKindHelp);
-    return std::nullopt;
-  }
-  return kind;
 }
 
 void PrintWords(const TCliOptions& options, const TWordListEditor& editor) {
@@ -372,12 +323,9 @@ std::string StoredFromArgument(const std::string& word) {
 }
 
 int WordsList(TCliContext& context) {
-  auto kind = ParseWordArgs(context.options, 2, "words list SERVER KIND");
-  if (!kind) return kExitUsage;
-  if (context.options.args.size() != 2) return kExitUsage;
-  auto login = context.Login();
-  if (!login->Ok()) return login->Status();
-  TWordListEditor editor(*kind);
+  const uint16_t kind = *ListKind(context.Arg("KIND"));
+  context.Login();
+  TWordListEditor editor(kind);
   if (!editor.Load()) return kExitRefused;
   PrintWords(context.options, editor);
   return kExitDone;
@@ -385,17 +333,13 @@ int WordsList(TCliContext& context) {
 
 // Adds or removes every word given; nothing is saved unless each of them can be.
 int WordsChange(TCliContext& context, bool add) {
-  auto kind =
-      ParseWordArgs(context.options, 3,
-                    add ? "words add SERVER KIND WORD..." : "words remove SERVER KIND WORD...");
-  if (!kind) return kExitUsage;
-  auto login = context.Login();
-  if (!login->Ok()) return login->Status();
-  TWordListEditor editor(*kind);
+  const uint16_t kind = *ListKind(context.Arg("KIND"));
+  context.Login();
+  TWordListEditor editor(kind);
   if (!editor.Load()) return kExitRefused;
   bool all = true;
-  for (size_t i = 2; i < context.options.args.size(); ++i) {
-    const std::string stored = StoredFromArgument(context.options.args[i]);
+  for (const std::string& word : context.Words("WORD")) {
+    const std::string stored = StoredFromArgument(word);
     if (stored.empty() || stored == "~") {
       ShowError(bank_text::kWordMissing);
       all = false;
@@ -404,7 +348,7 @@ int WordsChange(TCliContext& context, bool add) {
     } else if (const int row = editor.Find(stored); row >= 0) {
       editor.Erase(row);
     } else {
-      ShowError(std::string(bank_text::kWordNotListed) + ": " + context.options.args[i]);
+      ShowError(std::string(bank_text::kWordNotListed) + ": " + word);
       all = false;
     }
   }
@@ -419,91 +363,99 @@ int WordsRemove(TCliContext& context) { return WordsChange(context, false); }
 }  // namespace
 
 std::vector<TCliCommand> TermBankCommands() {
+  const TCliArg bank = NumberArg("N", 1, 9999, "a term bank's number (stays with the bank)");
+  const TCliForm on_bank{{ServerArg(), bank}};
+  const TCliArg kind = ChoiceArg("KIND", {"articles", "low-value", "0", "1"},
+                                 "the word list: 'articles' (list 0) or 'low-value' (list 1)");
+  const TCliArg word = Repeated(TextArg(
+      "WORD", "a word; one in Persian script is kept as a Persian word, any other as a Latin one"));
   return {
-      {"banks list",
-       "SERVER",
-       "List the server's term banks: number, name, direction of the terms, comparison, "
-       "state (sorted or not), repeats (allowed or not) and number of terms.",
-       {},
-       BanksList},
-      {"banks show",
-       "SERVER N",
-       "Show one term bank's definition as its files hold it, its number of terms and how "
-       "much of its text file its terms use.",
-       {},
-       BanksShow},
-      {"banks add",
-       "SERVER --id N --name TEXT",
-       "Define a new term bank (numbered 1 to 9999). A name in Persian script is kept as a "
-       "Persian name, any other as a Latin name.",
-       {{"id", "N", "the bank's number (1 to 9999)"},
-        {"name", "TEXT", "the bank's name"},
-        {"method", "M",
-         "comparison: 0 plain, 1 letter by letter, 2 word by word, 3 and 4 "
-         "the same with a separator (default 0)"},
-        {"rtl", nullptr, "terms read right to left (Persian); left to right without it"},
-        {"separator", "C", "the separator character of methods 3 and 4"},
-        {"unique", nullptr, "no two equal terms (the bank is kept sorted)"},
-        {"length", "N", "comparison length: leading characters compared, 10 to 250"}},
-       BanksAdd},
-      {"banks rename", "SERVER N TEXT", "Rename a term bank.", {}, BanksRename},
-      {"banks delete",
-       "SERVER N",
-       "Delete a term bank and its files (asks first; --yes agrees).",
-       {},
-       BanksDelete},
-      {"banks export",
-       "SERVER N FILE",
-       "Write a term bank's terms to FILE (- for standard output), in UTF-8, one term a line.",
-       {},
-       BanksExport},
-      {"banks import",
-       "SERVER N FILE",
-       "Add the lines of FILE (UTF-8, one term a line) to a term bank, each converted as a "
-       "typed term is; blank lines are left out, leading blanks dropped, long lines cut, and "
-       "duplicates in a bank without repeats left out. Progress on standard error.",
-       {{"from", "N", "leave out terms shorter than N bytes (default 1)"},
-        {"to", "N", "cut terms longer than N bytes (default 32000)"},
-        {"raw", nullptr, "take the file's bytes as they are, without converting them"}},
-       BanksImport},
-      {"banks sort",
-       "SERVER N",
-       "Sort a term bank (asks first; --yes agrees).",
-       {},
-       BankCommand<&TWordBankList::Sort>},
-      {"banks dedupe",
-       "SERVER N",
-       "Remove the duplicates of a sorted term bank (asks first; --yes agrees).",
-       {},
-       BankCommand<&TWordBankList::RemoveDuplicates>},
-      {"banks defragment",
-       "SERVER N",
-       "Rewrite a term bank's text file with only the texts in use (asks first; --yes "
-       "agrees). Progress on standard error.",
-       {},
-       BankCommand<&TWordBankList::Defragment>},
-      {"banks reverse",
-       "SERVER N",
-       "Turn a term bank's direction, reversing every term (asks first; --yes agrees).",
-       {},
-       BankCommand<&TWordBankList::Reverse>},
-      {"words list",
-       "SERVER KIND",
-       "List a word list: 'articles' (the words taken as articles) or 'low-value'.",
-       {},
-       WordsList},
-      {"words add",
-       "SERVER KIND WORD...",
-       "Add words to a word list and save it; a word in Persian script is kept as a Persian "
-       "word. Nothing is saved when one of them cannot be added.",
-       {},
-       WordsAdd},
-      {"words remove",
-       "SERVER KIND WORD...",
-       "Remove words from a word list and save it. Nothing is saved when one of them is not "
-       "in the list.",
-       {},
-       WordsRemove},
+      {.name = "banks list",
+       .forms = {{{ServerArg()}}},
+       .summary = "List the server's term banks: number, name, direction of the terms, "
+                  "comparison, state (sorted or not), repeats (allowed or not) and number of "
+                  "terms.",
+       .run = BanksList},
+      {.name = "banks show",
+       .forms = {on_bank},
+       .summary = "Show one term bank's definition as its files hold it, its number of terms and "
+                  "how much of its text file its terms use.",
+       .run = BanksShow,
+       .traits = kTakesHold},
+      {.name = "banks add",
+       .forms = {{{ServerArg()}, {"id", "name"}}},
+       .summary = "Define a new term bank (numbered 1 to 9999). A name in Persian script is kept "
+                  "as a Persian name, any other as a Latin name.",
+       .options = {{"id", "N", "the bank's number (1 to 9999)"},
+                   {"name", "TEXT", "the bank's name"},
+                   {"method", "M",
+                    "comparison: 0 plain, 1 letter by letter, 2 word by word, 3 and 4 the same "
+                    "with a separator (default 0)"},
+                   {"rtl", nullptr, "terms read right to left (Persian); left to right without it"},
+                   {"separator", "C", "the separator character of methods 3 and 4"},
+                   {"unique", nullptr, "no two equal terms (the bank is kept sorted)"},
+                   {"length", "N", "comparison length: leading characters compared, 10 to 250"}},
+       .run = BanksAdd},
+      {.name = "banks rename",
+       .forms = {{{ServerArg(), bank, TextArg("TEXT", "the new name")}}},
+       .summary = "Rename a term bank.",
+       .run = BanksRename},
+      {.name = "banks delete",
+       .forms = {on_bank},
+       .summary = "Delete a term bank and its files (asks first; --yes agrees).",
+       .run = BanksDelete},
+      {.name = "banks export",
+       .forms = {{{ServerArg(), bank, FileArg("FILE", "the file to write, or - for standard output")}}},
+       .summary = "Write a term bank's terms to FILE (- for standard output), in UTF-8, one term "
+                  "a line.",
+       .run = BanksExport,
+       .traits = kTakesHold},
+      {.name = "banks import",
+       .forms = {{{ServerArg(), bank, FileArg("FILE", "the text file to read")}}},
+       .summary = "Add the lines of FILE (UTF-8, one term a line) to a term bank, each converted "
+                  "as a typed term is; blank lines are left out, leading blanks dropped, long "
+                  "lines cut, and duplicates in a bank without repeats left out. Progress on "
+                  "standard error.",
+       .options = {{"from", "N", "leave out terms shorter than N bytes (default 1)"},
+                   {"to", "N", "cut terms longer than N bytes (default 32000)"},
+                   {"raw", nullptr, "take the file's bytes as they are, without converting them"}},
+       .run = BanksImport,
+       .traits = kTakesHold},
+      {.name = "banks sort",
+       .forms = {on_bank},
+       .summary = "Sort a term bank (asks first; --yes agrees).",
+       .run = BankCommand<&TWordBankList::Sort>,
+       .traits = kTakesHold},
+      {.name = "banks dedupe",
+       .forms = {on_bank},
+       .summary = "Remove the duplicates of a sorted term bank (asks first; --yes agrees).",
+       .run = BankCommand<&TWordBankList::RemoveDuplicates>,
+       .traits = kTakesHold},
+      {.name = "banks defragment",
+       .forms = {on_bank},
+       .summary = "Rewrite a term bank's text file with only the texts in use (asks first; --yes "
+                  "agrees). Progress on standard error.",
+       .run = BankCommand<&TWordBankList::Defragment>,
+       .traits = kTakesHold},
+      {.name = "banks reverse",
+       .forms = {on_bank},
+       .summary = "Turn a term bank's direction, reversing every term (asks first; --yes agrees).",
+       .run = BankCommand<&TWordBankList::Reverse>,
+       .traits = kTakesHold},
+      {.name = "words list",
+       .forms = {{{ServerArg(), kind}}},
+       .summary = "List a word list: 'articles' (the words taken as articles) or 'low-value'.",
+       .run = WordsList},
+      {.name = "words add",
+       .forms = {{{ServerArg(), kind, word}}},
+       .summary = "Add words to a word list and save it; a word in Persian script is kept as a "
+                  "Persian word. Nothing is saved when one of them cannot be added.",
+       .run = WordsAdd},
+      {.name = "words remove",
+       .forms = {{{ServerArg(), kind, word}}},
+       .summary = "Remove words from a word list and save it. Nothing is saved when one of them "
+                  "is not in the list.",
+       .run = WordsRemove},
   };
 }
 
