@@ -45,22 +45,6 @@ std::string ArgumentHelp(const TCliArg& a) {
   return "";
 }
 
-// `text` in lines of at most `width` characters (UTF-8 aware enough: bytes of a character are
-// never parted, as lines break at spaces only), each after `indent`.
-std::string Wrapped(const std::string& text, size_t indent, size_t width) {
-  std::string out, line;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
-      out += line + "\n" + std::string(indent, ' ');
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  return out + line;
-}
-
 std::string Item(const std::string& left, const std::string& help) {
   std::string l = "  " + left;
   if (l.size() < 30) {
@@ -72,6 +56,21 @@ std::string Item(const std::string& left, const std::string& help) {
 }
 
 }  // namespace
+
+std::string Wrapped(const std::string& text, size_t indent, size_t width) {
+  std::string out, line;
+  std::istringstream in(text);
+  std::string word;
+  // Lines break at blanks only, so a character's bytes are never parted.
+  while (in >> word) {
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      out += line + "\n" + std::string(indent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + line;
+}
 
 const std::vector<TCliOption>& GlobalOptions() {
   static const std::vector<TCliOption> options = {
@@ -86,6 +85,15 @@ const std::vector<TCliOption>& GlobalOptions() {
       {"verbose", nullptr, "Also print the transport's diagnostics (English) on standard error."},
   };
   return options;
+}
+
+std::string GlobalOptionsHelp() {
+  std::string text = "Options:\n" + Item("-h, --help", "Show this help, or one command's help.");
+  for (const auto& o : GlobalOptions()) {
+    text += Item(std::string("--") + o.name + (o.value_name ? std::string(" ") + o.value_name : ""),
+                 o.help);
+  }
+  return text;
 }
 
 std::string ServerHelp() {

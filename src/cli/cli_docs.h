@@ -12,12 +12,18 @@ namespace orv::cli {
 // The options every command takes (besides --help).
 const std::vector<TCliOption>& GlobalOptions();
 
+// The options every command takes, as the help lists them.
+std::string GlobalOptionsHelp();
+
 // What every command's help says of SERVER, passwords, messages, --json and exit statuses.
 std::string ServerHelp();
 
 // One command's help: its usage lines, summary, arguments (with what each names, and
 // whether it survives a delete) and its options.
 std::string CommandHelp(const TCliCommand& command);
+
+// `text` in lines of at most `width` columns, the lines after the first indented by `indent`.
+std::string Wrapped(const std::string& text, size_t indent, size_t width);
 
 // orvane-cli(1) in roff.
 std::string ManPage(const std::vector<TCliCommand>& commands, const std::string& version);

@@ -189,18 +189,24 @@ std::optional<std::string> CheckValue(const TCliArg& arg, const std::string& wor
 }
 
 // How a form takes the words: kFits, or kShape (the words or options do not have its shape),
-// or kValue with `why` (its shape, but a value it refuses).
+// or kValue (its shape, but a value it refuses); `why` says what does not fit.
 enum class TFit { kFits, kShape, kValue };
 
 TFit FitForm(const TCliCommand& command, const TCliForm& form, const TCliOptions& options,
              std::map<std::string, std::vector<std::string>>& named, std::string& why) {
   for (const std::string& o : form.options) {
-    if (!options.Has(o)) return TFit::kShape;
+    if (!options.Has(o)) {
+      why = "--" + o + " is needed";
+      return TFit::kShape;
+    }
   }
   for (const TCliForm& other : command.forms) {
     for (const std::string& o : other.options) {
       const bool mine = std::find(form.options.begin(), form.options.end(), o) != form.options.end();
-      if (!mine && options.Has(o)) return TFit::kShape;
+      if (!mine && options.Has(o)) {
+        why = "--" + o + " does not go with these arguments";
+        return TFit::kShape;
+      }
     }
   }
   const std::vector<std::string>& words = options.args;
@@ -210,11 +216,13 @@ TFit FitForm(const TCliCommand& command, const TCliForm& form, const TCliOptions
     const TCliArg& a = form.args[i];
     if (at >= words.size()) {
       if (a.optional) continue;
+      why = a.name + " is missing";
       return TFit::kShape;
     }
     if (a.kind == TArgKind::kWord) {
       if (words[at] != a.name) {
         if (a.optional) continue;
+        why = "'" + words[at] + "' where " + a.name + " belongs";
         return TFit::kShape;
       }
       ++at;
@@ -226,6 +234,7 @@ TFit FitForm(const TCliCommand& command, const TCliForm& form, const TCliOptions
     const size_t take = a.repeated ? words.size() - at - std::min(needed_after, words.size() - at) : 1;
     if (take == 0 || at + take + needed_after > words.size()) {
       if (a.optional) continue;
+      why = a.name + " is missing";
       return TFit::kShape;
     }
     for (size_t k = 0; k < take; ++k, ++at) {
@@ -233,7 +242,10 @@ TFit FitForm(const TCliCommand& command, const TCliForm& form, const TCliOptions
       named[a.name].push_back(words[at]);
     }
   }
-  if (at != words.size()) return TFit::kShape;
+  if (at != words.size()) {
+    why = "'" + words[at] + "' is one argument too many";
+    return TFit::kShape;
+  }
   if (refused) {
     why = *refused;
     return TFit::kValue;
@@ -244,7 +256,7 @@ TFit FitForm(const TCliCommand& command, const TCliForm& form, const TCliOptions
 }  // namespace
 
 std::optional<std::string> MatchForms(const TCliCommand& command, TCliOptions& options) {
-  std::optional<std::string> value_problem;
+  std::optional<std::string> value_problem, shape_problem;
   for (size_t i = 0; i < command.forms.size(); ++i) {
     std::map<std::string, std::vector<std::string>> named;
     std::string why;
@@ -257,10 +269,14 @@ std::optional<std::string> MatchForms(const TCliCommand& command, TCliOptions& o
         if (!value_problem) value_problem = why;
         break;
       case TFit::kShape:
+        if (!shape_problem) shape_problem = why;
         break;
     }
   }
-  return value_problem ? *value_problem : std::string("wrong arguments");
+  if (value_problem) return value_problem;
+  // Of one form, what does not fit it; of several, that none fits (the usage lines follow).
+  if (command.forms.size() == 1 && shape_problem) return shape_problem;
+  return std::string("the arguments fit none of its forms");
 }
 
 // ---- output ----

@@ -30,23 +30,12 @@ QCommandLineOption OptionOf(const TCliOption& o) {
                       : QCommandLineOption(o.name, o.help);
 }
 
-std::string GlobalOptionsHelp(const QCommandLineParser& parser) {
-  // The parser names the program by the path it was started with.
-  std::string help = parser.helpText()
-                         .replace(QCoreApplication::arguments().value(0), "orvane-cli")
-                         .toStdString();
-  auto at = help.find("Options:");
-  if (at == std::string::npos) return "";
-  auto end = help.find("Arguments:", at);
-  return help.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-void PrintHelp(const QCommandLineParser& parser, const std::vector<TCliCommand>& all,
-               const TCliCommand* command, const std::string& group) {
+void PrintHelp(const std::vector<TCliCommand>& all, const TCliCommand* command,
+               const std::string& group) {
   std::string text;
   if (command) {
     text = orv::cli::CommandHelp(*command) + "\n" + orv::cli::ServerHelp() + "\n" +
-           GlobalOptionsHelp(parser);
+           orv::cli::GlobalOptionsHelp();
   } else {
     text = group.empty() ? "Usage: orvane-cli [options] COMMAND [arguments...]\n\n"
                             "Tavisk administration from a console.\n\nCommands:\n"
@@ -54,9 +43,9 @@ void PrintHelp(const QCommandLineParser& parser, const std::vector<TCliCommand>&
     for (const auto& c : all) {
       if (!group.empty() && c.name != group && c.name.rfind(group + " ", 0) != 0) continue;
       for (const std::string& line : c.UsageLines()) text += "  " + line + "\n";
-      text += "      " + c.summary + "\n";
+      text += "      " + orv::cli::Wrapped(c.summary, 6, 96) + "\n";
     }
-    text += "\n" + orv::cli::ServerHelp() + "\n" + GlobalOptionsHelp(parser) +
+    text += "\n" + orv::cli::ServerHelp() + "\n" + orv::cli::GlobalOptionsHelp() +
             "\nRun 'orvane-cli COMMAND --help' for one command.\n";
   }
   std::fputs(text.c_str(), stdout);
@@ -157,7 +146,7 @@ int Main(int argc, char** argv, const std::vector<TCliCommand>& all) {
     return run.Finish(kExitUsage);
   }
   if (parser.isSet(help_option)) {
-    PrintHelp(parser, all, command, group);
+    PrintHelp(all, command, group);
     return 0;
   }
   if (!command) {
@@ -166,7 +155,7 @@ int Main(int argc, char** argv, const std::vector<TCliCommand>& all) {
     } else if (run.Json()) {
       orv::cli::Fail("no command given; run 'orvane-cli --help'.");
     } else {
-      PrintHelp(parser, all, nullptr, "");
+      PrintHelp(all, nullptr, "");
     }
     return run.Finish(kExitUsage);
   }
