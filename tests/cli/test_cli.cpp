@@ -220,6 +220,8 @@ TEST_F(CliTest, EveryRunPrintsOneJsonDocument) {
       {"a question nobody answers", {"db", "delete", Address(), "2"}, true, 1, "confirmation",
        "تاييد حذف پايگاه تحت مکان نما.\nnot answered: run again with --yes to agree", ""},
       {"local error", {"backup", "identify", home_ / "nothing here"}, false, 1, "error", "", ""},
+      {"terms and document on one stream", {"banks", "export", Address(), "1", "-"}, false, 2,
+       "error", "both write standard output", ""},
       {"failed after its report", {"import", "convert", "iso", home_ / "in.iso", home_ / "o.XMF",
                                    "--method", "1", "--defs", defs},
        false, 1, "error", "ISO.DEF", "outcome"},
