@@ -241,6 +241,8 @@ class TCliContext {
   long long Number(const std::string& arg) const;
   // Every word a repeated argument took.
   const std::vector<std::string>& Words(const std::string& arg) const;
+  // Whether the form taken has the word `word` ("add" in "db parents SERVER ID add ...").
+  bool Took(const std::string& word) const;
 
   // ---- the session and what the command holds ----
   // Logs in on the server of the SERVER argument (or the one given), once; a login that

@@ -412,6 +412,14 @@ const std::vector<std::string>& TCliContext::Words(const std::string& arg) const
   return it == options.named.end() ? kNone : it->second;
 }
 
+bool TCliContext::Took(const std::string& word) const {
+  if (!command || options.form >= command->forms.size()) return false;
+  for (const TCliArg& a : command->forms[options.form].args) {
+    if (a.kind == TArgKind::kWord && a.name == word) return true;
+  }
+  return false;
+}
+
 void TCliContext::Login() { Login(Arg("SERVER")); }
 
 void TCliContext::Login(const std::string& server) {

@@ -292,8 +292,8 @@ void PrintParents(const TCliOptions& options, uint16_t id, const std::string& di
 int Parents(TCliContext& context) {
   const TCliOptions& options = context.options;
   const long long id = context.Number("ID"), parent_id = context.Number("PARENT_ID");
-  const bool listing = context.options.form == 0;
-  const bool adding = context.options.form == 1;
+  const bool adding = context.Took("add");
+  const bool listing = !adding && !context.Took("remove");
   std::optional<uint16_t> number;
   if (auto n = options.Value("number")) {
     number = ParseParentNumber(*n);

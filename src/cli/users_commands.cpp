@@ -591,8 +591,8 @@ int SettingsAdminPassword(TCliContext& context) {
 
 int SettingsCircServers(TCliContext& context) {
   const TCliOptions& options = context.options;
-  const bool add = context.options.form == 1;
-  const bool remove = context.options.form == 2;
+  const bool add = context.Took("add");
+  const bool remove = context.Took("remove");
   const std::string& address = context.Arg("ADDRESS");
   context.Login();
   TCircServers circ;
