@@ -196,7 +196,7 @@ class TConsoleRestoreHost final : public backup::TRestoreHost {
     return ShowMessageDlg(std::string(backup::texts::kConfirmRestore) + "?",
                           TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
   }
-  void ShowPlan(const backup::TRestorePlan& plan) override { this->plan = plan; }
+  void ShowPlan(const backup::TRestorePlan& found) override { plan = found; }
 
   std::optional<backup::TRestorePlan> plan;
 };

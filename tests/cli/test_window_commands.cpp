@@ -377,10 +377,10 @@ TEST(WindowCommands, EveryWindowActionHasACommand) {
       {"TLabelPrnEdit", [&] { return std::make_unique<TLabelPrnEdit>(TLabelLayout{}, &generate); }},
   };
   std::set<std::string> actions;
-  for (auto& [name, make] : windows) {
+  for (const auto& window : windows) {
     std::unique_ptr<QWidget> w;
-    ASSERT_TRUE(RunCommand([&] { w = make(); }) && w) << "could not make " << name;
-    for (const std::string& a : ActionsOf(*w, name)) actions.insert(a);
+    ASSERT_TRUE(RunCommand([&] { w = window.second(); }) && w) << "could not make " << window.first;
+    for (const std::string& a : ActionsOf(*w, window.first)) actions.insert(a);
   }
 
   const std::vector<cli::TCliCommand> all = cli::AllCommands();
