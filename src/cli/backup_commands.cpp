@@ -203,7 +203,8 @@ class TConsoleRestoreHost final : public backup::TRestoreHost {
 
 // What a restore's dry run found: the files it would write (and those they replace) and the
 // changes beside them.
-void PrintPlan(const TCliOptions& o, uint16_t db, const backup::TRestorePlan& plan) {
+void PrintPlan(const TCliOptions& o, uint16_t db, const backup::TRestorePlan& plan,
+               uint32_t other_work) {
   if (o.json) {
     QJsonArray files, unlisted;
     for (const backup::TPlannedFile& f : plan.files) {
@@ -221,7 +222,8 @@ void PrintPlan(const TCliOptions& o, uint16_t db, const backup::TRestorePlan& pl
                           {"special_number", plan.special ? QJsonValue(static_cast<qint64>(*plan.special))
                                                           : QJsonValue()},
                           {"parent_names", plan.parent_names},
-                          {"dictionary_emptied", plan.dictionary_emptied}});
+                          {"dictionary_emptied", plan.dictionary_emptied},
+                          {"other_stations_processes", static_cast<qint64>(other_work)}});
     return;
   }
   uint64_t total = 0;
@@ -229,6 +231,11 @@ void PrintPlan(const TCliOptions& o, uint16_t db, const backup::TRestorePlan& pl
   for (const backup::TPlannedFile& f : plan.files) {
     total += f.size;
     if (f.replaces) ++replaced;
+  }
+  if (other_work > 0) {
+    std::printf("Other stations have %u processes in the database: a restore asks to stop them "
+                "(--force-active agrees).\n",
+                other_work);
   }
   std::printf("Check only: nothing was changed. A restore of database %u would write %zu files "
               "(%llu bytes) into %s, %zu of them replacing files there:\n",
@@ -278,10 +285,20 @@ int RestoreOrVerify(TCliContext& context, backup::TRestoreMode mode) {
   options.check_only = restore && o.Has("check-only");
   TConsoleRestoreHost host;
   if (!restore) return backup::RunRestore(options, host) ? kExitDone : FailureStatus();
-  options.db_dir = context.TakeDatabase(static_cast<uint16_t>(id), o.Value("path"));
+  uint32_t other_work = 0;
+  if (options.check_only) {
+    // A dry run takes nothing: the database stays with whoever works in it (and no probe is
+    // written into its directory); what a restore would stop is said instead.
+    options.db_dir = o.Value("path").value_or("");
+    TDBProcessCounts counts;
+    if (GetDBProcessCounts(1, static_cast<uint16_t>(id), counts) != kDone) return FailureStatus();
+    other_work = counts.ActivityTotal();
+  } else {
+    options.db_dir = context.TakeDatabase(static_cast<uint16_t>(id), o.Value("path"));
+  }
   const bool ok = backup::RunRestore(options, host);
   if (ok && host.plan) {
-    PrintPlan(o, static_cast<uint16_t>(id), *host.plan);
+    PrintPlan(o, static_cast<uint16_t>(id), *host.plan, other_work);
   } else if (ok) {
     if (o.json) {
       PrintJson(QJsonObject{{"db", static_cast<int>(id)}, {"restored", true}});
@@ -348,8 +365,9 @@ std::vector<TCliCommand> BackupCommands() {
        .options = {{"db", "ID", "The database to restore onto."},
                    {"path", "DIR", "The database directory as this station reaches it."},
                    {"check-only", nullptr,
-                    "A dry run: every check, question and test, then the files that would be "
-                    "written and replaced (with their sizes); nothing is changed."}},
+                    "A dry run: every check, question and test of the set, then the files that "
+                    "would be written and replaced (with their sizes); nothing is changed, and "
+                    "the database is not taken from whoever works in it."}},
        .run = &BackupRestore,
        .traits = kTakesHold | kStopsWork | kRestoresForeign},
   };

@@ -180,7 +180,8 @@ TEST_F(BackupCliTest, DamagedSetsAreRefusedBeforeAnythingIsCopied) {
 // A set made on another server: verifying it is an ordinary question; restoring it needs
 // --accept-foreign-set (--yes alone stops there, changing nothing). --check-only asks every
 // question and tests every archive, then lists the files a restore would write with their
-// sizes and those of the files they replace, and changes nothing.
+// sizes and those of the files they replace, and changes nothing: not the files, and not the
+// work of another station in the database.
 TEST_F(BackupCliTest, ASetFromAnotherServerAndTheDryRun) {
   const std::string db = AddDatabase(68, false);
   ASSERT_EQ(Create(68, sets_).exit_code, 0);
@@ -192,17 +193,18 @@ TEST_F(BackupCliTest, ASetFromAnotherServerAndTheDryRun) {
   Spit(foreign + "/BACK.SGN", signature);
   Spit(db + "/NOTES.SRC", "changed since the backup");
   const auto before = GroupFiles(db);
+  const std::string probe = Slurp(db + "/INITCHK.TMP");
+  // Another station works in the database meanwhile.
+  Client other;
+  ASSERT_TRUE(other.Open(server_->port(), kPassword));
+  ASSERT_FALSE(other.Call(0x015D, 1).Refused());  // SetAdminConcurrent
+  WriteProbe(db, 4242);
+  ASSERT_FALSE(other.Call(0x0A0C, 0, 68, 4242).Refused());  // OpenDatabase
+  Spit(db + "/INITCHK.TMP", probe);
 
   ChildResult verify = RunAsAdmin({"--yes", "backup", "verify", Address(), foreign});
   EXPECT_EQ(verify.exit_code, 0) << verify.err;
   EXPECT_NE(verify.err.find("عدم تطابق در نام سرور"), std::string::npos) << verify.err;
-
-  ChildResult refused = RunAsAdmin({"--yes", "backup", "restore", Address(), foreign, "--db", "68"});
-  EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_NE(refused.err.find("not answered: run again with --accept-foreign-set to agree"),
-            std::string::npos)
-      << refused.err;
-  EXPECT_TRUE(GroupFiles(db) == before);
 
   const std::vector<std::string> dry_run = {"--yes", "--accept-foreign-set", "backup", "restore",
                                             Address(), foreign, "--db", "68", "--check-only"};
@@ -213,6 +215,7 @@ TEST_F(BackupCliTest, ASetFromAnotherServerAndTheDryRun) {
   const QJsonObject plan = Json(dry);
   EXPECT_TRUE(plan["check_only"].toBool());
   EXPECT_TRUE(plan["unlisted_archives"].toArray().isEmpty());
+  EXPECT_EQ(plan["other_stations_processes"].toInt(), 1) << "said, not stopped";
   std::map<std::string, QJsonObject> files;
   for (const QJsonValue& f : plan["files"].toArray()) {
     files[f.toObject()["name"].toString().toStdString()] = f.toObject();
@@ -230,11 +233,22 @@ TEST_F(BackupCliTest, ASetFromAnotherServerAndTheDryRun) {
   EXPECT_NE(text.out.find("NOTES.SRC"), std::string::npos) << text.out;
   EXPECT_EQ(text.err.find("عمليات بازيابي با موفقيت انجام گرفت"), std::string::npos) << text.err;
   EXPECT_TRUE(GroupFiles(db) == before) << "a dry run changes nothing";
+  EXPECT_EQ(Slurp(db + "/INITCHK.TMP"), probe) << "nor proves the path with a probe";
+  EXPECT_EQ(Json(RunAsAdmin(json_run))["other_stations_processes"].toInt(), 1)
+      << "the other station still works in it";
   EXPECT_TRUE(fs::is_empty(home_ / "Temp"));
   EXPECT_FALSE(fs::exists(db + "/RESTORE.Z1") || fs::exists(db + "/REPLACED.Z1"));
 
-  ChildResult restored = RunAsAdmin({"--yes", "--accept-foreign-set", "backup", "restore",
-                                     Address(), foreign, "--db", "68"});
+  ChildResult refused = RunAsAdmin(
+      {"--yes", "--force-active", "backup", "restore", Address(), foreign, "--db", "68"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("not answered: run again with --accept-foreign-set to agree"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(GroupFiles(db) == before);
+
+  ChildResult restored = RunAsAdmin({"--yes", "--accept-foreign-set", "--force-active", "backup",
+                                     "restore", Address(), foreign, "--db", "68"});
   EXPECT_EQ(restored.exit_code, 0) << restored.err;
   EXPECT_EQ(Slurp(db + "/NOTES.SRC"), std::string(5000, 'n'));
 }
