@@ -104,6 +104,10 @@ TDbsEditForm::TDbsEditForm(const TEditFields& fields, bool second_page, QWidget*
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
   setMinimumWidth(460);
+  // Enter presses the default button of the page that is shown: "تاييد" on page one.
+  confirm_ = confirm;
+  ok_ = findChild<QPushButton*>(QStringLiteral("bt_OK"));
+  confirm_->setDefault(true);
   if (second_page) ShowSecondPage();
 }
 
@@ -128,6 +132,7 @@ void TDbsEditForm::ShowSecondPage() {
   pn_name_->setVisible(c == TEditChoice::kName);
   pn_path_->setVisible(c == TEditChoice::kPath);
   pages_->setCurrentIndex(1);
+  ok_->setDefault(true);
   if (c == TEditChoice::kId) ed_new_id_->setFocus();
   if (c == TEditChoice::kName) ed_name_fa_->setFocus();
   if (c == TEditChoice::kPath) ed_path_->setFocus();
