@@ -12,6 +12,7 @@
 
 #include "gui_support.h"
 #include "ui/messages.h"
+#include "shell/windows/app_setup.h"
 #include "shell/windows/message_form.h"
 #include "shell/windows/qt_ui.h"
 #include "shell/windows/wait_form.h"
@@ -76,7 +77,7 @@ TEST(MessageForm, CaptionsTitlesAndTheCloseBox) {
       {TMsgDlgType::mtWarning, QStringLiteral("اخطار")},
       {TMsgDlgType::mtInformation, QStringLiteral("آگاهي")},
       {TMsgDlgType::mtConfirmation, QStringLiteral("تاييد")},
-      {TMsgDlgType::mtCustom, QGuiApplication::applicationDisplayName()},
+      {TMsgDlgType::mtCustom, ProgramTitle()},
   };
   for (const auto& [kind, title] : titles) {
     TMessageForm f(QStringLiteral("x"), kind, mbOK, false);

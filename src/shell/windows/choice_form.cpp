@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "text/windows/bidi_text.h"
+
 namespace orv {
 
 TChoiceForm::TChoiceForm(const TChoiceRequest& request, QWidget* parent)
@@ -21,7 +23,7 @@ TChoiceForm::TChoiceForm(const TChoiceRequest& request, QWidget* parent)
   if (request.kind == TMsgDlgType::mtInformation) pixmap = QStyle::SP_MessageBoxInformation;
   if (request.kind == TMsgDlgType::mtConfirmation) pixmap = QStyle::SP_MessageBoxQuestion;
   icon->setPixmap(style()->standardIcon(pixmap).pixmap(32, 32));
-  auto* text = new QLabel(QString::fromStdString(request.text), this);
+  auto* text = new QLabel(IsolatedRuns(QString::fromStdString(request.text)), this);
   text->setObjectName(QStringLiteral("lb_Text"));
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
