@@ -13,4 +13,13 @@ QStringList PreferredFontFamilies() {
   return families;
 }
 
+QFont PrintFont() {
+  QFont font;
+  const QStringList families = PreferredFontFamilies();
+  if (!families.isEmpty()) font.setFamilies(families);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferAntialias));
+  return font;
+}
+
 }  // namespace orv

@@ -3,11 +3,18 @@
 // preferred over whatever the desktop picks (which may lack Persian glyphs or join them
 // poorly).
 
+#include <QFont>
 #include <QStringList>
 
 namespace orv {
 
 // The installed families of the program's choice, in order of preference.
 QStringList PreferredFontFamilies();
+
+// A font for printed pages and their preview: the program's families, drawn from their
+// outlines without hinting. A page is drawn for the printer's resolution and shown scaled
+// in the preview; glyphs hinted for one size lose their dots at another (the dots of "پ",
+// "چ" and "ي" merge into their letters or vanish).
+QFont PrintFont();
 
 }  // namespace orv
