@@ -291,6 +291,43 @@ TEST_F(UsersWindowsTest, EditThroughTheRightsButtonThenCopyAndDelete) {
   EXPECT_EQ(info.Rights[0].DBID, 2);
 }
 
+// A right deleted in the rights window is not given up unasked when the window is closed by
+// Escape: Cancel stays in the window, No leaves the server's rights as they were, Yes saves.
+TEST_F(UsersWindowsTest, EscapeInTheRightsWindowAsksBeforeGivingUpAChange) {
+  struct Case {
+    const char* answer;
+    size_t rights_after;
+  } cases[] = {{"No", 2}, {"Yes", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ModalScript script;
+    script.On("SrvUsrsEdit", [](QWidget* w) {
+            Find<QListWidget>(w, "lb_Users")->setCurrentRow(1);
+            Trigger(w, "tb_Rights");
+          })
+        .On("SrvUserFascs", [](QWidget* w) { Trigger(w, "tb_Delete"); })
+        .Click("MessageForm", "Yes")
+        .On("SrvUserFascs",
+            [](QWidget* w) { QTest::keyClick(Find<QTableView>(w, "gr_Rights"), Qt::Key_Escape); })
+        .On("MessageForm",
+            [](QWidget* w) {
+              EXPECT_TRUE(MessageOf(w).contains(QStringLiteral("ذخيره نشدهاند")));
+              Press(w, "Cancel");
+            })
+        .On("SrvUserFascs",
+            [](QWidget* w) {
+              EXPECT_EQ(Find<QTableView>(w, "gr_Rights")->model()->rowCount(), 1);
+              QTest::keyClick(Find<QTableView>(w, "gr_Rights"), Qt::Key_Escape);
+            })
+        .Click("MessageForm", c.answer)
+        .On("SrvUsrsEdit", [](QWidget* w) { Press(w, "bt_Cancel"); });
+    Run("mi_DefUser", script);
+    TUserInfo info;
+    ASSERT_EQ(GetUserInfo(1, 2, info), kDone);
+    EXPECT_EQ(info.Rights.size(), c.rights_after);
+  }
+}
+
 TEST_F(UsersWindowsTest, AUsersWindowThatCannotFillItselfReleasesTheClaim) {
   FailNext(rq::kGetUserNames, 30);
   ModalScript script;
