@@ -137,7 +137,8 @@ bool TServerCore::CreateDemo(std::string& why) {
   }
 
   // Label layouts, and an import method with a file to convert.
-  if (!demo::WriteLabelLayouts(dbluser_dir_, why) || !demo::WriteImportDefinitions(impfdt_dir_, why)) {
+  if (!demo::WriteLabelLayouts(dbluser_dir_, why) ||
+      !demo::WriteImportDefinitions(impfdt_dir_, why)) {
     return false;
   }
   const std::string samples = platform::JoinPath(config_.root, "samples") + "/";

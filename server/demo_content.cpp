@@ -74,7 +74,8 @@ TRecordImage RecordImage(uint32_t mfn, const TDemoRecord& record) {
     r.data.insert(r.data.end(), text.begin(), text.end());
   }
   if (r.data.size() % 2 != 0) r.data.push_back(' ');
-  const uint32_t base = master::kLeaderSize + master::kEntrySize * static_cast<uint32_t>(record.size());
+  const uint32_t base =
+      master::kLeaderSize + master::kEntrySize * static_cast<uint32_t>(record.size());
   PutU32(r.leader, mfn);
   PutU16(r.leader, base + static_cast<uint32_t>(r.data.size()));
   PutU32(r.leader, 0);
@@ -160,7 +161,8 @@ std::string IsoRecord(const std::vector<std::pair<int, std::string>>& fields) {
   std::string data;
   for (const auto& [tag, content] : fields) {
     const std::string field = content + "\x1E";
-    directory += Digits(static_cast<size_t>(tag), 3) + Digits(field.size(), 4) + Digits(data.size(), 5);
+    directory +=
+        Digits(static_cast<size_t>(tag), 3) + Digits(field.size(), 4) + Digits(data.size(), 5);
     data += field;
   }
   data += '\x1D';
@@ -185,7 +187,9 @@ const std::vector<TDemoRecord>& ParentRecords() {
        {260, "^aReading, Mass. :^bAddison-Wesley,^c1997."}, {650, "^aComputer programming"}},
       {{100, "سعدي، مصلح بن عبدالله"}, {245, "گلستان"}, {260, "تهران: اميرکبير، 1368"},
        {650, "نثر فارسي -- قرن 7ق"}},
-      {{245, "^aRubaiyat of Omar Khayyam"}, {246, "رباعيات خيام"}, {260, "^aNew York :^bDover,^c1990."}},
+      {{245, "^aRubaiyat of Omar Khayyam"},
+       {246, "رباعيات خيام"},
+       {260, "^aNew York :^bDover,^c1990."}},
   };
   return records;
 }
@@ -193,7 +197,9 @@ const std::vector<TDemoRecord>& ParentRecords() {
 const std::vector<TDemoRecord>& ChildRecords() {
   static const std::vector<TDemoRecord> records = {
       {{100, "مولوي، جلال الدين محمد"}, {245, "مثنوي معنوي"}, {260, "تهران: هرمس، 1390"}},
-      {{100, "Tolkien, J. R. R."}, {245, "^aThe hobbit"}, {260, "^aLondon :^bHarperCollins,^c2011."}},
+      {{100, "Tolkien, J. R. R."},
+       {245, "^aThe hobbit"},
+       {260, "^aLondon :^bHarperCollins,^c2011."}},
       {{100, "نظامي گنجوي"}, {245, "خمسه"}, {260, "تهران: علمي، 1372"}},
   };
   return records;

@@ -253,8 +253,8 @@ TEST_F(DatabaseWindowsTest, TheDialogsKeepWhatWasTypedAndAnswerEnter) {
             })
         .On("MessageForm",
             [&](QWidget* w) {
-              EXPECT_TRUE(MessageOf(w).contains(
-                  QStringLiteral("محل ذکر شده خالي نيست. تعريف پايگاه جديد در اين محل ميسر نيست.")));
+              EXPECT_TRUE(MessageOf(w).contains(QStringLiteral(
+                  "محل ذکر شده خالي نيست. تعريف پايگاه جديد در اين محل ميسر نيست.")));
               EXPECT_TRUE(MessageOf(w).contains(QString::fromStdString(taken)));
               // Asked over the dialog, which is still open.
               EXPECT_TRUE(dialog && dialog->isVisible());

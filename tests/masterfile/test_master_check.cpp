@@ -303,7 +303,8 @@ TEST(MasterCheck, FilesThatCannotBeOpenedOrRead) {
     ScriptedUI ui;
     ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
     // The message says which file is missing, and where.
-    ui.Expect(TMsgDlgType::mtError, txt::AccessError(2, "MASTER.DAT") + "\n" + dir.path() + "/MASTER.DAT");
+    ui.Expect(TMsgDlgType::mtError,
+              txt::AccessError(2, "MASTER.DAT") + "\n" + dir.path() + "/MASTER.DAT");
     master::TMaintenanceSettings s;
     s.dir = dir.path();
     EXPECT_FALSE(master::CheckMasterFile(s).done);

@@ -147,7 +147,8 @@ TEST_F(RealDisplayTest, ARefusalGivesTheFocusToTheBoxAtFault) {
   QLineEdit* path = Child<QLineEdit>(&form, "ed_DosPath");
   Steps steps;
   steps
-      .When("the id box focused", [&] { return Active(&form) && QApplication::focusWidget() == id; },
+      .When("the id box focused",
+            [&] { return Active(&form) && QApplication::focusWidget() == id; },
             [] { TypeKeys(QStringLiteral("۱۲")); })
       .When("the id typed", [&] { return id->text() == QStringLiteral("۱۲"); },
             [] { PressKeys(QStringLiteral("Return")); })

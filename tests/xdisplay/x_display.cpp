@@ -127,7 +127,9 @@ void StopDisplay() {
 bool HaveDisplay() { return g_ready; }
 const std::string& NoDisplayReason() { return g_reason; }
 
-void SendInput(const QStringList& args) { QProcess::startDetached(QStringLiteral("xdotool"), args); }
+void SendInput(const QStringList& args) {
+  QProcess::startDetached(QStringLiteral("xdotool"), args);
+}
 
 void PressKeys(const QString& keys) {
   SendInput({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
