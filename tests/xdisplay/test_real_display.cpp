@@ -178,10 +178,13 @@ TEST_F(RealDisplayTest, AfterTheQuestionTheWindowThatAskedIsActive) {
   steps.When("the labels window", [&] { return Active(&window); },
              [] { PressKeys(QStringLiteral("Insert")); })
       .When("the editor", [] { return ActiveNamed("TLabelPrnEdit"); },
-            [] { TypeKeys(QStringLiteral("Shelf")); })
+            [&] {
+              Child<QLineEdit>(editor(), "ed_NameE")->setFocus();
+              TypeKeys(QStringLiteral("Shelf"));
+            })
       .When("a name typed",
             [&] {
-              auto* name = Child<QLineEdit>(editor(), "ed_NameF");
+              auto* name = Child<QLineEdit>(editor(), "ed_NameE");
               return name && !name->text().isEmpty();
             },
             [] { PressKeys(QStringLiteral("Escape")); })
@@ -204,6 +207,7 @@ TEST_F(RealDisplayTest, EnterConfirmsTheFieldDialogAfterTheSubFieldList) {
   TImpFieldTable table;
   TFieldValues values;
   values.tag_text = "245";
+  values.latin_name = "Title";
   TImpFDTFieldsEdit dialog(values, table, -1);
   dialog.open();
   int lists = 0;
