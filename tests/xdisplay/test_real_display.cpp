@@ -229,7 +229,7 @@ TEST_F(RealDisplayTest, EnterConfirmsTheFieldDialogAfterTheSubFieldList) {
 }
 
 // The definitions a conversion dialog is opened with.
-class Methods final : public TImportDefSource {
+class NoDefinitions final : public TImportDefSource {
  public:
   bool Method(TMethodKind, uint16_t, TConvMethod&) override { return false; }
   bool FieldTable(uint16_t, TImpFieldTable&) override { return false; }
@@ -244,7 +244,7 @@ TEST_F(RealDisplayTest, TheMethodBoxDropsDownAndKeepsTheDialogOnEscape) {
   methods[0].iso.Name = "Books";
   methods[1].iso.Number = 2;
   methods[1].iso.Name = "Serials";
-  Methods source;
+  NoDefinitions source;
   TImpGetFiles dialog(TMethodKind::kIso, methods, source);
   QComboBox* box = Child<QComboBox>(&dialog, "cb_Method");
   EXPECT_EQ(box->currentIndex(), 0);
