@@ -179,7 +179,7 @@ TEST_F(RealDisplayTest, AfterTheQuestionTheWindowThatAskedIsActive) {
              [] { PressKeys(QStringLiteral("Insert")); })
       .When("the editor", [] { return ActiveNamed("TLabelPrnEdit"); },
             [&] {
-              Child<QLineEdit>(editor(), "ed_NameE")->setFocus();
+              if (auto* name = Child<QLineEdit>(editor(), "ed_NameE")) name->setFocus();
               TypeKeys(QStringLiteral("Shelf"));
             })
       .When("a name typed",

@@ -61,10 +61,12 @@ void End(pid_t& pid) {
   pid = -1;
 }
 
-bool RunQuietly(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), args);
-  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// Runs a program to its end (before the application object exists); true when it exits 0.
+bool RunQuietly(const std::vector<std::string>& argv) {
+  const pid_t pid = Spawn(argv);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -105,8 +107,7 @@ bool StartDisplay(std::string& why) {
   // The window manager is there once its own window is.
   bool managed = false;
   for (int i = 0; i < 200 && !managed; ++i) {
-    managed = RunQuietly({QStringLiteral("search"), QStringLiteral("--class"),
-                          QStringLiteral("openbox")});
+    managed = RunQuietly({"xdotool", "search", "--class", "openbox"});
     if (!managed) ::usleep(50000);
   }
   if (!managed) {
