@@ -23,6 +23,7 @@
 #include "shell/session.h"
 #include "requests/dispatcher.h"
 #include "text/display_text.h"
+#include "text/windows/bidi_text.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -268,12 +269,12 @@ TBackUpIdentifier::TBackUpIdentifier(QWidget* parent, const backup::TIdentificat
   };
   int row = 0;
   for (const backup::TIdentLine& l : report.lines) {
-    auto* text = new QLabel(Q(l.caption + wrapped(l.value)), this);
+    auto* text = new QLabel(IsolatedRuns(Q(l.caption + wrapped(l.value))), this);
     text->setObjectName(QString("lb_Line%1").arg(row));
     text->setMinimumHeight(18);
     grid->addWidget(text, row, 0);
     if (report.with_current) {
-      auto* current = new QLabel(Q(wrapped(l.current)), this);
+      auto* current = new QLabel(IsolatedRuns(Q(wrapped(l.current))), this);
       current->setObjectName(QString("lb_Current%1").arg(row));
       grid->addWidget(current, row, 1);
     }
@@ -281,7 +282,7 @@ TBackUpIdentifier::TBackUpIdentifier(QWidget* parent, const backup::TIdentificat
   }
   layout->addLayout(grid);
   if (!report.question.empty()) {
-    auto* q = new QLabel(Q(report.question).replace('\r', '\n'), this);
+    auto* q = new QLabel(IsolatedRuns(Q(report.question).replace('\r', '\n')), this);
     q->setObjectName("lb_Question");
     q->setWordWrap(true);
     layout->addWidget(q);
