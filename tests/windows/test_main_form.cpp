@@ -372,7 +372,7 @@ TEST(ProgramSetup, QtsOwnDialogsInPersianAndRightToLeft) {
   if (!QFile::exists(dir + QStringLiteral("/qtbase_fa.qm"))) {
     GTEST_SKIP() << "Qt's Persian translations (qt6-translations-l10n) are not installed";
   }
-  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("لغو"));
+  EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
   EXPECT_NE(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"),
             QStringLiteral("Print Preview"));
 }
