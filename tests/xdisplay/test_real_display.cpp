@@ -23,6 +23,7 @@
 #include "import/windows/get_files_form.h"
 #include "labels/label_pages.h"
 #include "labels/windows/label_prn_form.h"
+#include "platform/socket.h"
 #include "servers/slist_file.h"
 #include "shell/windows/qt_ui.h"
 #include "support/server_process.h"
@@ -264,10 +265,23 @@ TEST_F(RealDisplayTest, TheMethodBoxDropsDownAndKeepsTheDialogOnEscape) {
   ASSERT_TRUE(steps.Run(stuck)) << "waited in vain for: " << stuck;
 }
 
-// The program itself: its main window's title is its own (not followed by the program's name
-// a second time), Ctrl+O opens the server list, Escape closes it, Ctrl+X ends the program.
+// The program itself, by its keys alone: its main window's title is its own (not followed by
+// the program's name a second time); Ctrl+O, Enter, the password and Enter log in to a real
+// server; Ctrl+X and Enter on the question log out and end the program.
 TEST_F(RealDisplayTest, TheProgramIsDrivenByItsKeys) {
   TempDir program_dir;
+  TempDir server_root;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start(server_root / "root", {"--demo", "--admin-password", "pw"}));
+  TCltSrvRec row{};
+  SetRecordKind(row, 3);
+  SetRecordNameE(row, "Demo");
+  SetRecordServerName(row, "localhost");
+  SetRecordIP(row, {127, 0, 0, 1});
+  SetRecordPort(row, server.port());
+  std::error_code ec;
+  ASSERT_TRUE(WriteSListFile(program_dir / "SLIST.DAT", {row}, {}, ec)) << ec.message();
+
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("ORVANE_PROGRAM_DIR"), QString::fromStdString(program_dir.path()));
@@ -282,17 +296,28 @@ TEST_F(RealDisplayTest, TheProgramIsDrivenByItsKeys) {
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
   };
+  auto expect_active = [&](const QString& title) {
+    const bool came = WaitUntil([&] { return active_title() == title; });
+    EXPECT_TRUE(came) << "expected " << title.toStdString() << ", the active window is "
+                      << active_title().toStdString();
+    return came;
+  };
   const QString main_title = QStringLiteral("نرمافزار مديريت پايگاههاي تاويسک (Admin)");
-  const QString list_title = QStringLiteral("اتصال به يک سرور تاويسک");
-  EXPECT_TRUE(WaitUntil([&] { return active_title() == main_title; }))
-      << "the active window: " << active_title().toStdString();
-  PressKeys(QStringLiteral("ctrl+o"));
-  EXPECT_TRUE(WaitUntil([&] { return active_title() == list_title; }))
-      << "the active window: " << active_title().toStdString();
-  PressKeys(QStringLiteral("Escape"));
-  EXPECT_TRUE(WaitUntil([&] { return active_title() == main_title; }))
-      << "the active window: " << active_title().toStdString();
-  PressKeys(QStringLiteral("ctrl+x"));
+  if (expect_active(main_title)) {
+    PressKeys(QStringLiteral("ctrl+o"));
+    if (expect_active(QStringLiteral("اتصال به يک سرور تاويسک"))) {
+      PressKeys(QStringLiteral("Return"));
+      if (expect_active(QStringLiteral("کلمه عبور"))) {
+        // One xdotool: the password's keys, then Enter, in that order.
+        SendInput({QStringLiteral("type"), QStringLiteral("pw"), QStringLiteral("key"),
+                   QStringLiteral("Return")});
+        if (expect_active(main_title)) {
+          PressKeys(QStringLiteral("ctrl+x"));
+          if (expect_active(QStringLiteral("تاييد"))) PressKeys(QStringLiteral("Return"));
+        }
+      }
+    }
+  }
   const bool ended = WaitUntil([&] { return program.state() == QProcess::NotRunning; });
   if (!ended) program.kill();
   EXPECT_TRUE(ended);
