@@ -118,6 +118,17 @@ TEST(MessageForm, LongTextWrapsWithinHalfTheScreen) {
   }
 }
 
+// A path in a Persian message is laid out left to right on its own (an isolate), so its
+// slashes stay where they belong; what is copied is the text as given.
+TEST(MessageForm, APathInAPersianMessageKeepsItsOrder) {
+  const QString text = QStringLiteral("محل ذکر شده خالي نيست.\n/srv/tavisk/databases/parent/");
+  TMessageForm form(text, TMsgDlgType::mtError, mbOK, false);
+  EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Message"))->text(),
+            QStringLiteral("محل ذکر شده خالي نيست.\n") + QChar(0x2066) +
+                QStringLiteral("/srv/tavisk/databases/parent/") + QChar(0x2069));
+  EXPECT_TRUE(form.ClipboardText().contains(text));
+}
+
 class MessageInterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override { QApplication::setLayoutDirection(Qt::RightToLeft); }
