@@ -270,7 +270,7 @@ TEST_F(DatabaseWindowsTest, TheDialogsKeepWhatWasTypedAndAnswerEnter) {
           SetField(w, "ed_DosPath", QString::fromStdString(fresh));
           Click(w, "bt_OK");
         });
-    QTest::keyClick(grid, Qt::Key_Insert);
+    list->findChild<QAction*>("tb_Add")->trigger();
     ASSERT_TRUE(script.WaitDone());
   }
   ASSERT_EQ(grid->model()->rowCount(), 3);

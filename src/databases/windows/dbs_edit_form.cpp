@@ -132,10 +132,13 @@ void TDbsEditForm::ShowSecondPage() {
   pn_name_->setVisible(c == TEditChoice::kName);
   pn_path_->setVisible(c == TEditChoice::kPath);
   pages_->setCurrentIndex(1);
-  ok_->setDefault(true);
   if (c == TEditChoice::kId) ed_new_id_->setFocus();
   if (c == TEditChoice::kName) ed_name_fa_->setFocus();
   if (c == TEditChoice::kPath) ed_path_->setFocus();
+  // The dialog's default from now on. (OK may have been made default for a moment when the
+  // focus passed over it as page one was hidden; set anew, it stays the default.)
+  ok_->setDefault(false);
+  ok_->setDefault(true);
 }
 
 TEditChoice TDbsEditForm::Choice() const {
