@@ -97,8 +97,9 @@ class RealDisplayTest : public ::testing::Test {
   TQtUserInterface ui_;
 };
 
-// The edit dialog's first page answers Enter with its "تاييد", the second with OK; Persian
-// typed on a real keyboard arrives as Persian.
+// The edit dialog's first page answers Enter with its "تاييد", the second with OK. (Keys of
+// the keyboard's own layout only: a character xdotool has to map onto a spare key first may
+// reach the program before its new keyboard map does. Persian typing is tested offscreen.)
 TEST_F(RealDisplayTest, EnterConfirmsEachPageOfTheEditDialog) {
   TEditFields fields;
   fields.id = "5";
@@ -116,20 +117,21 @@ TEST_F(RealDisplayTest, EnterConfirmsEachPageOfTheEditDialog) {
               return form.OnSecondPage() && QApplication::focusWidget() ==
                                                 Child<QLineEdit>(&form, "ed_FName");
             },
-            [] { TypeKeys(QStringLiteral("نو")); })
+            [] { TypeKeys(QStringLiteral("Nava")); })
       .When("the name typed",
-            [&] { return Child<QLineEdit>(&form, "ed_FName")->text() == QStringLiteral("نو"); },
+            [&] { return Child<QLineEdit>(&form, "ed_FName")->text() == QStringLiteral("Nava"); },
             [] { PressKeys(QStringLiteral("Return")); })
       .When("the dialog confirmed", [&] { return !form.isVisible(); }, [] {});
   std::string stuck;
-  ASSERT_TRUE(steps.Run(stuck)) << "waited in vain for: " << stuck;
+  EXPECT_TRUE(steps.Run(stuck)) << "waited in vain for: " << stuck << "; typed: "
+                                 << Child<QLineEdit>(&form, "ed_FName")->text().toStdString();
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_EQ(form.Choice(), TEditChoice::kName);
-  EXPECT_EQ(form.Fields().name_fa, "نو");
+  EXPECT_EQ(form.Fields().name_fa, "Nava");
 }
 
 // After a refusal the definition dialog stays, the message closed by Enter gives the focus
-// back to the box at fault; an id typed with Persian digits reaches the check as typed.
+// back to the box at fault, with what was typed.
 TEST_F(RealDisplayTest, ARefusalGivesTheFocusToTheBoxAtFault) {
   TDefinitionFields fields;
   fields.id = "1";
@@ -150,8 +152,8 @@ TEST_F(RealDisplayTest, ARefusalGivesTheFocusToTheBoxAtFault) {
   steps
       .When("the id box focused",
             [&] { return Active(&form) && QApplication::focusWidget() == id; },
-            [] { TypeKeys(QStringLiteral("۱۲")); })
-      .When("the id typed", [&] { return id->text() == QStringLiteral("۱۲"); },
+            [] { TypeKeys(QStringLiteral("12")); })
+      .When("the id typed", [&] { return id->text() == QStringLiteral("12"); },
             [] { PressKeys(QStringLiteral("Return")); })
       .When("the message", [] { return ActiveNamed("MessageForm"); },
             [] { PressKeys(QStringLiteral("Return")); })
@@ -162,8 +164,8 @@ TEST_F(RealDisplayTest, ARefusalGivesTheFocusToTheBoxAtFault) {
   std::string stuck;
   ASSERT_TRUE(steps.Run(stuck)) << "waited in vain for: " << stuck;
   ASSERT_EQ(attempts.size(), 2u);
-  EXPECT_EQ(attempts[0].id, "۱۲");
-  EXPECT_EQ(attempts[1].id, "۱۲");
+  EXPECT_EQ(attempts[0].id, "12");
+  EXPECT_EQ(attempts[1].id, "12");
 }
 
 // Closing the label editor by a mouse click on "خير" of its question leaves the labels window
@@ -308,9 +310,9 @@ TEST_F(RealDisplayTest, TheProgramIsDrivenByItsKeys) {
     if (expect_active(QStringLiteral("اتصال به يک سرور تاويسک"))) {
       PressKeys(QStringLiteral("Return"));
       if (expect_active(QStringLiteral("کلمه عبور"))) {
-        // One xdotool: the password's keys, then Enter, in that order.
-        SendInput({QStringLiteral("type"), QStringLiteral("pw"), QStringLiteral("key"),
-                   QStringLiteral("Return")});
+        // The password's keys, then Enter, in that order.
+        SendInputAndWait({QStringLiteral("type"), QStringLiteral("pw")});
+        SendInputAndWait({QStringLiteral("key"), QStringLiteral("Return")});
         if (expect_active(main_title)) {
           PressKeys(QStringLiteral("ctrl+x"));
           if (expect_active(QStringLiteral("تاييد"))) PressKeys(QStringLiteral("Return"));

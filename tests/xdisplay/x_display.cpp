@@ -132,6 +132,12 @@ void SendInput(const QStringList& args) {
   QProcess::startDetached(QStringLiteral("xdotool"), args);
 }
 
+void SendInputAndWait(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral("xdotool"), args);
+  p.waitForFinished(20000);
+}
+
 void PressKeys(const QString& keys) {
   SendInput({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }

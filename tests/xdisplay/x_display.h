@@ -27,6 +27,9 @@ const std::string& NoDisplayReason();
 // Sends input through the X server: `args` for xdotool ("key", "Return"), returning at once;
 // the application goes on handling its events meanwhile.
 void SendInput(const QStringList& args);
+// The same, returning once xdotool has sent it all (for input to another process, whose
+// keys must arrive in their order).
+void SendInputAndWait(const QStringList& args);
 // Keys to the focused window ("Return", "alt+Down", "Escape").
 void PressKeys(const QString& keys);
 // Text typed as a keyboard would (Persian included).
