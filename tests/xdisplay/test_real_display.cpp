@@ -175,6 +175,10 @@ TEST_F(RealDisplayTest, AfterTheQuestionTheWindowThatAskedIsActive) {
   TLabelPages pages(tmp / "LABEL.DEF");
   pages.Reload();
   TLabelPrn window(pages, nullptr);
+  // Away from the middle of the screen, where the question stands: when the question and the
+  // editor close, the pointer is over no window of the program, and the window manager has
+  // no window under it to give the focus to.
+  window.setGeometry(20, 40, 320, 200);
   window.open();
   auto editor = [] { return QApplication::activeModalWidget(); };
   Steps steps;
