@@ -18,6 +18,7 @@
 #include "gui_support.h"
 #include "shell/windows/main_form.h"
 #include "shell/windows/qt_ui.h"
+#include "text/windows/bidi_text.h"
 #include "users/windows/install.h"
 
 namespace orv::test {
@@ -360,7 +361,9 @@ TEST_F(UsersWindowsTest, AdministratorPasswordMismatchAndError90) {
       .Click("MessageForm", "Yes")
       .On("MessageForm",
           [](QWidget* w) {
-            EXPECT_TRUE(MessageOf(w).contains(QStringLiteral("حذف کلمه عبور Administrator ميسر نيست.")));
+            // The Latin name is shown in its own isolate.
+            EXPECT_TRUE(MessageOf(w).contains(
+                IsolatedRuns(QStringLiteral("حذف کلمه عبور Administrator ميسر نيست."))));
             Press(w, "OK");
           })
       .On("EdtAdminPass", [](QWidget* w) {
@@ -431,8 +434,8 @@ TEST_F(UsersWindowsTest, ConcurrencyWebNamesAndKind) {
   {
     ModalScript personal;
     personal.On("MessageForm", [](QWidget* w) {
-      EXPECT_EQ(MessageOf(w),
-                QStringLiteral("امکان دسترسي همزمان در کتابخانه شخصي (سرور Dos( وجود ندارد."));
+      EXPECT_EQ(MessageOf(w), IsolatedRuns(QStringLiteral(
+                                  "امکان دسترسي همزمان در کتابخانه شخصي (سرور Dos( وجود ندارد.")));
       Press(w, "OK");
     });
     Run("mi_Sync", personal);
