@@ -4,12 +4,14 @@
 //
 //   backup-list.png       backup-picker.png     backup-path.png
 //   backup-identify.png   backup-identify-restore.png   backup-parents.png
+//   folder-choice.png     (the folder choice other windows open on their "..." button)
 
 #include "backup/backup_set.h"
 #include "backup/identify.h"
 #include "backup/windows/backup_forms.h"
 #include "screenshots/shots.h"
 #include "ui/messages.h"
+#include "ui/windows/folder_chooser.h"
 
 namespace orv {
 namespace {
@@ -57,6 +59,9 @@ void ShootBackupWindows(TShots& shots) {
     path.SelectDirectory(QStringLiteral("/tmp"));
     path.show();
     shots.Save(&path, "backup-path.png");
+    TFolderDialog folder(nullptr, QStringLiteral("کپي روشهاي تبديل"), QStringLiteral("/usr/share"));
+    folder.show();
+    shots.Save(&folder, "folder-choice.png");
   }
   const backup::TSignature set = SampleSet();
   {
