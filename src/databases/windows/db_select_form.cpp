@@ -94,7 +94,6 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   shown_->setSourceModel(model);
   grid_->setModel(shown_);
   SetUpGrid(grid_, model, QStringLiteral("gr_DBs"));
-  grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, &QDialog::accept);
 
