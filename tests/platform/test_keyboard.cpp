@@ -68,8 +68,9 @@ class Xvfb {
     if (pid_ == 0) {
       ::fcntl(fds[1], F_SETFD, 0);
       const std::string fd = std::to_string(fds[1]);
-      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen",
-              "0", "640x480x24", static_cast<char*>(nullptr));
+      // -noreset: the server keeps the layouts when setxkbmap, its only other client, leaves.
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+              "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -123,7 +124,7 @@ TEST(KeyboardSwitch, SwitchesTheXkbGroupAmongTheUsersLayouts) {
   EXPECT_EQ(ActiveKeyboardLayout(), kUS);
   ActivateKeyboardLayout(kFa);
   EXPECT_EQ(ActiveKeyboardLayout(), kFa);
-  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_TRUE(log.Lines().empty()) << (log.Lines().empty() ? "" : log.Lines()[0]);
 
   // The user's layouts in the other order: the group that holds Persian is found again.
   ASSERT_TRUE(SetLayouts(x.Display(), "ir,us"));
@@ -132,9 +133,10 @@ TEST(KeyboardSwitch, SwitchesTheXkbGroupAmongTheUsersLayouts) {
 
   // A single layout: nothing is switched and nothing is added; said once.
   ASSERT_TRUE(SetLayouts(x.Display(), "us"));
+  const uint32_t before = ActiveKeyboardLayout();
   ActivateKeyboardLayout(kFa);
   ActivateKeyboardLayout(kFa);
-  EXPECT_EQ(ActiveKeyboardLayout(), kUS);
+  EXPECT_EQ(ActiveKeyboardLayout(), before);
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_NE(log.Lines()[0].find("single layout"), std::string::npos);
   EXPECT_EQ(test::RunChild("/usr/bin/setxkbmap", {"-display", x.Display(), "-query"}, "/")

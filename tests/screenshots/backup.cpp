@@ -56,10 +56,10 @@ void ShootBackupWindows(TShots& shots) {
   }
   {
     TBckUpPath path(nullptr, QStringLiteral("انتخاب مسير"), 2, QStringLiteral("پايگاه فرزند"));
-    path.SelectDirectory(QStringLiteral("/tmp"));
+    path.SelectDirectory(QStringLiteral("/usr/local"));
     path.show();
     shots.Save(&path, "backup-path.png");
-    TFolderDialog folder(nullptr, QStringLiteral("کپي روشهاي تبديل"), QStringLiteral("/usr/share"));
+    TFolderDialog folder(nullptr, QStringLiteral("کپي روشهاي تبديل"), QStringLiteral("/usr/local"));
     folder.show();
     shots.Save(&folder, "folder-choice.png");
   }

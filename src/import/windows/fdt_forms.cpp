@@ -27,6 +27,7 @@
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
 #include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -112,6 +113,7 @@ TImpFDTSubFieldsEdit::TImpFDTSubFieldsEdit(const TSubFieldValues& v, QWidget* pa
   ed_latin_ = MakeEdit(this, "ed_LatinName", TBoxText::kLatin, 30);
   ed_latin_->setText(Q(v.latin_name));
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_Id", QStringLiteral("حرف مشخصه")), cb_id_);
   form->addRow(MakeLabel(this, "lb_PersianName", QStringLiteral("نام (فارسي)")), ed_persian_);
   form->addRow(MakeLabel(this, "lb_LatinName", QStringLiteral("نام (لاتين)")), ed_latin_);
@@ -301,6 +303,7 @@ TImpFDTFieldsEdit::TImpFDTFieldsEdit(const TFieldValues& v, const TImpFieldTable
   subs->setObjectName(QStringLiteral("bt_SubFields"));
   connect(subs, &QPushButton::clicked, this, &TImpFDTFieldsEdit::EditSubFields);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_Tag", QStringLiteral("شماره")), ed_tag_);
   form->addRow(MakeLabel(this, "lb_PersianName", QStringLiteral("نام (فارسي)")), ed_persian_);
   form->addRow(MakeLabel(this, "lb_LatinName", QStringLiteral("نام (لاتين)")), ed_latin_);
@@ -425,6 +428,7 @@ TimpFileSelect::TimpFileSelect(TIncomingKind kind, const TFileSelectValues& v, Q
     cb_separator_->setItemText(i, QChar(0x202D) + cb_separator_->itemText(i) + QChar(0x202C));
   }
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_FileName", QStringLiteral("فايل وارده")), file_row);
   form->addRow(MakeLabel(this, "lb_Separator", QStringLiteral("جداکننده فيلدهاي جزيي :")),
                cb_separator_);

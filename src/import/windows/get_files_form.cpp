@@ -20,6 +20,7 @@
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
 #include "ui/windows/grid_look.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -85,6 +86,7 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
   out_browse->setObjectName(QStringLiteral("bt_OutFile"));
   connect(out_browse, &QPushButton::clicked, this, &TImpGetFiles::BrowseExchange);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_InFile", Q("فايل " + MethodKindName(kind))),
                WithBrowse(ed_in_, in_browse));
   form->addRow(MakeLabel(this, "lb_OutFile", QStringLiteral("فايل Timu-2")),

@@ -149,6 +149,7 @@ TTextBankImport::TTextBankImport(const TImportDialogValues& v, bool advanced, QW
   mode_layout->addWidget(lines_);
   mode_layout->addWidget(whole_);
   auto* phrase_form = new QFormLayout;
+  SetUpForm(phrase_form);
   phrase_form->addRow(Label(phrases, "lb_StartPhrase", "عبارت شروع :"), start_);
   phrase_form->addRow(Label(phrases, "lb_EndPhrase", "عبارت خاتمه : "), end_);
   auto* phrases_layout = new QVBoxLayout(phrases);

@@ -15,6 +15,7 @@
 #include "ui/messages.h"
 #include "ui/windows/grid_report.h"
 #include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -45,6 +46,7 @@ TWordDBAdd::TWordDBAdd(const QString& persian, const QString& latin, QWidget* pa
   latin_->setText(latin);
   for (TDirAwareEdit* e : {persian_, latin_}) e->setMaxLength(255);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   auto* persian_label = new QLabel(QStringLiteral("واژه فارسي"), this);
   persian_label->setObjectName(QStringLiteral("lb_WordF"));
   auto* latin_label = new QLabel(QStringLiteral("واژه لاتين"), this);

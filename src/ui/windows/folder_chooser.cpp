@@ -3,6 +3,7 @@
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <system_error>
 
 #include "platform/db_directory.h"
+#include "platform/keyboard.h"
 #include "ui/messages.h"
 #include "ui/windows/icons.h"
 
@@ -59,6 +61,7 @@ TFolderChooser::TFolderChooser(QWidget* parent)
   completer->setCompletionMode(QCompleter::PopupCompletion);
   path_->setCompleter(completer);
   connect(path_, &QLineEdit::textEdited, this, &TFolderChooser::PathTyped);
+  path_->installEventFilter(this);
 
   new_folder_->setObjectName(QStringLiteral("bt_NewFolder"));
   new_folder_->setAutoDefault(false);
@@ -91,6 +94,14 @@ TFolderChooser::TFolderChooser(QWidget* parent)
   layout->addLayout(row);
   layout->addWidget(tree_, 1);
   setFocusProxy(path_);
+}
+
+bool TFolderChooser::eventFilter(QObject* watched, QEvent* event) {
+  // A path is typed with the US layout, as in every left-to-right field.
+  if (watched == path_ && event->type() == QEvent::FocusIn) {
+    platform::ActivateKeyboardLayout(platform::kLayoutUSEnglish);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QString TFolderChooser::Folder() const {

@@ -33,6 +33,9 @@ class TFolderChooser : public QWidget {
   QLineEdit* PathEdit() const { return path_; }
   QTreeView* Tree() const { return tree_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void NewFolder();
   void PathTyped(const QString& text);

@@ -13,7 +13,7 @@ namespace orv {
 void SetUpForm(QFormLayout* form) {
   form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   form->setFormAlignment(Qt::AlignLeading | Qt::AlignTop);
-  form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   form->setRowWrapPolicy(QFormLayout::DontWrapRows);
   form->setHorizontalSpacing(12);
   form->setVerticalSpacing(8);

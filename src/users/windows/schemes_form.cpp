@@ -14,6 +14,7 @@
 #include "users/windows/window_support.h"
 #include "ui/windows/grid_look.h"
 #include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 
@@ -231,6 +232,8 @@ TUserSchemsAdd::TUserSchemsAdd(const TSchemeFields& fields, QWidget* parent)
   key_->setFixedWidth(80);
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Name", "نام فارسي"), name_);
   form->addRow(users_ui::MakeLabel(this, "lb_EName", "نام لاتين"), ename_);
   form->addRow(users_ui::MakeLabel(this, "lb_Key", "کد :"), key_);

@@ -21,6 +21,7 @@
 #include "users/windows/window_support.h"
 #include "ui/windows/grid_look.h"
 #include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 
@@ -71,6 +72,7 @@ TEdtAdminPass::TEdtAdminPass(QWidget* parent)
   password_->setEchoMode(QLineEdit::Password);
   repeat_->setEchoMode(QLineEdit::Password);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Password", "کلمه عبور"), password_);
   form->addRow(users_ui::MakeLabel(this, "lb_Repeat", "تکرار کلمه عبور"), repeat_);
   auto* layout = new QVBoxLayout(this);
@@ -236,6 +238,7 @@ TElectronicResourcesDlg::TElectronicResourcesDlg(const TDigitalResourcesFields& 
   texts_[3]->setText(Q(fields.broker_password));
   texts_[3]->setEchoMode(QLineEdit::Password);
   auto* general_layout = new QFormLayout(general);
+  SetUpForm(general_layout);
   general_layout->addRow(active_);
   general_layout->addRow(users_ui::MakeLabel(general, "lb_GuestURL", "مسير عمومي"), texts_[0]);
   general_layout->addRow(users_ui::MakeLabel(general, "lb_MemberURL", "مسير اختصاصي"), texts_[1]);

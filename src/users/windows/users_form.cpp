@@ -21,6 +21,7 @@
 #include "users/windows/window_support.h"
 #include "ui/windows/grid_look.h"
 #include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 
@@ -180,7 +181,7 @@ TSrvUsrAdd::TSrvUsrAdd(const TUserFields& fields, QWidget* parent)
   name_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_BidiMode);
   name_->setText(Q(fields.name));
   password_->setEchoMode(QLineEdit::Password);
-  password_->setReadOnly(true);
+  ShowAsReadOnly(password_);  // set through "..." only
   password_->setText(Q(fields.password));
   auto* set_password = new QPushButton(QStringLiteral("..."), this);
   set_password->setObjectName(QStringLiteral("bt_Password"));
@@ -210,6 +211,8 @@ TSrvUsrAdd::TSrvUsrAdd(const TUserFields& fields, QWidget* parent)
   web_->setChecked(fields.web_entry);
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Name", "نام کاربر"), name_);
   form->addRow(users_ui::MakeLabel(this, "lb_Password", "کلمه عبور"), password_row);
 
@@ -280,6 +283,7 @@ TChangePass::TChangePass(const TPasswordRules& rules, QWidget* parent)
   password_->setEchoMode(QLineEdit::Password);
   repeat_->setEchoMode(QLineEdit::Password);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Password", "کلمه عبور"), password_);
   form->addRow(users_ui::MakeLabel(this, "lb_Repeat", "تکرار کلمه عبور"), repeat_);
   auto* layout = new QVBoxLayout(this);
@@ -524,7 +528,7 @@ TRepositoryInfDlg::TRepositoryInfDlg(std::string_view user_name, const TReposito
   user_label->setText(user_label->text() + Q(user_name));
   name_->setText(Q(user.Name));
   password_->setEchoMode(QLineEdit::Password);
-  password_->setReadOnly(true);
+  ShowAsReadOnly(password_);  // set through "..." only
   password_->setText(Q(user.Password));
   auto* set_password = new QPushButton(QStringLiteral("..."), this);
   set_password->setObjectName(QStringLiteral("bt_Password"));
@@ -542,6 +546,7 @@ TRepositoryInfDlg::TRepositoryInfDlg(std::string_view user_name, const TReposito
   auto* group = new QGroupBox(QStringLiteral("کاربر متناظر در آرشيو:"), this);
   group->setObjectName(QStringLiteral("gb_Archive"));
   auto* form = new QFormLayout(group);
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Name", "نام"), name_);
   form->addRow(users_ui::MakeLabel(this, "lb_Password", "کلمه عبور"), password_row);
 
