@@ -6,6 +6,10 @@
 //   backup-identify.png   backup-identify-restore.png   backup-parents.png
 //   folder-choice.png     (the folder choice other windows open on their "..." button)
 
+#include <QApplication>
+#include <QThread>
+#include <QTreeView>
+
 #include "backup/backup_set.h"
 #include "backup/identify.h"
 #include "backup/windows/backup_forms.h"
@@ -42,6 +46,19 @@ backup::TSignature SampleSet() {
   return s;
 }
 
+// Folders load in the background: the picture waits (a few seconds at most) until the
+// chosen one is in view.
+void WaitForTheChosenFolder(QWidget* window) {
+  auto* tree = window->findChild<QTreeView*>(QStringLiteral("dl_Directory"));
+  if (!tree) return;
+  for (int i = 0; i < 300; ++i) {
+    const QRect shown = tree->visualRect(tree->currentIndex());
+    if (!shown.isEmpty() && tree->viewport()->rect().contains(shown)) return;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+}
+
 }  // namespace
 
 void ShootBackupWindows(TShots& shots) {
@@ -58,9 +75,11 @@ void ShootBackupWindows(TShots& shots) {
     TBckUpPath path(nullptr, QStringLiteral("انتخاب مسير"), 2, QStringLiteral("پايگاه فرزند"));
     path.SelectDirectory(QStringLiteral("/usr/local"));
     path.show();
+    WaitForTheChosenFolder(&path);
     shots.Save(&path, "backup-path.png");
     TFolderDialog folder(nullptr, QStringLiteral("کپي روشهاي تبديل"), QStringLiteral("/usr/local"));
     folder.show();
+    WaitForTheChosenFolder(&folder);
     shots.Save(&folder, "folder-choice.png");
   }
   const backup::TSignature set = SampleSet();

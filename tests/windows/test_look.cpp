@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolTip>
+#include <QThread>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -210,6 +211,17 @@ TEST_F(FolderTest, ATypedOrChosenFolderIsTheOneChosen) {
   EXPECT_EQ(chooser.Folder(), tonight);
   EXPECT_EQ(chooser.PathEdit()->text(), tonight);
   EXPECT_EQ(chooser.Tree()->layoutDirection(), Qt::RightToLeft);
+  // The tree opens down to it (folders load in the background) and shows it.
+  QTreeView* tree = chooser.Tree();
+  auto shown = [&] {
+    const QRect place = tree->visualRect(tree->currentIndex());
+    return !place.isEmpty() && tree->viewport()->rect().contains(place);
+  };
+  for (int i = 0; i < 500 && !shown(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  EXPECT_TRUE(shown());
   // Typing another existing folder chooses it in the tree as well.
   chooser.PathEdit()->setText(root_ + QStringLiteral("/backups"));
   emit chooser.PathEdit()->textEdited(chooser.PathEdit()->text());

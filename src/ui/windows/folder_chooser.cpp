@@ -80,10 +80,9 @@ TFolderChooser::TFolderChooser(QWidget* parent)
             path_->setText(model_->filePath(current));
           });
   // Folders load in the background: the chosen one is scrolled into view once it is there.
-  connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
-    const QModelIndex current = tree_->currentIndex();
-    if (current.isValid()) tree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
-  });
+  connect(model_, &QFileSystemModel::directoryLoaded, this, &TFolderChooser::ShowChosen);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &TFolderChooser::ShowChosen);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &TFolderChooser::ShowChosen);
 
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
@@ -119,9 +118,28 @@ void TFolderChooser::SelectFolder(const QString& dir) {
   if (index.isValid()) {
     tree_->setCurrentIndex(index);
     tree_->expand(index);
-    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    ShowChosen();
   }
   following_ = false;
+}
+
+void TFolderChooser::ShowChosen() {
+  const QModelIndex index = tree_->currentIndex();
+  if (!index.isValid()) return;
+  // Its parents open (each loads in the background; this runs again when one has loaded).
+  for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
+    tree_->expand(parent);
+  }
+  // Once the rows just opened are laid out.
+  QTimer::singleShot(0, tree_, [this] {
+    const QModelIndex current = tree_->currentIndex();
+    if (current.isValid()) tree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
+  });
+}
+
+void TFolderChooser::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ShowChosen();
 }
 
 void TFolderChooser::PathTyped(const QString& text) {
@@ -131,7 +149,7 @@ void TFolderChooser::PathTyped(const QString& text) {
   if (!index.isValid()) return;
   following_ = true;
   tree_->setCurrentIndex(index);
-  tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  ShowChosen();
   following_ = false;
 }
 

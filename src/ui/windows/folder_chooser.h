@@ -35,9 +35,12 @@ class TFolderChooser : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void NewFolder();
+  // Opens the tree down to the chosen folder and scrolls it into view.
+  void ShowChosen();
   void PathTyped(const QString& text);
 
   QFileSystemModel* model_;
