@@ -15,6 +15,8 @@
 
 #include "shell/windows/window_behaviour.h"
 #include "ui/windows/fonts.h"
+#include "ui/windows/icons.h"
+#include "platform/keyboard.h"
 
 namespace orv {
 namespace {
@@ -102,6 +104,9 @@ void SetupApplication(QApplication& app) {
   QApplication::setDesktopFileName(QStringLiteral("orvane"));
   QApplication::setWindowIcon(ProgramIcon());
   QApplication::setStyle(new TProgramStyle);
+  UseProgramIcons();
+  // Text fields switch the keyboard's layout where the window system lets a program do it.
+  platform::SetWindowSystem(QGuiApplication::platformName().toStdString());
   InstallWindowBehaviour(app);
 
   // Qt's own texts (the file, colour and print dialogs, the preview's tool bar) in the
