@@ -11,10 +11,11 @@ namespace orv {
 // The installed families of the program's choice, in order of preference.
 QStringList PreferredFontFamilies();
 
-// A font for printed pages and their preview: the program's families, drawn from their
+// A font for printed pages and their preview: one face with both scripts, drawn from its
 // outlines without hinting. A page is drawn for the printer's resolution and shown scaled
-// in the preview; glyphs hinted for one size lose their dots at another (the dots of "پ",
-// "چ" and "ي" merge into their letters or vanish).
+// in the preview; glyphs hinted for one size lose their dots at another, and glyphs of a
+// fallback face are shown from the first face by their numbers (the dots of "پ", "چ" and
+// "ي" vanish or move: "پايگاه" reads "بانگاه").
 QFont PrintFont();
 
 }  // namespace orv
