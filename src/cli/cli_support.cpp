@@ -22,6 +22,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "requests/server_errors.h"
+#include "text/digits.h"
 
 namespace orv::cli {
 
@@ -298,7 +299,9 @@ void Fail(const std::string& text) {
   if (TCliRun* run = TCliRun::Current()) run->Note("error", text, true);
 }
 
-bool ParseNumber(std::string_view text, long long low, long long high, long long& out) {
+bool ParseNumber(std::string_view typed, long long low, long long high, long long& out) {
+  const std::string ascii = AsciiDigits(typed);
+  std::string_view text = ascii;
   long long v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
