@@ -578,7 +578,7 @@ std::vector<TCliCommand> AllCommands() {
 namespace {
 
 // --wait: a refusal because another station holds what the command takes is tried again,
-// once a second at most, until the time is up; the first refusal says who holds it.
+// every quarter of a second, until the time is up; the first refusal says who holds it.
 THeldWaiter WaiterFor(int seconds) {
   using Clock = std::chrono::steady_clock;
   auto deadline = std::make_shared<Clock::time_point>();
