@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "shell/windows/dialog_buttons.h"
+#include "users/windows/effective_form.h"
 #include "users/windows/window_support.h"
 
 namespace orv {
@@ -61,6 +62,9 @@ TSrvUsrsEdit::TSrvUsrsEdit(uint16_t user_count, QWidget* parent)
   connect(MakeTool(tool_bar_, "tb_Reload", "بازخواني اطلاعات استفادهکنندگان",
                    QStyle::SP_BrowserReload),
           &QAction::triggered, this, &TSrvUsrsEdit::Reload);
+  connect(MakeTool(tool_bar_, "tb_Effective", "اختيارات موثر استفادهکنندگان",
+                   QStyle::SP_FileDialogInfoView),
+          &QAction::triggered, this, [this] { ShowEffectiveRights(this); });
 
   list_->setObjectName(QStringLiteral("lb_Users"));
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { users_.Select(row); });
