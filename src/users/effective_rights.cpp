@@ -292,6 +292,12 @@ std::string CauseText(TRightCause cause, const TEffectiveUser& user, const TEffe
   return {};
 }
 
+std::string VerdictLine(const TRightVerdict& verdict, std::string_view what,
+                        std::string_view why) {
+  return std::string(verdict.granted ? "دارد: " : "ندارد: ") + std::string(what) + " (" +
+         std::string(why) + ")";
+}
+
 std::vector<std::string> ExplainCell(const TEffectiveUser& user, const TEffectiveCell& cell,
                                      std::string_view db_caption) {
   std::vector<std::string> lines;
@@ -308,15 +314,12 @@ std::vector<std::string> ExplainCell(const TEffectiveUser& user, const TEffectiv
   }
   for (size_t i = 0; i < kSchemeOptionCount; ++i) {
     const TRightVerdict& v = cell.options[i];
-    lines.push_back(std::string(v.granted ? "+ " : "- ") + std::string(kSchemeOptions[i].text) +
-                    ": " + CauseText(v.cause, user, &cell));
+    lines.push_back(VerdictLine(v, kSchemeOptions[i].text, CauseText(v.cause, user, &cell)));
   }
-  lines.push_back(std::string(user.several_stations.granted ? "+ " : "- ") +
-                  "امکان دسترسي همزمان از چند ايستگاه: " +
-                  CauseText(user.several_stations.cause, user, &cell));
-  lines.push_back(std::string(cell.web_entry.granted ? "+ " : "- ") +
-                  "امکان ورود اطلاعات از طريق اينترنت: " +
-                  CauseText(cell.web_entry.cause, user, &cell));
+  lines.push_back(VerdictLine(user.several_stations, "امکان دسترسي همزمان از چند ايستگاه",
+                              CauseText(user.several_stations.cause, user, &cell)));
+  lines.push_back(VerdictLine(cell.web_entry, "امکان ورود اطلاعات از طريق اينترنت",
+                              CauseText(cell.web_entry.cause, user, &cell)));
   return lines;
 }
 

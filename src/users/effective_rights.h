@@ -108,6 +108,8 @@ std::string CellSummary(const TEffectiveCell& cell);
 std::string LevelName(uint8_t level);
 // Why an option, the stations or the web entry is as it is.
 std::string CauseText(TRightCause cause, const TEffectiveUser& user, const TEffectiveCell* cell);
+// One line of "why": "دارد: " or "ندارد: ", what, and why in parentheses.
+std::string VerdictLine(const TRightVerdict& verdict, std::string_view what, std::string_view why);
 // "Why" for a cell: the level, the right and its scheme, every option with its cause, the
 // stations and the web entry; one line each.
 std::vector<std::string> ExplainCell(const TEffectiveUser& user, const TEffectiveCell& cell,

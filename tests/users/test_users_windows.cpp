@@ -502,7 +502,7 @@ TEST_F(UsersWindowsTest, EffectiveRightsGridFiltersWhyAndPrint) {
             const QString why = Find<QPlainTextEdit>(w, "mm_Why")->toPlainText();
             EXPECT_TRUE(why.contains(QStringLiteral("نوع دستيابي: «SEARCH» (کد 1)"))) << why.toStdString();
             EXPECT_TRUE(why.contains(QStringLiteral(
-                "- ملاحظه گزارش هاي آماده شده: در نوع دستيابي «SEARCH» انتخاب نشده است")))
+                "ندارد: ملاحظه گزارش هاي آماده شده (در نوع دستيابي «SEARCH» انتخاب نشده است)")))
                 << why.toStdString();
             Type(w, "ed_UserFilter", "read");
             EXPECT_EQ(m->rowCount(), 1);
@@ -521,12 +521,12 @@ TEST_F(UsersWindowsTest, EffectiveRightsGridFiltersWhyAndPrint) {
             }
             EXPECT_EQ(printed,
                       (std::vector<std::string>{"usr_Name", "usr_Level", "usr_Stations", "db_2"}));
-            ModalScript preview;
-            preview.On("TGridReportForm", [](QWidget* p) { static_cast<QDialog*>(p)->reject(); });
-            Trigger(w, "tb_Print");
-            EXPECT_TRUE(preview.WaitDone());
-            Press(w, "bt_Close");
+            // The print, once this step has ended: its preview is the next modal window.
+            QMetaObject::invokeMethod(Find<QAction>(w, "tb_Print"), "trigger",
+                                      Qt::QueuedConnection);
           })
+      .On("TGridReportForm", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); })
+      .On("SrvUsrsEffective", [](QWidget* w) { Press(w, "bt_Close"); })
       .On("SrvUsrsEdit", [](QWidget* w) { w->close(); });
   Run("mi_DefUser", script);
 }

@@ -500,7 +500,7 @@ TImpFDTFields::TImpFDTFields(TImpFDTMngr& mngr, int position, QWidget* parent)
                                 {"fld_Repeatable", "تکرار پذير", 70, kCenter, kCenter},
                                 {"fld_SubFieldCount", "فيلدهاي جزيي", 80, kCenter, kCenter},
                                 {"fld_SubFieldSet", "", 180, kRight, kRight},
-                                {"fld_Encoding", "استاندارد حروف", 170, kRight, kRight}},
+                                {"fld_Encoding", "استاندارد حروف", 140, kRight, kRight}},
                                this);
   grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Fields"));
@@ -572,6 +572,8 @@ void TImpFDTFields::ShowList(int current) {
   }
   model_->SetRows(std::move(rows));
   grid_->setColumnHidden(kEncodingColumn, !encoding);
+  // Room for the standards beside the sub-fields' identifiers.
+  grid_->setColumnWidth(kEncodingColumn - 1, encoding ? 100 : model_->Columns()[kEncodingColumn - 1].width);
   if (encoding) {
     std::string notes;
     for (const std::string& line : ReportNotes(*encoding)) {

@@ -106,7 +106,7 @@ void TSrvUsrsEffective::Load() {
       {"usr_Stations", "چند ايستگاه", 80, TReportAlign::kCenter, TReportAlign::kCenter, true},
   };
   for (const TDatabaseRow& db : rights_.databases) {
-    columns.push_back({"db_" + std::to_string(db.DBID), DatabaseCaption(db), 170,
+    columns.push_back({"db_" + std::to_string(db.DBID), DatabaseCaption(db), 200,
                        TReportAlign::kLeft, TReportAlign::kLeft, true});
   }
   auto* model = new TTextTableModel(QStringLiteral("cds_Effective"), std::move(columns), this);
@@ -193,9 +193,8 @@ void TSrvUsrsEffective::ShowWhy() {
   } else {
     lines.push_back("استفادهکننده «" + u.name + "»");
     lines.push_back("سطح دسترسي: " + LevelName(u.level));
-    lines.push_back(std::string(u.several_stations.granted ? "+ " : "- ") +
-                    "امکان دسترسي همزمان از چند ايستگاه: " +
-                    CauseText(u.several_stations.cause, u, nullptr));
+    lines.push_back(VerdictLine(u.several_stations, "امکان دسترسي همزمان از چند ايستگاه",
+                                CauseText(u.several_stations.cause, u, nullptr)));
     for (const TUserRight& r : u.other_rights) {
       lines.push_back("اختيار براي پايگاه شماره " + std::to_string(r.DBID) +
                       " که در فهرست پايگاههاي سرور نيست");
