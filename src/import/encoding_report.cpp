@@ -176,7 +176,21 @@ const TByteReading& Reading(TEncoding e) {
 
 // ---- contextual forms of the stored code page ----
 
-bool JoinedToNext(uint8_t b) { return st::kNotJoinedToNext[b] != b; }
+// The forms that join the next letter: what the map into joined-to-next forms makes, and
+// their forms joined to the previous letter as well (the medial forms).
+bool JoinedToNext(uint8_t b) {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      if (st::kJoinedToNext[c] != c) t[st::kJoinedToNext[c]] = true;
+    }
+    for (int c = 0; c < 256; ++c) {
+      if (t[c] && st::kJoinedToPrevious[c] != c) t[st::kJoinedToPrevious[c]] = true;
+    }
+    return t;
+  }();
+  return table[b];
+}
 bool JoinedToPrevious(uint8_t b) { return st::kNotJoinedToPrevious[b] != b; }
 bool NotJoinedToPrevious(uint8_t b) { return st::kJoinedToPrevious[b] != b; }
 bool NotJoinedToNext(uint8_t b) { return (st::kSets[b] & st::kBreaksJoin) != 0; }

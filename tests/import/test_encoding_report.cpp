@@ -108,6 +108,9 @@ TEST_P(EachStandard, IsPickedForTheFileAndEveryField) {
     EXPECT_FALSE(f.sample.empty());
   }
   EXPECT_EQ(with_text, 2u);
+  // Letters written in their contextual forms are all in forms their neighbours allow.
+  EXPECT_EQ(r.file.ranking[0].evidence.impossible, 0u);
+  EXPECT_EQ(r.file.ranking[0].evidence.undefined, 0u);
   EXPECT_TRUE(r.disagreeing.empty());
   EXPECT_EQ(r.leaders, std::string(c.kind) == "iso");
   EXPECT_FALSE(r.leader.Lies());
