@@ -110,6 +110,111 @@ TStoredChar ClassifyStored(uint8_t s) {
   return c;
 }
 
+// ---- contextual forms of the stored code page ----
+
+enum : uint8_t {
+  kFormJoinsNext = 1u << 0,      // a form joined to the next letter
+  kFormJoinsPrevious = 1u << 1,  // a form joined to the previous letter
+  kFormApartBefore = 1u << 2,    // a form not joined to the previous letter
+  kFormApartAfter = 1u << 3,     // the form of a letter that could join the next, apart
+  kFormCanJoinPrevious = 1u << 4,
+  kFormMayJoinNext = 1u << 5,    // may stand before a form joined to the previous letter
+  kFormLetter = 1u << 6,
+};
+
+// The forms of every byte of the stored code page, read off its letter-form maps: the forms
+// joined to the next letter are what the map into them makes, with their own forms joined
+// to the previous letter (the medial forms).
+const std::array<uint8_t, 256>& Forms() {
+  static const std::array<uint8_t, 256> forms = [] {
+    std::array<bool, 256> next{};
+    for (int c = 0; c < 256; ++c) {
+      if (st::kJoinedToNext[c] != c) next[st::kJoinedToNext[c]] = true;
+    }
+    for (int c = 0; c < 256; ++c) {
+      if (next[c] && st::kJoinedToPrevious[c] != c) next[st::kJoinedToPrevious[c]] = true;
+    }
+    std::array<uint8_t, 256> f{};
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<uint8_t>(c);
+      uint8_t v = 0;
+      if (next[c]) v |= kFormJoinsNext;
+      if (st::kNotJoinedToPrevious[b] != b) v |= kFormJoinsPrevious;
+      if (st::kJoinedToPrevious[b] != b) v |= kFormApartBefore;
+      if (st::kSets[b] & st::kBreaksJoin) v |= kFormApartAfter;
+      if (st::kSets[b] & st::kCanJoinPrevious) v |= kFormCanJoinPrevious;
+      if ((st::kSets[b] & st::kJoinsNext) && !(st::kSets[b] & st::kBreaksJoin)) {
+        v |= kFormMayJoinNext;
+      }
+      if (st::kClass[b] == st::kPersianLetter && b != 0x03 && b != 0x06 && b != 0xD2 &&
+          b != 0x8B) {
+        v |= kFormLetter;
+      }
+      f[static_cast<size_t>(c)] = v;
+    }
+    return f;
+  }();
+  return forms;
+}
+
+struct TFormCounts {
+  std::array<uint64_t, 2> impossible{};  // logical, visual
+  std::array<uint64_t, 2> unjoined{};
+};
+
+// One neighbourhood, x before y in reading order, by their forms (0 stands for none: a byte
+// below 20h, or the text's edge): bits 0-1 the impossible forms, bit 2 an unjoined pair.
+constexpr uint8_t NeighbourCounts(uint8_t fx, uint8_t fy) {
+  uint8_t impossible = 0;
+  if ((fx & kFormJoinsNext) && (!(fy & kFormCanJoinPrevious) || (fy & kFormApartBefore))) {
+    ++impossible;
+  }
+  if ((fy & kFormJoinsPrevious) && !(fx & kFormMayJoinNext)) ++impossible;
+  const bool unjoined =
+      (fx & kFormApartAfter) && (fy & kFormLetter) && (fy & kFormCanJoinPrevious);
+  return static_cast<uint8_t>(impossible | (unjoined ? 4 : 0));
+}
+
+// Both orders of every pair of forms: logical in the low nibble, visual in the high one.
+const std::array<uint8_t, 128 * 128>& Neighbours() {
+  static const std::array<uint8_t, 128 * 128> table = [] {
+    std::array<uint8_t, 128 * 128> t{};
+    for (int a = 0; a < 128; ++a) {
+      for (int b = 0; b < 128; ++b) {
+        t[static_cast<size_t>(a * 128 + b)] = static_cast<uint8_t>(
+            NeighbourCounts(static_cast<uint8_t>(a), static_cast<uint8_t>(b)) |
+            (NeighbourCounts(static_cast<uint8_t>(b), static_cast<uint8_t>(a)) << 4));
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The stored bytes read in both orders at once.
+TFormCounts CheckForms(const uint8_t* t, size_t n) {
+  const std::array<uint8_t, 256>& f = Forms();
+  const std::array<uint8_t, 128 * 128>& pairs = Neighbours();
+  TFormCounts c;
+  uint64_t imp0 = 0, unj0 = 0, imp1 = 0, unj1 = 0;
+  auto count = [&](uint8_t v) {
+    imp0 += v & 3u;
+    unj0 += (v >> 2) & 1u;
+    imp1 += (v >> 4) & 3u;
+    unj1 += (v >> 6) & 1u;
+  };
+  size_t previous = 0;  // the form of the byte before (0: none)
+  for (size_t k = 0; k < n; ++k) {
+    const size_t form = t[k] < 0x20 ? 0 : f[t[k]];
+    count(pairs[previous * 128 + form]);
+    previous = form;
+  }
+  count(pairs[previous * 128]);
+  c.impossible = {imp0, imp1};
+  c.unjoined = {unj0, unj1};
+  return c;
+}
+
 // A single-byte standard's reading of every byte, read off its converter.
 struct TByteReading {
   bool pre_shaped = false;  // letters come in their contextual forms
@@ -120,6 +225,7 @@ struct TByteReading {
   std::array<uint8_t, 256> pair_first{};  // the letter a pair becomes; 0: starts no pair
   std::array<bool, 256> pair_second{};
   bool pairs = false;
+  std::array<bool, 256> shaped{};  // a letter in a contextual form (text to be shaped)
 };
 
 const TByteReading& Reading(TEncoding e) {
@@ -145,6 +251,8 @@ const TByteReading& Reading(TEncoding e) {
         }
         const auto s = static_cast<uint8_t>(out1[0]);
         r->stored[b] = s;
+        r->shaped[b] = (Forms()[s] & kFormLetter) &&
+                       (Forms()[s] & (kFormJoinsNext | kFormJoinsPrevious));
         const TStoredChar c = ClassifyStored(s);
         r->kind[b] = c.kind;
         r->letter[b] = c.letter_log;
@@ -172,69 +280,6 @@ const TByteReading& Reading(TEncoding e) {
     return out;
   }();
   return *readings[static_cast<size_t>(e)];
-}
-
-// ---- contextual forms of the stored code page ----
-
-// The forms that join the next letter: what the map into joined-to-next forms makes, and
-// their forms joined to the previous letter as well (the medial forms).
-bool JoinedToNext(uint8_t b) {
-  static const std::array<bool, 256> table = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-      if (st::kJoinedToNext[c] != c) t[st::kJoinedToNext[c]] = true;
-    }
-    for (int c = 0; c < 256; ++c) {
-      if (t[c] && st::kJoinedToPrevious[c] != c) t[st::kJoinedToPrevious[c]] = true;
-    }
-    return t;
-  }();
-  return table[b];
-}
-bool JoinedToPrevious(uint8_t b) { return st::kNotJoinedToPrevious[b] != b; }
-bool NotJoinedToPrevious(uint8_t b) { return st::kJoinedToPrevious[b] != b; }
-bool NotJoinedToNext(uint8_t b) { return (st::kSets[b] & st::kBreaksJoin) != 0; }
-bool CanJoinPrevious(uint8_t b) { return (st::kSets[b] & st::kCanJoinPrevious) != 0; }
-bool MayJoinNext(uint8_t b) {
-  return (st::kSets[b] & st::kJoinsNext) != 0 && !NotJoinedToNext(b);
-}
-bool FormLetter(uint8_t b) {
-  return st::kClass[b] == st::kPersianLetter && b != 0x03 && b != 0x06 && b != 0xD2 && b != 0x8B;
-}
-constexpr int kNone = -1;
-
-struct TFormCounts {
-  uint64_t impossible = 0;
-  uint64_t unjoined = 0;
-};
-
-// Reads stored bytes in one order. A byte below 20h stands between words.
-TFormCounts CheckForms(const std::string& t, bool reversed) {
-  TFormCounts c;
-  const size_t n = t.size();
-  int x = kNone;
-  for (size_t k = 0; k <= n; ++k) {
-    int y = kNone;
-    if (k < n) {
-      y = static_cast<uint8_t>(t[reversed ? n - 1 - k : k]);
-      if (y < 0x20) y = kNone;
-    }
-    if (x != kNone && JoinedToNext(static_cast<uint8_t>(x)) &&
-        (y == kNone || !CanJoinPrevious(static_cast<uint8_t>(y)) ||
-         NotJoinedToPrevious(static_cast<uint8_t>(y)))) {
-      ++c.impossible;
-    }
-    if (y != kNone && JoinedToPrevious(static_cast<uint8_t>(y)) &&
-        (x == kNone || !MayJoinNext(static_cast<uint8_t>(x)))) {
-      ++c.impossible;
-    }
-    if (x != kNone && y != kNone && NotJoinedToNext(static_cast<uint8_t>(x)) &&
-        FormLetter(static_cast<uint8_t>(y)) && CanJoinPrevious(static_cast<uint8_t>(y))) {
-      ++c.unjoined;
-    }
-    x = y;
-  }
-  return c;
 }
 
 // ---- UTF-8 ----
@@ -310,179 +355,208 @@ void TEncodingTally::AddText(std::string_view text) {
     if (p[i] >= 0x80) {
       ++high;
       if (latin(i + 1) || (i > 0 && latin(i - 1))) ++beside_latin;
+    } else if (p[i] == '{' || p[i] == '}') {
+      ++braces;
     }
-    if (p[i] == '{' || p[i] == '}') ++braces;
   }
   if (high == 0) return;
   high_ += high;
   beside_latin_ += beside_latin;
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] >= 0x80) ++counts_[p[i] - 0x80];
+  }
 
-  std::string stored;
-  stored.reserve(n);
+  // Markers: Pars Azarakhsh switches language with them, other text has no use for them.
   for (const TEncodingInfo& info : kInfo) {
     TPart& part = parts_[static_cast<size_t>(info.encoding)];
-    TEncodingEvidence& ev = part.common;
-    if (info.encoding == TEncoding::kUtf8) {
-      for (size_t i = 0; i < n;) {
-        if (p[i] < 0x80) {
-          ++i;
-          continue;
-        }
-        uint32_t cp = 0;
-        const size_t len = Utf8Sequence(p + i, n - i, cp);
-        if (len == 0) {
-          ++ev.events;
-          ++ev.undefined;
-          ev.log_likelihood += kLogUndefined;
-          ++i;
-          continue;
-        }
-        ++ev.events;
-        const double letter = cp <= 0xFFFF ? LetterLog(static_cast<char16_t>(cp)) : 0;
-        if (letter != 0) {
-          ++ev.letters;
-          ev.letter_log += letter;
-          ev.log_likelihood += kLogLetterShare + letter;
-        } else {
-          ++ev.others;
-          ev.log_likelihood += kLogOther;
-        }
-        i += len;
-      }
-      ev.markers += braces;
-      ev.log_likelihood += static_cast<double>(braces) * kLogStrayBrace;
-      continue;
-    }
-    const TByteReading& r = Reading(info.encoding);
-    stored.clear();
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t b = p[i];
-      if (b < 0x80) {
-        stored.push_back(static_cast<char>(b));
-        continue;
-      }
-      if (r.pairs && r.pair_first[b] != 0 && i + 1 < n && r.pair_second[p[i + 1]]) {
-        const uint8_t s = r.pair_first[b];
-        const TStoredChar c = ClassifyStored(s);
-        ++ev.events;
-        ++ev.pairs;
-        if (c.kind == kCharLetter) {
-          ++ev.letters;
-          ev.letter_log += c.letter_log;
-          ev.log_likelihood += kLogLetterShare + c.letter_log;
-        } else {
-          ++ev.others;
-          ev.log_likelihood += kLogOther;
-        }
-        stored.push_back(static_cast<char>(s));
+    part.markers += braces;
+    part.log_likelihood += static_cast<double>(braces) *
+                           (info.encoding == TEncoding::kParsAzarakhsh ? kLogMarker : kLogStrayBrace);
+  }
+
+  // UTF-8: a character is a whole sequence.
+  {
+    TPart& part = parts_[static_cast<size_t>(TEncoding::kUtf8)];
+    for (size_t i = 0; i < n;) {
+      if (p[i] < 0x80) {
         ++i;
         continue;
       }
-      ++ev.events;
-      ev.log_likelihood += r.log[b];
-      switch (r.kind[b]) {
-        case kCharLetter:
-          ++ev.letters;
-          ev.letter_log += r.letter[b];
-          break;
-        case kCharOther:
-          ++ev.others;
-          break;
-        default:
-          ++ev.undefined;
-          break;
+      ++part.events;
+      uint32_t cp = 0;
+      const size_t len = Utf8Sequence(p + i, n - i, cp);
+      if (len == 0) {
+        ++part.undefined;
+        part.log_likelihood += kLogUndefined;
+        ++i;
+        continue;
       }
-      stored.push_back(static_cast<char>(r.stored[b]));
-    }
-    const bool pars = info.encoding == TEncoding::kParsAzarakhsh;
-    ev.markers += braces;
-    ev.log_likelihood += static_cast<double>(braces) * (pars ? kLogMarker : kLogStrayBrace);
-    if (r.pre_shaped) {
-      for (int d = 0; d < 2; ++d) {
-        const TFormCounts f = CheckForms(stored, d == 1);
-        TDirected& dir = part.directed[static_cast<size_t>(d)];
-        dir.impossible += f.impossible;
-        dir.unjoined += f.unjoined;
-        dir.log_likelihood += static_cast<double>(f.impossible) * kLogImpossible +
-                              static_cast<double>(f.unjoined) * kLogUnjoined;
+      const double letter = cp <= 0xFFFF ? LetterLog(static_cast<char16_t>(cp)) : 0;
+      if (letter != 0) {
+        ++part.letters;
+        part.letter_log += letter;
+        part.log_likelihood += kLogLetterShare + letter;
+      } else {
+        ++part.others;
+        part.log_likelihood += kLogOther;
       }
-    } else if (info.encoding == TEncoding::kCdsIsis) {
-      // Text to be shaped comes in base forms.
-      uint64_t shaped = 0;
-      for (char c : stored) {
-        const auto b = static_cast<uint8_t>(c);
-        if (FormLetter(b) && (JoinedToNext(b) || JoinedToPrevious(b))) ++shaped;
-      }
-      ev.shaped += shaped;
-      ev.log_likelihood += static_cast<double>(shaped) * kLogShaped;
+      i += len;
     }
   }
-}
 
-void TEncodingTally::Add(const TEncodingTally& other) {
-  high_ += other.high_;
-  beside_latin_ += other.beside_latin_;
-  for (size_t e = 0; e < kEncodingCount; ++e) {
-    TEncodingEvidence& a = parts_[e].common;
-    const TEncodingEvidence& b = other.parts_[e].common;
-    a.events += b.events;
-    a.letters += b.letters;
-    a.others += b.others;
-    a.undefined += b.undefined;
-    a.impossible += b.impossible;
-    a.unjoined += b.unjoined;
-    a.shaped += b.shaped;
-    a.pairs += b.pairs;
-    a.markers += b.markers;
-    a.letter_log += b.letter_log;
-    a.log_likelihood += b.log_likelihood;
+  // Contextual forms: Iran System and Pars Azarakhsh text as it stands, Sayeh and Paniz
+  // text through their tables (two-byte letters made one, as the counts are corrected).
+  static thread_local std::vector<uint8_t> buffer;
+  if (buffer.size() < n) buffer.resize(n);
+  uint8_t* const stored = buffer.data();
+  auto add_forms = [&](TEncoding e, const TFormCounts& f) {
     for (size_t d = 0; d < 2; ++d) {
-      parts_[e].directed[d].impossible += other.parts_[e].directed[d].impossible;
-      parts_[e].directed[d].unjoined += other.parts_[e].directed[d].unjoined;
-      parts_[e].directed[d].log_likelihood += other.parts_[e].directed[d].log_likelihood;
-      resolved_[e][d] += other.resolved_[e][d];
+      TDirected& dir = parts_[static_cast<size_t>(e)].directed[d];
+      dir.impossible += f.impossible[d];
+      dir.unjoined += f.unjoined[d];
+      dir.log_likelihood += static_cast<double>(f.impossible[d]) * kLogImpossible +
+                            static_cast<double>(f.unjoined[d]) * kLogUnjoined;
     }
+  };
+  const TFormCounts as_it_stands = CheckForms(p, n);
+  add_forms(TEncoding::kIranSystem, as_it_stands);
+  add_forms(TEncoding::kParsAzarakhsh, as_it_stands);
+  for (TEncoding e : {TEncoding::kSayeh, TEncoding::kPaniz}) {
+    const TByteReading& r = Reading(e);
+    TPart& part = parts_[static_cast<size_t>(e)];
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t b = p[i];
+      if (b >= 0x80 && r.pair_first[b] != 0 && i + 1 < n && r.pair_second[p[i + 1]]) {
+        // Two bytes the counts read as two characters are one letter.
+        const uint8_t b2 = p[i + 1];
+        const uint8_t s2 = r.pair_first[b];
+        const TStoredChar c = ClassifyStored(s2);
+        part.events -= 1;
+        part.log_likelihood -= r.log[b] + r.log[b2];
+        for (uint8_t x : {b, b2}) {
+          if (r.kind[x] == kCharLetter) {
+            --part.letters;
+            part.letter_log -= r.letter[x];
+          } else if (r.kind[x] == kCharOther) {
+            --part.others;
+          } else {
+            --part.undefined;
+          }
+        }
+        if (c.kind == kCharLetter) {
+          ++part.letters;
+          part.letter_log += c.letter_log;
+          part.log_likelihood += kLogLetterShare + c.letter_log;
+        } else {
+          ++part.others;
+          part.log_likelihood += kLogOther;
+        }
+        ++part.pairs;
+        stored[m++] = s2;
+        ++i;
+        continue;
+      }
+      stored[m++] = r.stored[b];
+    }
+    add_forms(e, CheckForms(stored, m));
   }
 }
 
-void TEncodingTally::AddResolved(const TEncodingTally& other) {
+void TEncodingTally::AddParts(const TEncodingTally& other, bool resolved) {
   high_ += other.high_;
   beside_latin_ += other.beside_latin_;
+  for (size_t b = 0; b < counts_.size(); ++b) counts_[b] += other.counts_[b];
   for (size_t e = 0; e < kEncodingCount; ++e) {
-    const TEncodingEvidence b = other.Evidence(static_cast<TEncoding>(e));
-    TEncodingEvidence& a = parts_[e].common;
-    a.events += b.events;
-    a.letters += b.letters;
-    a.others += b.others;
-    a.undefined += b.undefined;
-    a.impossible += b.impossible;
-    a.unjoined += b.unjoined;
-    a.shaped += b.shaped;
-    a.pairs += b.pairs;
-    a.markers += b.markers;
-    a.letter_log += b.letter_log;
-    a.log_likelihood += b.log_likelihood;
-    // Each field in its own order; the file's order is the one most of its letters read in.
-    if (b.order == TTextOrder::kVisual) {
-      resolved_[e][1] += b.letters;
-    } else if (b.order == TTextOrder::kLogical) {
-      resolved_[e][0] += b.letters;
+    TPart& a = parts_[e];
+    const TPart& o = other.parts_[e];
+    a.events += o.events;
+    a.letters += o.letters;
+    a.others += o.others;
+    a.undefined += o.undefined;
+    a.pairs += o.pairs;
+    a.markers += o.markers;
+    a.letter_log += o.letter_log;
+    a.log_likelihood += o.log_likelihood;
+    if (!resolved) {
+      for (size_t d = 0; d < 2; ++d) {
+        a.directed[d].impossible += o.directed[d].impossible;
+        a.directed[d].unjoined += o.directed[d].unjoined;
+        a.directed[d].log_likelihood += o.directed[d].log_likelihood;
+        resolved_[e][d] += other.resolved_[e][d];
+      }
+      continue;
     }
+    // Each field in its own order: both orders get the one that fits it.
+    const TEncodingEvidence ev = other.Evidence(static_cast<TEncoding>(e));
+    const size_t best = ev.order == TTextOrder::kVisual ? 1 : 0;
+    for (size_t d = 0; d < 2; ++d) {
+      a.directed[d].impossible += o.directed[best].impossible;
+      a.directed[d].unjoined += o.directed[best].unjoined;
+      a.directed[d].log_likelihood += o.directed[best].log_likelihood;
+    }
+    if (ev.order != TTextOrder::kUnknown) resolved_[e][best] += ev.letters;
   }
+  has_resolved_ = has_resolved_ || resolved || other.has_resolved_;
 }
+
+void TEncodingTally::Add(const TEncodingTally& other) { AddParts(other, false); }
+
+void TEncodingTally::AddResolved(const TEncodingTally& other) { AddParts(other, true); }
 
 TEncodingEvidence TEncodingTally::Evidence(TEncoding encoding) const {
   const size_t e = static_cast<size_t>(encoding);
-  TEncodingEvidence ev = parts_[e].common;
+  const TPart& part = parts_[e];
+  TEncodingEvidence ev;
+  int64_t events = part.events, letters = part.letters, others = part.others,
+          undefined = part.undefined;
+  ev.letter_log = part.letter_log;
+  ev.log_likelihood = part.log_likelihood;
+  ev.pairs = part.pairs;
+  ev.markers = part.markers;
+  if (encoding != TEncoding::kUtf8) {
+    // What the bytes are one by one under this standard.
+    const TByteReading& r = Reading(encoding);
+    uint64_t shaped = 0;
+    for (size_t i = 0; i < counts_.size(); ++i) {
+      const uint64_t c = counts_[i];
+      if (c == 0) continue;
+      const size_t b = i + 0x80;
+      events += static_cast<int64_t>(c);
+      ev.log_likelihood += static_cast<double>(c) * r.log[b];
+      switch (r.kind[b]) {
+        case kCharLetter:
+          letters += static_cast<int64_t>(c);
+          ev.letter_log += static_cast<double>(c) * r.letter[b];
+          break;
+        case kCharOther:
+          others += static_cast<int64_t>(c);
+          break;
+        default:
+          undefined += static_cast<int64_t>(c);
+          break;
+      }
+      if (r.shaped[b]) shaped += c;
+    }
+    if (encoding == TEncoding::kCdsIsis) {
+      // Text to be shaped comes in base forms.
+      ev.shaped = shaped;
+      ev.log_likelihood += static_cast<double>(shaped) * kLogShaped;
+    }
+  }
+  ev.events = static_cast<uint64_t>(std::max<int64_t>(events, 0));
+  ev.letters = static_cast<uint64_t>(std::max<int64_t>(letters, 0));
+  ev.others = static_cast<uint64_t>(std::max<int64_t>(others, 0));
+  ev.undefined = static_cast<uint64_t>(std::max<int64_t>(undefined, 0));
   if (!IsPre(encoding) || ev.events == 0) return ev;
-  const TDirected& logical = parts_[e].directed[0];
-  const TDirected& visual = parts_[e].directed[1];
+  const TDirected& logical = part.directed[0];
+  const TDirected& visual = part.directed[1];
   const bool use_visual = visual.log_likelihood > logical.log_likelihood;
   const TDirected& d = use_visual ? visual : logical;
-  ev.impossible += d.impossible;
-  ev.unjoined += d.unjoined;
+  ev.impossible = d.impossible;
+  ev.unjoined = d.unjoined;
   ev.log_likelihood += d.log_likelihood;
-  if (resolved_[e][0] + resolved_[e][1] > 0) {
+  if (has_resolved_ && resolved_[e][0] + resolved_[e][1] > 0) {
     ev.order = resolved_[e][1] > resolved_[e][0] ? TTextOrder::kVisual : TTextOrder::kLogical;
   } else {
     ev.order = use_visual ? TTextOrder::kVisual : TTextOrder::kLogical;

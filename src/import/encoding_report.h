@@ -98,18 +98,36 @@ class TEncodingTally {
   TEncodingEvidence Evidence(TEncoding encoding) const;
 
  private:
+  // What follows from each byte alone (a single-byte standard's character) is kept as a
+  // count of each byte outside ASCII and read through every standard's table when the
+  // evidence is asked for; what depends on neighbours (two-byte letters, contextual forms,
+  // UTF-8 sequences, markers) is kept per standard as it is found.
   struct TDirected {
     uint64_t impossible = 0;
     uint64_t unjoined = 0;
     double log_likelihood = 0;
   };
   struct TPart {
-    TEncodingEvidence common;            // order-free counts and likelihood
-    std::array<TDirected, 2> directed;   // logical, visual
+    // Corrections of the counts' reading (a two-byte letter is one character, not two) and,
+    // for UTF-8, everything.
+    int64_t events = 0;
+    int64_t letters = 0;
+    int64_t others = 0;
+    int64_t undefined = 0;
+    uint64_t pairs = 0;
+    uint64_t markers = 0;
+    double letter_log = 0;
+    double log_likelihood = 0;
+    std::array<TDirected, 2> directed;  // logical, visual
   };
+  void AddParts(const TEncodingTally& other, bool resolved);
+
+  std::array<uint64_t, 128> counts_{};  // bytes 80h..FFh
   std::array<TPart, kEncodingCount> parts_{};
   // Letters of fields added resolved, by the order they read in (logical, visual).
   std::array<std::array<uint64_t, 2>, kEncodingCount> resolved_{};
+  // Fields added resolved: their order's evidence, already in parts_.
+  bool has_resolved_ = false;
   uint64_t high_ = 0;
   uint64_t beside_latin_ = 0;
 };
