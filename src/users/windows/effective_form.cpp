@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -66,6 +68,10 @@ TSrvUsrsEffective::TSrvUsrsEffective(QWidget* parent)
   grid_->setObjectName(QStringLiteral("gr_Effective"));
   why_->setObjectName(QStringLiteral("mm_Why"));
   why_->setReadOnly(true);
+  // The reasons read from the right, as Persian text does.
+  QTextOption right_to_left(Qt::AlignRight | Qt::AlignAbsolute);
+  right_to_left.setTextDirection(Qt::RightToLeft);
+  why_->document()->setDefaultTextOption(right_to_left);
   count_->setObjectName(QStringLiteral("lb_Count"));
 
   auto* close = new QPushButton(QStringLiteral("خروج"), this);
