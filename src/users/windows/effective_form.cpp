@@ -45,10 +45,10 @@ TSrvUsrsEffective::TSrvUsrsEffective(QWidget* parent)
 
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
-  connect(users_ui::MakeTool(tool_bar_, "tb_Print", "چاپ فهرست", QStyle::SP_FileIcon),
+  connect(users_ui::MakeTool(tool_bar_, "tb_Print", "چاپ فهرست", "document-print"),
           &QAction::triggered, this, &TSrvUsrsEffective::Print);
   connect(users_ui::MakeTool(tool_bar_, "tb_Reload", "بازخواني اطلاعات استفادهکنندگان",
-                             QStyle::SP_BrowserReload),
+                             "view-refresh"),
           &QAction::triggered, this, [this] { users_ui::RunInWindow([this] { Load(); }); });
 
   user_filter_->setClearButtonEnabled(true);

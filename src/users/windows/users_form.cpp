@@ -65,8 +65,7 @@ TSrvUsrsEdit::TSrvUsrsEdit(uint16_t user_count, QWidget* parent)
   connect(MakeTool(tool_bar_, "tb_Reload", "بازخواني اطلاعات استفادهکنندگان",
                    "view-refresh"),
           &QAction::triggered, this, &TSrvUsrsEdit::Reload);
-  connect(MakeTool(tool_bar_, "tb_Effective", "اختيارات موثر استفادهکنندگان",
-                   QStyle::SP_FileDialogInfoView),
+  connect(MakeTool(tool_bar_, "tb_Effective", "اختيارات موثر استفادهکنندگان", "view-grid"),
           &QAction::triggered, this, [this] { ShowEffectiveRights(this); });
 
   list_->setObjectName(QStringLiteral("lb_Users"));
