@@ -140,6 +140,7 @@ const std::map<std::string, std::vector<std::string>> kCommandsOf = {
     {"TSrvUsrsEdit.tb_Delete", {"users delete"}},
     {"TSrvUsrsEdit.tb_Rights", {"users rights"}},
     {"TSrvUsrsEdit.tb_Repository", {"users archive-user"}},
+    {"TSrvUsrsEdit.tb_Effective", {"users effective"}},
     {"TSrvUsrAdd.bt_OK", {"users add", "users edit"}},
     {"TSrvUsrAdd.bt_Password", {"users passwd"}},
     {"TSrvUsrAdd.bt_Rights", {"users rights"}},
