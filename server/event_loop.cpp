@@ -47,6 +47,7 @@ struct TServerLoop::TConn {
   Clock::time_point last_progress;
   uint32_t peer = 0;       // the source address, network order
   std::string peer_text;   // dotted
+  bool answered = false;   // a request of it has been answered (it speaks the protocol)
 
   // A login being answered: parked until `parked_until` while its address must wait, or
   // with its password being checked. No further request is read meanwhile.
@@ -358,7 +359,7 @@ void TServerLoop::Answer(TConn& c) {
     c.login_payload = std::move(c.payload);
     c.payload.clear();
     c.seen.clear();
-    StartLogin(c);
+    StartLogin(c, false);
     return;
   }
   TReply reply = core_.Handle(c.id, c.first, c.payload);
@@ -369,6 +370,7 @@ void TServerLoop::Answer(TConn& c) {
 
 void TServerLoop::SendReply(TConn& c, TReply reply) {
   if (reply.data.size() > kMaxTransferLength) reply = TReply::Error(err::kNoMemory);
+  c.answered = true;
 
   TPacketHeader h;
   h.LongParam = reply.LongParam;
@@ -483,7 +485,7 @@ std::chrono::milliseconds TServerLoop::DelayAfter(int failures) const {
   return std::min(d, settings_.max_login_delay);
 }
 
-void TServerLoop::StartLogin(TConn& c) {
+void TServerLoop::StartLogin(TConn& c, bool resume) {
   c.waiting = true;
   c.parked = false;
   const Clock::time_point now = Clock::now();
@@ -498,7 +500,7 @@ void TServerLoop::StartLogin(TConn& c) {
   bool malformed = false;
   TLoginAttempt attempt = core_.BeginLogin(c.login_payload, malformed);
   if (malformed || !attempt.needs_check) {
-    FinishLogin(c, attempt, malformed);
+    FinishLogin(c, attempt, malformed, resume);
     return;
   }
   {
@@ -544,7 +546,7 @@ void TServerLoop::LoginsChecked() {
     auto it = conns_.find(job.fd);
     // The connection may be gone meanwhile (and its descriptor taken by another).
     if (it == conns_.end() || it->second->dead || it->second->id != job.id) continue;
-    FinishLogin(*it->second, job.attempt, false);
+    FinishLogin(*it->second, job.attempt, false, true);
   }
 }
 
@@ -558,11 +560,11 @@ void TServerLoop::WakeParked() {
     auto it = conns_.find(fd);
     if (it == conns_.end() || it->second->dead) continue;
     // Its turn has come (unless its address failed again meanwhile: then it waits on).
-    StartLogin(*it->second);
+    StartLogin(*it->second, true);
   }
 }
 
-void TServerLoop::FinishLogin(TConn& c, TLoginAttempt& attempt, bool malformed) {
+void TServerLoop::FinishLogin(TConn& c, TLoginAttempt& attempt, bool malformed, bool resume) {
   bool wrong = false;
   TReply reply = malformed ? TReply() : core_.FinishLogin(c.id, attempt, &wrong);
   if (wrong) {
@@ -577,7 +579,9 @@ void TServerLoop::FinishLogin(TConn& c, TLoginAttempt& attempt, bool malformed) 
   c.first = c.login_header;
   SendReply(c, std::move(reply));
   c.first = answered;
-  // What arrived meanwhile is answered now.
+  // Answered at once, the login goes back to the reading it came from; answered later, what
+  // arrived meanwhile is read now.
+  if (!resume) return;
   if (!ProcessInput(c)) {
     Close(c.fd);
     return;
@@ -604,9 +608,13 @@ void TServerLoop::CountFailure(const TConn& c, const std::string& user) {
 }
 
 void TServerLoop::MakeRoomForLogin(uint32_t new_peer) {
+  // Candidates: connections not logged in and not in the middle of a login. The address
+  // that holds most of them gives one up: first one that never had a request answered (it
+  // does not even speak the protocol), else its oldest.
+  auto candidate = [&](const TConn& c) { return !c.dead && !c.waiting && !core_.LoggedIn(c.id); };
   std::unordered_map<uint32_t, size_t> per_peer;
   for (const auto& [fd, c] : conns_) {
-    if (!c->dead && !core_.LoggedIn(c->id)) ++per_peer[c->peer];
+    if (candidate(*c)) ++per_peer[c->peer];
   }
   uint32_t heaviest = new_peer;
   size_t most = per_peer.count(new_peer) ? per_peer[new_peer] : 0;
@@ -618,8 +626,11 @@ void TServerLoop::MakeRoomForLogin(uint32_t new_peer) {
   }
   TConn* oldest = nullptr;
   for (const auto& [fd, c] : conns_) {
-    if (c->dead || c->peer != heaviest || core_.LoggedIn(c->id)) continue;
-    if (!oldest || c->connected_at < oldest->connected_at) oldest = c.get();
+    if (c->peer != heaviest || !candidate(*c)) continue;
+    if (!oldest || (oldest->answered && !c->answered) ||
+        (oldest->answered == c->answered && c->connected_at < oldest->connected_at)) {
+      oldest = c.get();
+    }
   }
   if (!oldest) return;
   const Clock::time_point now = Clock::now();

@@ -12,8 +12,9 @@
 // one connection does holds up the others.
 //
 // Logging in is bounded too. A connection has a short time to log in, and only so many may
-// wait to log in at once: beyond that, the oldest waiting connection of the address that
-// holds most of them is closed, so that connections which never log in cannot lock the
+// wait to log in at once: beyond that, one waiting connection of the address that holds most
+// of them is closed (one that never had a request answered, else its oldest; never one whose
+// login is being answered), so that connections which never log in cannot lock the
 // administrators out. A password is checked beside the loop (its derivation is slow on
 // purpose), so that the other connections keep being served meanwhile. Failed logins are
 // counted per source address and logged with it on standard error; after a few, every
@@ -96,12 +97,15 @@ class TServerLoop {
   // Sends a reply to the request being answered.
   void SendReply(TConn& c, TReply reply);
   // A login request: parked while its address must wait, else begun (its password checked
-  // beside the loop when it has one).
-  void StartLogin(TConn& c);
-  void FinishLogin(TConn& c, TLoginAttempt& attempt, bool malformed);
+  // beside the loop when it has one). `resume`: called from the loop itself (a parked login
+  // whose time has come), not while the connection's input is being read.
+  void StartLogin(TConn& c, bool resume);
+  // Answers a login; with `resume`, then reads on what arrived meanwhile.
+  void FinishLogin(TConn& c, TLoginAttempt& attempt, bool malformed, bool resume);
   void LoginsChecked();
   void WakeParked();
-  // Closes the oldest connection waiting to log in of the address that holds most of them.
+  // Closes a connection waiting to log in (not one whose login is being answered) of the
+  // address that holds most of them: one that never had a request answered, else the oldest.
   void MakeRoomForLogin(uint32_t new_peer);
   void CountFailure(const TConn& c, const std::string& user);
   std::chrono::milliseconds DelayAfter(int failures) const;

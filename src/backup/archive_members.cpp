@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <limits>
 #include <memory>
@@ -41,22 +42,30 @@ struct TReadFree {
 }  // namespace
 
 TArchiveMembers ReadArchiveMembers(const std::string& path, const TFileGroup& group) {
-  TArchiveMembers out;
-  TUtf8Names names;
   std::error_code ec;
   platform::File file = platform::OpenFileNoFollow(path, ec);
   if (!file.IsOpen()) {
+    TArchiveMembers out;
+    out.unreadable = true;
     out.problem = "cannot open the archive: " + ec.message();
     return out;
   }
+  return ReadArchiveMembers(file.Fd(), group);
+}
+
+TArchiveMembers ReadArchiveMembers(int fd, const TFileGroup& group) {
+  TArchiveMembers out;
+  TUtf8Names names;
   std::unique_ptr<archive, TReadFree> a(archive_read_new());
   if (!a) {
+    out.unreadable = true;
     out.problem = "out of memory";
     return out;
   }
   // The central directory gives every member's name, kind and size without its data.
   archive_read_support_format_zip_seekable(a.get());
-  if (archive_read_open_fd(a.get(), file.Fd(), 64 * 1024) != ARCHIVE_OK) {
+  if (::lseek(fd, 0, SEEK_SET) != 0 || archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) {
+    out.unreadable = true;
     out.problem = std::string("not a readable archive: ") +
                   (archive_error_string(a.get()) ? archive_error_string(a.get()) : "");
     return out;
@@ -66,6 +75,7 @@ TArchiveMembers ReadArchiveMembers(const std::string& path, const TFileGroup& gr
     const int r = archive_read_next_header(a.get(), &e);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK) {
+      out.unreadable = true;
       out.problem = std::string("a member cannot be read: ") +
                     (archive_error_string(a.get()) ? archive_error_string(a.get()) : "");
       return out;
@@ -98,6 +108,7 @@ TArchiveMembers ReadArchiveMembers(const std::string& path, const TFileGroup& gr
     }
   }
   if (out.members == 0) {
+    out.unreadable = true;
     out.problem = "no members";
     return out;
   }

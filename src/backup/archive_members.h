@@ -14,6 +14,7 @@ namespace orv::backup {
 
 struct TArchiveMembers {
   bool ok = false;
+  bool unreadable = false;    // not an archive that can be read (else: members that do not belong)
   std::string problem;        // what is wrong, for the diagnostic line
   uint64_t declared = 0;      // the members' sizes added up
   size_t members = 0;
@@ -22,8 +23,10 @@ struct TArchiveMembers {
 // At most this many members in one archive.
 constexpr size_t kMaxMembers = 100000;
 
-// Reads the member headers of the archive at `path` (a ZIP file) and checks them against
-// `group`.
+// Reads the member headers of the archive at `path` (a ZIP file, never through a link) and
+// checks them against `group`.
 TArchiveMembers ReadArchiveMembers(const std::string& path, const TFileGroup& group);
+// The same for an archive open at `fd` (a regular file; read from its start).
+TArchiveMembers ReadArchiveMembers(int fd, const TFileGroup& group);
 
 }  // namespace orv::backup

@@ -376,7 +376,10 @@ bool TRestoreRun::CopyOutAndTest() {
     if (!members.ok) {
       progress->Close();
       ReportDiagnostic("backup set " + set_dir_ + ": " + e.name + ": " + members.problem);
-      ShowError(string(texts::kForeignMembers) + "\r" + e.name);
+      // An archive that cannot be read fails as its test would; one that can holds files
+      // that do not belong.
+      ShowError(members.unreadable ? string(texts::kTestFailed) + archive + "\r" + members.problem
+                                   : string(texts::kForeignMembers) + "\r" + e.name);
       return false;
     }
     declared_ = members.declared > UINT64_MAX - declared_ ? UINT64_MAX : declared_ + members.declared;

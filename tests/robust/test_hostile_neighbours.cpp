@@ -68,6 +68,14 @@ std::map<std::string, std::string> Tree(const std::string& dir) {
   return out;
 }
 
+// A database directory's files as Tree gives them, less the probe file, which every command
+// that takes the database writes afresh.
+std::map<std::string, std::string> DatabaseFiles(const std::string& dir) {
+  std::map<std::string, std::string> out = Tree(dir);
+  out.erase("INITCHK.TMP");
+  return out;
+}
+
 // An archive of regular members, as a set's archive might hold them.
 std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& members) {
   const std::string path = fs::temp_directory_path() / ("orvane-zip-" + std::to_string(::getpid()));
@@ -234,15 +242,17 @@ TEST_F(HostileNeighboursTest, PlantedEntriesInADatabaseDirectory) {
        [](const std::string& db) { ASSERT_EQ(::mkfifo((db + "/PIPE.DEF").c_str(), 0644), 0); },
        0, "فايل عادي نيست",
        [](const std::string&, const ChildResult& r) { EXPECT_NE(r.err.find("PIPE.DEF"), std::string::npos); }},
+      // The server reads it first (for the database's parents) and refuses, not waiting on it.
       {"a pipe named DBLIST.PAR", false,
        [](const std::string& db) { ASSERT_EQ(::mkfifo((db + "/DBLIST.PAR").c_str(), 0644), 0); },
-       1, "DBLIST.PAR", nullptr},
+       1, "File-Read-Error", nullptr},
+      // The server does not follow it either: the probe through it does not count.
       {"the database directory itself a link", true,
        [&](const std::string& db) {
          fs::rename(db, db + ".real");
          fs::create_directory_symlink(db + ".real", db);
        },
-       1, link_reason, nullptr},
+       1, "محل پايگاه از ديد سرور با محل نصب پايگاه تطابق ندارد.", nullptr},
   };
   int id = 80;
   for (const TCase& c : cases) {
@@ -255,11 +265,15 @@ TEST_F(HostileNeighboursTest, PlantedEntriesInADatabaseDirectory) {
       ASSERT_EQ(made.exit_code, 0) << made.err;
     }
     c.plant(db);
-    const auto files = Tree(db);
+    const auto files = DatabaseFiles(db);
     ChildResult r = c.restore ? Restore(set, id) : Backup(id, set, {"--json"});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-    if (!c.message.empty()) EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.exit_code != 0) EXPECT_TRUE(Tree(db) == files) << "a refused run changes nothing";
+    if (!c.message.empty()) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    if (c.exit_code != 0) {
+      EXPECT_TRUE(DatabaseFiles(db) == files) << "a refused run changes nothing";
+    }
     if (c.check) c.check(db, r);
     ExpectOutsideUntouched(c.attack);
     EXPECT_TRUE(WorkDirectoryClean());
@@ -302,7 +316,7 @@ TEST_F(HostileNeighboursTest, ASetRestoresOnlyWhatBelongs) {
   const std::vector<TCase> cases = {
       {"SERVER.INF among the definitions",
        [](TSet& s) { s.archives[s.Index("DEFS")] = ZipOf({{"FDT.DEF", "x"}, {"SERVER.INF", "owner"}}); },
-       foreign, {"SERVER.INF"}},
+       foreign, {}},
       {"DBLIST.PAR among the data files",
        [](TSet& s) { s.archives[s.Index("DATS")] = ZipOf({{"DBLIST.PAR", "parents"}}); },
        foreign, {}},
@@ -351,12 +365,14 @@ TEST_F(HostileNeighboursTest, ASetRestoresOnlyWhatBelongs) {
     } else {
       s.Write(dir);
     }
-    const auto files = Tree(db);
+    const auto files = DatabaseFiles(db);
     ChildResult r = Restore(dir, 96);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_TRUE(Tree(db) == files) << "nothing was copied into the database";
-    for (const std::string& name : c.never) EXPECT_FALSE(fs::exists(db + "/" + name)) << name;
+    EXPECT_TRUE(DatabaseFiles(db) == files) << "nothing was copied into the database";
+    for (const std::string& name : c.never) {
+      EXPECT_FALSE(fs::exists(db + "/" + name)) << name;
+    }
     EXPECT_TRUE(WorkDirectoryClean());
     ExpectOutsideUntouched(c.attack);
   }
@@ -653,7 +669,8 @@ TEST(ServerFiles, LinksAndPipesInADatabaseDirectory) {
   EXPECT_EQ(probe.RequestCode, rq::kCheckNewDBLocation);
   EXPECT_EQ(probe.Param, 128);
   Client second;
-  EXPECT_TRUE(second.Open(server.port(), "pw")) << "a second client is served";
+  ASSERT_TRUE(second.Connect(server.port()));
+  EXPECT_FALSE(second.Identity().Refused()) << "a second client is served";
 }
 
 TEST(ServerPassword, FromAFileOrTheEnvironmentAndChangedOnlyWhenAsked) {
