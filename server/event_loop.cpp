@@ -608,10 +608,24 @@ void TServerLoop::CountFailure(const TConn& c, const std::string& user) {
 }
 
 void TServerLoop::MakeRoomForLogin(uint32_t new_peer) {
-  // Candidates: connections not logged in and not in the middle of a login. The address
-  // that holds most of them gives one up: first one that never had a request answered (it
-  // does not even speak the protocol), else its oldest.
+  // Candidates: connections not logged in and not in the middle of a login. What they sent
+  // meanwhile is read first: the ones already gone or speaking nonsense close by themselves,
+  // and the others' requests are answered.
   auto candidate = [&](const TConn& c) { return !c.dead && !c.waiting && !core_.LoggedIn(c.id); };
+  std::vector<TConn*> pending;
+  for (const auto& [fd, c] : conns_) {
+    if (candidate(*c)) pending.push_back(c.get());
+  }
+  for (TConn* c : pending) {
+    if (!c->dead) OnReadable(*c);
+  }
+  size_t left = 0;
+  for (const auto& [fd, c] : conns_) {
+    if (!c->dead && !core_.LoggedIn(c->id)) ++left;
+  }
+  if (left < settings_.max_waiting_logins) return;
+  // The address that holds most of them gives one up: first one that never had a request
+  // answered (it does not even speak the protocol), else its oldest.
   std::unordered_map<uint32_t, size_t> per_peer;
   for (const auto& [fd, c] : conns_) {
     if (candidate(*c)) ++per_peer[c->peer];
