@@ -548,6 +548,10 @@ File OpenEntryRead(const std::string& path, std::error_code& ec) {
   return OpenRegularAt(AT_FDCWD, path, O_RDONLY, ec);
 }
 
+File OpenEntryReadWrite(const std::string& path, std::error_code& ec) {
+  return OpenRegularAt(AT_FDCWD, path, O_RDWR, ec);
+}
+
 File CreateEntryAfresh(const std::string& path, mode_t mode, std::error_code& ec) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {

@@ -142,6 +142,7 @@ bool WriteFileReplacingNoFollow(const std::string& path, const void* data, size_
 // is refused, a pipe or a device too, and a file is created afresh after whatever file or
 // link had its name is removed.
 File OpenEntryRead(const std::string& path, std::error_code& ec);
+File OpenEntryReadWrite(const std::string& path, std::error_code& ec);
 File CreateEntryAfresh(const std::string& path, mode_t mode, std::error_code& ec);
 std::optional<std::vector<uint8_t>> ReadWholeEntry(const std::string& path, std::error_code& ec,
                                                    size_t max_bytes = 256u << 20);
