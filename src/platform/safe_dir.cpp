@@ -179,6 +179,21 @@ bool SplitAndOpen(const std::string& path, TSafeDir& dir, std::string& name, std
   return dir.IsOpen();
 }
 
+// A whole file of at most max_bytes (EFBIG beyond).
+std::optional<std::vector<uint8_t>> ReadAllOf(File& f, size_t max_bytes, std::error_code& ec) {
+  const long long size = f.Size(ec);
+  if (size < 0) return std::nullopt;
+  if (static_cast<unsigned long long>(size) > max_bytes) {
+    ec = std::make_error_code(std::errc::file_too_large);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  const long long got = f.ReadAt(0, data.data(), data.size(), ec);
+  if (got < 0) return std::nullopt;
+  data.resize(static_cast<size_t>(got));
+  return data;
+}
+
 }  // namespace
 
 const std::error_category& SafetyCategory() {
@@ -380,17 +395,7 @@ std::optional<std::vector<uint8_t>> TSafeDir::ReadWhole(std::string_view name, s
                                                         std::error_code& ec) const {
   File f = OpenRead(name, ec);
   if (!f.IsOpen()) return std::nullopt;
-  const long long size = f.Size(ec);
-  if (size < 0) return std::nullopt;
-  if (static_cast<unsigned long long>(size) > max_bytes) {
-    ec = std::make_error_code(std::errc::file_too_large);
-    return std::nullopt;
-  }
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  const long long got = f.ReadAt(0, data.data(), data.size(), ec);
-  if (got < 0) return std::nullopt;
-  data.resize(static_cast<size_t>(got));
-  return data;
+  return ReadAllOf(f, max_bytes, ec);
 }
 
 bool TSafeDir::WriteReplacing(std::string_view name, const void* data, size_t size, mode_t mode,
@@ -571,17 +576,7 @@ std::optional<std::vector<uint8_t>> ReadWholeEntry(const std::string& path, std:
                                                    size_t max_bytes) {
   File f = OpenEntryRead(path, ec);
   if (!f.IsOpen()) return std::nullopt;
-  const long long size = f.Size(ec);
-  if (size < 0) return std::nullopt;
-  if (static_cast<unsigned long long>(size) > max_bytes) {
-    ec = std::make_error_code(std::errc::file_too_large);
-    return std::nullopt;
-  }
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  const long long got = f.ReadAt(0, data.data(), data.size(), ec);
-  if (got < 0) return std::nullopt;
-  data.resize(static_cast<size_t>(got));
-  return data;
+  return ReadAllOf(f, max_bytes, ec);
 }
 
 bool EnsurePrivateDirectory(const std::string& path, mode_t mode, std::error_code& ec,
