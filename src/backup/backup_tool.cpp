@@ -93,6 +93,7 @@ bool TBackupTool::BuildArchives() {
   auto pass_over = [&](const string& name, const std::error_code& why) {
     passed_over.push_back(string(texts::kLRM) + name + string(texts::kLRM) + ": " + IOErrorText(why));
   };
+  std::string looked_for;  // the files of every group, for the message when none is there
   set_mode_ = 0666;
   int k = 0;
   for (const TFileGroup& g : FileGroups(kind_)) {
@@ -102,6 +103,7 @@ bool TBackupTool::BuildArchives() {
     if (!g.subdir.empty()) {
       // The group's directory whatever the case of its name.
       const std::optional<string> name = db.FindName(g.subdir);
+      looked_for += "\n" + db_dir_ + (name ? *name : string(g.subdir)) + "/" + string(g.mask);
       if (!name || db.KindOf(*name) == platform::TEntryKind::kFile) continue;
       sub = db.OpenDir(*name, ec);
       if (!sub.IsOpen()) {
@@ -110,6 +112,8 @@ bool TBackupTool::BuildArchives() {
       }
       dir = &sub;
       prefix = *name + "/";
+    } else {
+      looked_for += "\n" + db_dir_ + string(g.mask);
     }
     std::vector<platform::TSafeEntry> list;
     if (!dir->List(list, ec)) continue;
@@ -145,7 +149,7 @@ bool TBackupTool::BuildArchives() {
     ShowMessageDlg(text, TMsgDlgType::mtWarning, mbOK);
   }
   if (runs.empty()) {
-    ShowError(texts::kNothingToSave);
+    ShowError(string(texts::kNothingToSave) + looked_for);
     return false;
   }
   std::vector<platform::ProcessSpec> jobs;
