@@ -150,6 +150,17 @@ constexpr std::string_view kVerifyCancelled = "عمليات تعيين صحت ف
 constexpr std::string_view kRestoreCancelled = "عمليات بازيابي لغو شد. فايلهاي پايگاه تغيير نکردند.";
 constexpr std::string_view kMoveInFailed =
     "جايگزيني فايلهاي پايگاه انجام نشد؛ فايلهاي پيشين پايگاه بدون تغيير باقي ماندند.";
+// Mended faults: hostile files in a database directory or a backup set.
+constexpr std::string_view kPassedOver =
+    "اين موارد دايرکتوري پايگاه فايل عادي نيستند و در پشتيبان قرار نگرفتند:";
+constexpr std::string_view kForeignMembers =
+    "پشتيبان فايلهايي جز فايلهاي پايگاه دارد و امکان بازيابي آن وجود ندارد.";
+constexpr std::string_view kNoRoom =
+    "فضاي خالي کافي براي باز کردن فايلهاي پشتيبان وجود ندارد. فضاي لازم (بايت): ";
+constexpr std::string_view kNoRoomFree =
+    "، فضاي خالي (بايت): ";
+constexpr std::string_view kWorkNoRoom =
+    "فضاي خالي کافي براي کپي فايلهاي فشرده پشتيبان وجود ندارد. فضاي لازم (بايت): ";
 
 // Identification.
 constexpr std::string_view kIdentifyCaption = "شناسايي فايل پشتيبان";

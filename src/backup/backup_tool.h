@@ -63,6 +63,9 @@ class TBackupTool {
   TWorkMarker marker_;
   std::vector<TArchiveEntry> entries_;
   uint64_t total_ = 0;
+  // The permission bits of the set's files: those that every packed file has (never wider
+  // than the database's own files).
+  unsigned set_mode_ = 0600;
   uint16_t last_set_id_ = 0;
 };
 

@@ -155,7 +155,8 @@ void Fail(const std::string& text);
 bool ParseNumber(std::string_view text, long long low, long long high, long long& out);
 // Reads a line from the terminal without echoing it; nullopt at the end of input.
 std::optional<std::string> PromptWithoutEcho(std::string_view prompt);
-// Reads the first line of a file (a password file); nullopt with `problem` set on failure.
+// Reads the first line of a password file; nullopt with `problem` set on failure. The file
+// must be a regular file of this user (or root) that no other account may read or write.
 std::optional<std::string> ReadFirstLine(const std::string& path, std::string& problem);
 
 // Runs one command of the table with these options and returns the exit status. The

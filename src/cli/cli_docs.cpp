@@ -41,7 +41,9 @@ const std::vector<TCliOption>& GlobalOptions() {
       {"json", nullptr, "Output for scripts: one JSON document on standard output."},
       {"yes", nullptr, "Answer every confirmation with Yes."},
       {"slist", "FILE", "The server list file (default: SLIST.DAT in the program directory)."},
-      {"password-file", "FILE", "Read the administrator's password from FILE (its first line)."},
+      {"password-file", "FILE",
+       "Read the administrator's password from FILE (its first line); the file must be readable "
+       "by its owner only (chmod 600)."},
       {"verbose", nullptr, "Also print the transport's diagnostics (English) on standard error."},
   };
   return options;

@@ -12,6 +12,7 @@
 #include "cli/console_ui.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "platform/socket.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
@@ -71,12 +72,13 @@ std::optional<std::string> PromptWithoutEcho(std::string_view prompt) {
 
 std::optional<std::string> ReadFirstLine(const std::string& path, std::string& problem) {
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(path, ec, 64 * 1024);
+  // A password file must be its owner's alone, as ssh wants its keys.
+  auto bytes = platform::ReadPrivateFile(path, 64 * 1024, ec);
   if (!bytes) {
-    problem = "cannot read " + path + ": " + ec.message();
+    problem = "cannot use " + path + ": " + ec.message();
     return std::nullopt;
   }
-  std::string text(bytes->begin(), bytes->end());
+  std::string text = std::move(*bytes);
   text = text.substr(0, text.find('\n'));
   if (!text.empty() && text.back() == '\r') text.pop_back();
   return text;

@@ -27,7 +27,8 @@ using orv::cli::TCliOptions;
 const char* kServerHelp =
     "SERVER is a row of SLIST.DAT, by its English name or its row number, or HOST:PORT.\n"
     "The administrator's password comes from the environment variable TAVISK_PASSWORD, from\n"
-    "--password-file, or from a prompt without echo on a terminal; never from the command line.\n"
+    "--password-file (a file only its owner may read), or from a prompt without echo on a\n"
+    "terminal; never from the command line, and it is not passed on to the programs started.\n"
     "Messages go to standard error as \"kind: text\"; --json prints one JSON document on\n"
     "standard output. Exit status: 0 done, 1 refused by the server or by validation, 2 bad\n"
     "usage, 3 could not reach the server.\n";

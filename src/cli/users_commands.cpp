@@ -824,8 +824,8 @@ int UsersEffective(TCliContext& context) {
 }
 
 const TCliOption kNewPasswordFile{"new-password-file", "FILE",
-                                  "The new password: the first line of FILE (else a prompt "
-                                  "without echo on a terminal)."};
+                                  "The new password: the first line of FILE, a file only its "
+                                  "owner may read (else a prompt without echo on a terminal)."};
 const TCliOption kNoPassword{"no-password", nullptr, "The user has no password."};
 
 }  // namespace

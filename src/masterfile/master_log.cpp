@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/safe_dir.h"
+
 namespace orv::master {
 
 std::string LogHead(TLogKind kind, std::string_view date, std::string_view db_path,
@@ -61,7 +63,7 @@ TMasterLog::~TMasterLog() {
 bool TMasterLog::Create(const std::string& path, std::error_code& ec) {
   buffer_.clear();
   written_ = 0;
-  file_ = platform::File::Create(path, ec);
+  file_ = platform::CreateFileFresh(path, 0644, ec);
   return file_.IsOpen();
 }
 

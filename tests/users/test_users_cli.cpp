@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/cli_fixture.h"
@@ -20,6 +21,9 @@ class UsersCliTest : public CliServerTest {
   std::string PasswordFile(const std::string& password) {
     const std::string path = home_ / ("pw" + std::to_string(++files_));
     std::ofstream(path) << password << "\n";
+    // A password file is its owner's alone.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
     return path;
   }
   ChildResult Admin(std::vector<std::string> args) { return RunAsAdmin(args); }
