@@ -38,10 +38,15 @@ class TBackupTool {
   TBackupTool& operator=(const TBackupTool&) = delete;
 
   // Fetches the definition, asks for confirmation, claims the marker and builds the
-  // archives. False when the run ended (reported, or declined).
-  bool Make();
+  // archives. False when the run ended (reported, or declined). The `targets` the set is
+  // meant for are checked first (TargetAllowed), before anything is packed.
+  bool Make(const std::vector<std::string>& targets = {});
   // Writes one copy of the set into `target` and verifies it. False when it failed (shown).
   bool WriteCopy(const std::string& target);
+  // Whether a set may be written into `target` (which need not exist yet): not into the
+  // database's own directory or anywhere inside it, whose files the next backup packs. The
+  // refusal is shown.
+  bool TargetAllowed(const std::string& target) const;
 
   const std::vector<TArchiveEntry>& Entries() const { return entries_; }
   const std::string& DatabaseDirectory() const { return db_dir_; }

@@ -59,6 +59,7 @@ QJsonObject RowJson(const TDatabaseRow& r) {
   o["definition_path"] = Q(r.DosPath);
   o["parent"] = r.DBIsParent;
   o["children"] = r.DBChildCount;
+  if (!r.known) o["unknown"] = true;
   return o;
 }
 
@@ -141,6 +142,11 @@ int List(TCliContext& context) {
     PrintJson(QJsonObject{{"databases", rows}});
   } else {
     for (const TDatabaseRow& r : s.list.Rows()) PrintRow(r);
+  }
+  // A database whose information could not be read is listed as unknown, and the list is
+  // not a success.
+  for (const TDatabaseRow& r : s.list.Rows()) {
+    if (!r.known) return FailureStatus();
   }
   return kExitDone;
 }
@@ -472,6 +478,7 @@ int Print(TCliContext& context) {
     Fail("usage: orvane-cli db print SERVER --pdf FILE");
     return kExitUsage;
   }
+  if (!context.OutputAllowed(*options.Value("pdf"))) return kExitRefused;
   TConsoleDefineHost host;
   TListSession s(context, host);
   if (s.status != kExitDone) return s.status;

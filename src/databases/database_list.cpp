@@ -346,6 +346,9 @@ bool TDatabaseList::Add() {
 
 void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
   if (id == 0) FailStep(kNoId);
+  if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en); !problem.empty()) {
+    FailStep(problem);
+  }
   if (fields.name_fa.empty() && fields.name_en.empty() &&
       !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
     AbortCommand();
@@ -433,6 +436,10 @@ bool TDatabaseList::Introduce() {
     if (!host_.AskDefinition(true, personal, fields)) return false;
     const uint16_t id = TypedId(fields.id);
     if (id == 0) ShowErrorAndAbort(kNoId);
+    if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+        !problem.empty()) {
+      ShowErrorAndAbort(problem);
+    }
     if (fields.name_fa.empty() && fields.name_en.empty() &&
         !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
       continue;
@@ -632,6 +639,10 @@ bool TDatabaseList::Edit() {
         break;
       }
       case TEditChoice::kName:
+        if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+            !problem.empty()) {
+          ShowErrorAndAbort(problem);
+        }
         if (SetDBNames(1, id, LatinNameForServer(fields.name_en),
                        PersianNameForServer(fields.name_fa)) != kDone) {
           return false;

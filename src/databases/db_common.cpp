@@ -5,6 +5,7 @@
 #include "requests/server_errors.h"
 #include "text/cp1256.h"
 #include "text/display_text.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 
 namespace orv {
@@ -69,6 +70,15 @@ int32_t ConvertTypedInteger(std::string_view text) {
 
 uint16_t TypedId(std::string_view text) {
   return static_cast<uint16_t>(static_cast<uint32_t>(ConvertTypedInteger(text)) & 0xFFFF);
+}
+
+std::string DatabaseNamesProblem(std::string_view persian, std::string_view latin) {
+  std::string problem =
+      StorableProblem("نام فارسي پايگاه", persian, TTextForm::kServer, kDBNameCapacity);
+  if (problem.empty()) {
+    problem = StorableProblem("نام لاتين پايگاه", latin, TTextForm::kCodePage, kDBNameCapacity);
+  }
+  return problem;
 }
 
 std::string CutName(std::string_view typed, size_t capacity) {

@@ -12,6 +12,7 @@
 #include "platform/termbank_files.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
@@ -534,6 +535,10 @@ std::optional<std::vector<TConvMethod>> TFolderDefSource::Methods(TMethodKind ki
 }
 
 // ---- runs ----
+
+std::string DescriptionProblem(std::string_view typed) {
+  return StorableProblem("شرح", typed, TTextForm::kServer, 60);
+}
 
 std::string RunDoneText(TMethodKind kind) {
   return "عمل تبديل فايل " + KindWord(kind) + " به پايان رسيد.";

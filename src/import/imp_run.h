@@ -80,6 +80,10 @@ struct TRunReport {
   bool kept = false;                  // the exchange file stands at its path
 };
 
+// The exchange file's description holds 60 bytes in the server text form: why a typed one
+// (UTF-8) cannot be kept as typed, or "".
+std::string DescriptionProblem(std::string_view typed);
+
 // Runs the conversion of `files` with the method of `kind`. Everything is shown through the
 // message interface; the report tells what happened.
 TRunReport RunConversion(TImportDefSource& source, TMethodKind kind, const TGetFileRec& files);

@@ -66,11 +66,13 @@ struct TBankNames {
 };
 
 // Which field of the definition dialog was refused.
-enum class TDefinitionField { kNone, kId, kPrecision };
+enum class TDefinitionField { kNone, kId, kPrecision, kName, kSeparator };
 
-// Checks the definition dialog's fields, shows what is wrong; kNone when they are good.
+// Checks the definition dialog's fields, shows what is wrong; kNone when they are good. The
+// names are checked as ValidateBankNames checks them.
 TDefinitionField ValidateBankDefinition(const TBankDefinition& definition, bool editing);
-// Checks the name dialog (at least one name); shows what is wrong.
+// Checks the name dialog: at least one name, and one the bank's 40 bytes hold as typed (no
+// character the name's form lacks); shows what is wrong.
 bool ValidateBankNames(const TBankNames& names);
 // The separator byte of a typed separator: the server form in a right-to-left bank, code
 // page 1256 in a left-to-right one (the form of its terms); 0 for none or a blank.

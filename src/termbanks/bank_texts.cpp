@@ -2,6 +2,10 @@
 
 namespace orv::bank_text {
 
+std::string TextLineProblem(size_t line, std::string_view why) {
+  return "سطر " + std::to_string(line) + " فايل متن: " + std::string(why);
+}
+
 std::string DuplicatesSkipped(size_t n) {
   return std::to_string(n) + " عبارت تکراري بود و فراخواني نشد.";
 }

@@ -228,5 +228,40 @@ TEST_F(DbCliTest, ARequestWithoutAnAnswerMeansUnreachable) {
   peer.Join();
 }
 
+// A database whose information comes back without data is a database the server could not
+// describe: its row is the "Unknown Database" row with its failure text, not a blank one,
+// and the list that holds one is no success.
+TEST_F(DbCliTest, AnInformationReplyWithoutDataIsAnUnknownDatabase) {
+  ScriptedPeer peer([](PeerConnection& conn) {
+    if (!ServeConsoleLogin(conn)) return;
+    while (auto r = conn.ReadRequest()) {
+      if (r->header.RequestCode == 0x0001) {
+        conn.Answer(*r, 2, 1, EncodeDBList(PeerDatabases(2)));
+      } else if (r->header.RequestCode == 0x0A14 && r->header.Param == 1) {
+        TPayloadWriter w;
+        w.ShortStr("ONE").ShortStr("").ShortStr("/one/").ShortStr("/one/").Byte(0).Long(0).Byte(0);
+        conn.Answer(*r, 0, 0, w.Take());
+      } else {
+        conn.Answer(*r);  // done, without data
+      }
+    }
+  });
+  const std::string address = "127.0.0.1:" + std::to_string(peer.port());
+  ChildResult r = RunAsAdmin({"--json", "db", "list", address});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("Client Internal Error Number 138"), std::string::npos) << r.err;
+  const QJsonArray rows = Json(r)["databases"].toArray();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toObject()["latin_name"].toString(), "ONE");
+  EXPECT_FALSE(rows[0].toObject()["unknown"].toBool());
+  EXPECT_EQ(rows[1].toObject()["latin_name"].toString(), "Unknown Database");
+  EXPECT_EQ(rows[1].toObject()["persian_name"].toString(), QString::fromUtf8("پايگاه غيرقابل شناسايي است"));
+  EXPECT_TRUE(rows[1].toObject()["unknown"].toBool());
+  ChildResult show = RunAsAdmin({"db", "show", address, "2"});
+  EXPECT_EQ(show.exit_code, 1) << show.err;
+  EXPECT_TRUE(show.out.empty()) << show.out;
+  peer.Join();
+}
+
 }  // namespace
 }  // namespace orv::test

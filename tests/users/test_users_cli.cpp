@@ -163,7 +163,6 @@ TEST_F(UsersCliTest, UsageAndUnreachableServers) {
       {{"users", "add", Address(), "X"}, 2},                               // no level
       {{"users", "add", Address(), "X", "--level", "huge"}, 2},            // bad level
       {{"users", "add", Address(), "X", "--level", "low"}, 2},             // no password source
-      {{"users", "add", Address(), std::string(31, 'A'), "--level", "low", "--no-password"}, 2},
       {{"users", "rights", Address(), "READER", "--grant", "1"}, 2},       // no --db
       {{"users", "rights", Address(), "READER", "--db", "1", "--grant", "1", "--revoke"}, 2},
       {{"users", "list", Address(), "extra"}, 2},

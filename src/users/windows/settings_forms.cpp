@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "requests/password.h"
 #include "shell/windows/dialog_buttons.h"
 #include "users/server_users.h"
 #include "users/windows/users_form.h"
@@ -61,8 +62,8 @@ class TEditGrid : public QTableView {
 
 TEdtAdminPass::TEdtAdminPass(QWidget* parent)
     : QDialog(parent, users_ui::kDialogFlags),
-      password_(users_ui::MakeEdit(this, "ed_Password", true, 0)),
-      repeat_(users_ui::MakeEdit(this, "ed_Repeat", true, 0)) {
+      password_(users_ui::MakeEdit(this, "ed_Password", true, kPasswordCapacity)),
+      repeat_(users_ui::MakeEdit(this, "ed_Repeat", true, kPasswordCapacity)) {
   setObjectName(QStringLiteral("EdtAdminPass"));
   setWindowTitle(QStringLiteral("اصلاح کلمه عبور مدير سيستم (Administrator)"));
   setLayoutDirection(Qt::RightToLeft);
