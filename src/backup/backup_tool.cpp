@@ -63,6 +63,7 @@ bool TBackupTool::Make(const std::vector<string>& targets) {
                      TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
     return false;
   }
+  interrupts_.emplace();
   std::error_code ec;
   platform::EnsureDirectory(work_dir_, ec);
   if (!marker_.Claim(work_dir_)) {

@@ -13,6 +13,7 @@
 
 #include "backup/backup_set.h"
 #include "backup/work_marker.h"
+#include "platform/interrupt.h"
 #include "requests/operation_records.h"
 
 namespace orv::backup {
@@ -60,6 +61,10 @@ class TBackupTool {
   bool CheckOldSet(const std::string& target);
   std::optional<TSignature> NewSignature(std::string& problem);
 
+  // Once the administrator has agreed, Ctrl+C (which the progress windows take as their
+  // cancel) never ends the program while the tool's archives lie in the work directory:
+  // they go with the tool.
+  std::optional<platform::TInterruptScope> interrupts_;
   uint16_t db_;
   uint8_t kind_;
   std::string work_dir_;

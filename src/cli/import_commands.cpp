@@ -13,6 +13,7 @@
 #include "servers/server_folder.h"
 #include "text/display_text.h"
 #include "text/text_helpers.h"
+#include "ui/messages.h"
 
 namespace orv::cli {
 namespace {

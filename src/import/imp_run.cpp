@@ -9,6 +9,7 @@
 #include "import/xmf_file.h"
 #include "platform/files.h"
 #include "platform/import_files.h"
+#include "platform/interrupt.h"
 #include "platform/termbank_files.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
@@ -133,6 +134,9 @@ class TRun {
   void Finish(bool ok, bool cancelled);
   void Fail();
 
+  // Ctrl+C, which a progress window takes as its cancel, never ends the program between
+  // the temporary exchange file's making and its renaming or removal.
+  platform::TInterruptScope interrupts_;
   TImportDefSource& source_;
   TMethodKind kind_;
   const TGetFileRec& files_;

@@ -72,7 +72,9 @@ bool TMasterLog::Create(const std::string& path, std::error_code& ec) {
   written_ = 0;
   // A new file in place of the old log: an old name linked to another file (MASTER.DAT, or
   // anything outside) is taken away, never written through.
-  platform::RemoveFile(path, ec);
+  if (!platform::RemoveFile(path, ec) && ec != std::errc::no_such_file_or_directory) {
+    return false;  // a directory in its place, a directory not ours to change
+  }
   file_ = platform::File::CreateExclusive(path, ec);
   return file_.IsOpen();
 }

@@ -75,6 +75,8 @@ constexpr std::string_view kTextNotUtf8 =
 // "Line N of the text file: " and why.
 std::string TextLineProblem(size_t line, std::string_view why);
 
+// "The import was stopped; the N terms read before it are in the bank."
+std::string ImportStopped(size_t n);
 // "N terms were duplicates and were not imported."
 std::string DuplicatesSkipped(size_t n);
 // "N terms were longer than allowed and were cut."

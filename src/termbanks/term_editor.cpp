@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "termbanks/bank_texts.h"
 #include "text/cp1256.h"
 #include "text/storable.h"
@@ -231,6 +232,9 @@ TImportOutcome TTermEditor::ImportTerms(const std::function<bool(std::string&)>&
                                         const std::function<int()>& percent, bool reverse,
                                         const std::function<size_t()>& cuts) {
   TImportOutcome outcome;
+  // Ctrl+C stops the reading; the terms read so far are then written as one change, which
+  // a late Ctrl+C does not cut short.
+  platform::TInterruptScope interrupts;
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
   progress->ShowProgress(bank_text::kImporting, true);
   std::string term;
@@ -267,6 +271,9 @@ TImportOutcome TTermEditor::ImportTerms(const std::function<bool(std::string&)>&
     return outcome;
   }
   outcome.cut = cuts ? cuts() : 0;
+  if (outcome.cancelled) {
+    ShowMessageDlg(bank_text::ImportStopped(outcome.added), TMsgDlgType::mtInformation, mbOK);
+  }
   if (outcome.full) ShowError(bank_text::kBankFull);
   if (outcome.duplicates > 0) {
     ShowMessageDlg(bank_text::DuplicatesSkipped(outcome.duplicates), TMsgDlgType::mtWarning, mbOK);

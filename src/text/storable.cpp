@@ -1,5 +1,7 @@
 #include "text/storable.h"
 
+#include <cstdint>
+
 #include "text/cp1256.h"
 #include "text/text_helpers.h"
 #include "text/unicode_cnv.h"
@@ -19,9 +21,10 @@ std::optional<std::string> UnstorableCharacter(std::string_view typed, TTextForm
     const std::u16string one = text.substr(i, pair ? 2 : 1);
     const uint8_t b = IsSurrogate(c) ? '?' : UnicodeCharToCp1256(c);
     bool storable = b != '?' || c == u'?';
-    if (storable && form == TTextForm::kServer && b != ' ') {
-      // The server's code page has no place for some letters of code page 1256 (a
-      // multiplication sign, Latin letters with accents): they would come back as blanks.
+    if (storable && form == TTextForm::kServer && b >= 0x80) {
+      // The server's code page holds ASCII as it is, but no place for some letters of code
+      // page 1256 (a multiplication sign, Latin letters with accents): they would come back
+      // as blanks.
       const std::string server = EncodeServerText(true, std::string(1, static_cast<char>(b)));
       storable = server.find(' ') == std::string::npos;
     }

@@ -313,7 +313,9 @@ TEST_F(RepliesTest, SettingsReadings) {
   Reply({0, 0, Wire().str("\\\\SERVER\\TAVISK\\")});
   EXPECT_EQ(GetServerPath(1, path), kDone);
   EXPECT_EQ(path, "\\\\SERVER\\TAVISK\\");
-  EXPECT_EQ(GetServerPath(1, path), kDone);
+  // Without data there is no folder to work in: a failure, not a folder of "".
+  EXPECT_EQ(GetServerPath(1, path), kFailed);
+  ExpectClientError(TakeMessages(), 158);
   EXPECT_EQ(path, "");
 
   // CheckServerPath: 128 is its special outcome, shown by nobody.

@@ -285,6 +285,7 @@ struct LeftRow {
   const char* name;
   std::function<uint16_t(uint16_t& error)> call;
   std::vector<uint16_t> left;
+  std::vector<uint8_t> reply = {};  // the data of the success reply, for a read that needs it
 };
 
 std::vector<LeftRow> LeftToCaller() {
@@ -340,11 +341,11 @@ std::vector<LeftRow> LeftToCaller() {
       {"GetImportDefLists", [](uint16_t& e) { TImportDefLists l; return GetImportDefLists(1, l, e); },
        {}},
       {"GetIsoImportDef", [](uint16_t& e) { TIsoImportDef d; return GetIsoImportDef(1, 1, 1, d, e); },
-       {}},
+       {}, kZeroData},
       {"GetTextImportDef",
-       [](uint16_t& e) { TTextImportDef d; return GetTextImportDef(1, 1, 1, d, e); }, {}},
+       [](uint16_t& e) { TTextImportDef d; return GetTextImportDef(1, 1, 1, d, e); }, {}, kZeroData},
       {"GetDBFImportDef", [](uint16_t& e) { TDBFImportDef d; return GetDBFImportDef(1, 1, 1, d, e); },
-       {}},
+       {}, kZeroData},
       {"GetImportFieldTable",
        [](uint16_t& e) {
          std::vector<TImportFieldEntry> f;
@@ -375,6 +376,7 @@ TEST_F(WireTest, RefusalsLeftToTheCallerAreNotShownAndEveryNumberReachesTheCalle
     EXPECT_EQ(shown[0].text, ServerErrorMessage(3));
     // Success leaves no error behind.
     error = 99;
+    if (!row.reply.empty()) Reply({0, 0, row.reply});
     EXPECT_EQ(row.call(error), kDone);
     EXPECT_EQ(error, 0);
   }

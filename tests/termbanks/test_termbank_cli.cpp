@@ -184,7 +184,9 @@ TEST_F(TermBankCliTest, ExportNeverWritesOverAFileItReadsOrKeeps) {
     EXPECT_NE(r.err.find("انتخاب کنيد."), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("terms written"), std::string::npos) << r.out;
     EXPECT_EQ(std::filesystem::exists(c.target), existed);
-    if (existed) EXPECT_EQ(ReadFileBytes(c.target), before);
+    if (existed) {
+      EXPECT_EQ(ReadFileBytes(c.target), before);
+    }
     EXPECT_EQ(ReadFileBytes(Bank(23, ".DIR")), index);
     EXPECT_EQ(ReadFileBytes(Bank(23, ".TXT")), text);
   }

@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -44,6 +46,23 @@ QCheckBox* MakeCheck(QWidget* parent, const QString& name, std::string_view text
 }
 
 // A table view whose open cell editor can be made to hand its text to the model.
+// The cells of the circulation servers hold what a server entry holds: the editor's own
+// length limit, as every text box has.
+class TLimitedCells : public QStyledItemDelegate {
+ public:
+  TLimitedCells(int max_length, QObject* parent)
+      : QStyledItemDelegate(parent), max_length_(max_length) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(max_length_);
+    return editor;
+  }
+
+ private:
+  int max_length_;
+};
+
 class TEditGrid : public QTableView {
  public:
   using QTableView::QTableView;
@@ -378,6 +397,7 @@ TCircSrvs::TCircSrvs(QWidget* parent)
 
   grid_->setObjectName(QStringLiteral("gr_CircSrvs"));
   grid_->setModel(model_);
+  grid_->setItemDelegate(new TLimitedCells(static_cast<int>(kCircTextCapacity), grid_));
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
