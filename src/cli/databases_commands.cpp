@@ -59,7 +59,6 @@ QJsonObject RowJson(const TDatabaseRow& r) {
   o["definition_path"] = Q(r.DosPath);
   o["parent"] = r.DBIsParent;
   o["children"] = r.DBChildCount;
-  if (!r.known) o["unknown"] = true;
   return o;
 }
 
@@ -142,11 +141,6 @@ int List(TCliContext& context) {
     PrintJson(QJsonObject{{"databases", rows}});
   } else {
     for (const TDatabaseRow& r : s.list.Rows()) PrintRow(r);
-  }
-  // A database whose information could not be read is listed as unknown, and the list is
-  // not a success.
-  for (const TDatabaseRow& r : s.list.Rows()) {
-    if (!r.known) return FailureStatus();
   }
   return kExitDone;
 }

@@ -287,10 +287,12 @@ TEST_F(DbCliTest, ARequestWithoutAnAnswerMeansUnreachable) {
 }
 
 // A database whose information comes back without data is a database the server could not
-// describe: its row is the "Unknown Database" row with its failure text, not a blank one,
-// and the list that holds one is no success.
-TEST_F(DbCliTest, AnInformationReplyWithoutDataIsAnUnknownDatabase) {
-  ScriptedPeer peer([](PeerConnection& conn) {
+// describe: the command that lists or shows it fails with the operation's client error
+// instead of printing a blank database.
+TEST_F(DbCliTest, AnInformationReplyWithoutDataIsAFailure) {
+  // A server (one connection) that describes database 1 and answers for database 2 without
+  // any data.
+  auto serve = [](PeerConnection& conn) {
     if (!ServeConsoleLogin(conn)) return;
     while (auto r = conn.ReadRequest()) {
       if (r->header.RequestCode == 0x0001) {
@@ -303,22 +305,28 @@ TEST_F(DbCliTest, AnInformationReplyWithoutDataIsAnUnknownDatabase) {
         conn.Answer(*r);  // done, without data
       }
     }
-  });
-  const std::string address = "127.0.0.1:" + std::to_string(peer.port());
-  ChildResult r = RunAsAdmin({"--json", "db", "list", address});
-  EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_NE(r.err.find("Client Internal Error Number 138"), std::string::npos) << r.err;
-  const QJsonArray rows = Json(r)["databases"].toArray();
-  ASSERT_EQ(rows.size(), 2);
-  EXPECT_EQ(rows[0].toObject()["latin_name"].toString(), "ONE");
-  EXPECT_FALSE(rows[0].toObject()["unknown"].toBool());
-  EXPECT_EQ(rows[1].toObject()["latin_name"].toString(), "Unknown Database");
-  EXPECT_EQ(rows[1].toObject()["persian_name"].toString(), QString::fromUtf8("پايگاه غيرقابل شناسايي است"));
-  EXPECT_TRUE(rows[1].toObject()["unknown"].toBool());
-  ChildResult show = RunAsAdmin({"db", "show", address, "2"});
-  EXPECT_EQ(show.exit_code, 1) << show.err;
-  EXPECT_TRUE(show.out.empty()) << show.out;
-  peer.Join();
+  };
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } cases[] = {
+      {{"db", "list"}, 1},
+      {{"db", "show", "2"}, 1},
+      {{"db", "show", "1"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    ScriptedPeer peer(serve);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 2, "127.0.0.1:" + std::to_string(peer.port()));
+    ChildResult r = RunAsAdmin(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.exit_code != 0) {
+      EXPECT_NE(r.err.find("Client Internal Error Number 138"), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    peer.Join();
+  }
 }
 
 }  // namespace
