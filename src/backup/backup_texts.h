@@ -61,12 +61,14 @@ constexpr std::string_view kTargetInsideDatabase =
     "ذخيره ميکنند. مسير ديگري (بيرون از ";
 // What identification finds missing beside a signature.
 constexpr std::string_view kSetIncomplete = "پشتيبان موجود در اين مسير کامل نيست:";
-constexpr std::string_view kSetNotFinished = "تهيه اين پشتيبان به پايان نرسيده است (علامت تکميل آن ثبت نشده است).";
+constexpr std::string_view kSetNotFinished =
+    "تهيه اين پشتيبان به پايان نرسيده است (علامت تکميل آن ثبت نشده است).";
 constexpr std::string_view kSetFileMissing = " وجود ندارد يا قابل خواندن نيست.";
 constexpr std::string_view kSetDataSizeA = "فايل BACK.DAT ";
 constexpr std::string_view kSetDataSizeB = " بايت است، در حالي که امضاي پشتيبان ";
 constexpr std::string_view kSetDataSizeC = " بايت ذکر ميکند.";
-constexpr std::string_view kSetDirectoryBad = "فهرست فايلهاي فشرده (BACK.DIR) با امضاي پشتيبان و فايل BACK.DAT سازگار نيست";
+constexpr std::string_view kSetDirectoryBad =
+    "فهرست فايلهاي فشرده (BACK.DIR) با امضاي پشتيبان و فايل BACK.DAT سازگار نيست";
 
 // Detail lines of a program that failed (compressor "->", decompressor "<-").
 constexpr std::string_view kCompressDetail2 = "(2 Dos Error)-> فايل يافت نشد.";

@@ -264,8 +264,9 @@ int BanksImport(TCliContext& context) {
     return kExitUsage;
   }
   // The window's length range, with the window's own checks.
-  const auto lengths = CheckImportLengths(options.Value("from").value_or("1"),
-                                          options.Value("to").value_or(std::to_string(kMaxTermLength)));
+  const auto lengths =
+      CheckImportLengths(options.Value("from").value_or("1"),
+                         options.Value("to").value_or(std::to_string(kMaxTermLength)));
   if (!lengths) return kExitRefused;
   int status = 0;
   auto s = OpenBanks(context, 3,

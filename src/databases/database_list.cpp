@@ -346,7 +346,8 @@ bool TDatabaseList::Add() {
 
 void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
   if (id == 0) FailStep(kNoId);
-  if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en); !problem.empty()) {
+  if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+      !problem.empty()) {
     FailStep(problem);
   }
   if (fields.name_fa.empty() && fields.name_en.empty() &&

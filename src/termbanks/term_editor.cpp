@@ -44,7 +44,8 @@ std::string TermToDisplay(std::string_view stored, bool right_to_left) {
 }
 
 std::string TermProblem(std::string_view utf8, bool right_to_left) {
-  if (auto c = UnstorableCharacter(utf8, right_to_left ? TTextForm::kServer : TTextForm::kCodePage)) {
+  const TTextForm form = right_to_left ? TTextForm::kServer : TTextForm::kCodePage;
+  if (auto c = UnstorableCharacter(utf8, form)) {
     return "حرف «" + *c + "» در عبارتهاي اين بانک قابل ذخيره نيست.";
   }
   return {};

@@ -96,7 +96,9 @@ size_t LineNumberAt(std::string_view text, size_t offset) {
 
 std::string StoredNameProblem(std::string_view persian, std::string_view latin, size_t capacity,
                               std::string_view persian_what, std::string_view latin_what) {
-  if (!persian.empty()) return StorableProblem(persian_what, persian, TTextForm::kServer, capacity, 1);
+  if (!persian.empty()) {
+    return StorableProblem(persian_what, persian, TTextForm::kServer, capacity, 1);
+  }
   return StorableProblem(latin_what, latin, TTextForm::kCodePage, capacity);
 }
 
