@@ -183,28 +183,28 @@ TEST_F(DbCliTest, NamesThatCannotBeKeptAsTypedAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
     const std::string dir = home_ / "refused";
-    std::vector<std::string> add = {"add", Address(), "--id", "41", "--path", dir};
+    std::vector<std::string> add = {"add", Address(), "--id", "46", "--path", dir};
     add.insert(add.end(), c.names.begin(), c.names.end());
     ChildResult r = Db(add);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir + "/MASTER.DAT"));
-    EXPECT_EQ(Rows().count(41), 0u);
+    EXPECT_EQ(Rows().count(46), 0u);
   }
   const std::string dir = home_ / "kept";
-  ASSERT_EQ(Db({"add", Address(), "--id", "42", "--name-en", std::string(60, 'L'), "--path", dir})
+  ASSERT_EQ(Db({"add", Address(), "--id", "47", "--name-en", std::string(60, 'L'), "--path", dir})
                 .exit_code,
             0);
-  EXPECT_EQ(Rows()[42]["latin_name"].toString().size(), 60);
+  EXPECT_EQ(Rows()[47]["latin_name"].toString().size(), 60);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
-    std::vector<std::string> edit = {"edit", Address(), "42"};
+    std::vector<std::string> edit = {"edit", Address(), "47"};
     edit.insert(edit.end(), c.names.begin(), c.names.end());
     ChildResult r = Db(edit);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
-  EXPECT_EQ(Rows()[42]["latin_name"].toString().toStdString(), std::string(60, 'L'));
+  EXPECT_EQ(Rows()[47]["latin_name"].toString().toStdString(), std::string(60, 'L'));
 }
 
 TEST_F(DbCliTest, BadUsage) {

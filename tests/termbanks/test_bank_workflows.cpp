@@ -355,7 +355,7 @@ TEST_F(BankWorkflowTest, ImportSummarisesDuplicatesAndCutsAndReversesTheOtherDir
 TEST_F(BankWorkflowTest, ImportRefusesWhatItCannotTakeAndAStopSaysWhatItKept) {
   TWordBankList list(host_);
   ASSERT_TRUE(list.Load());
-  AddBank(list, 57, false, false);
+  AddBank(list, 62, false, false);
   WriteFileBytes(work_ / "t.txt", "a1\nb2\nc3\n");
   WriteFileBytes(work_ / "nul.txt", std::string("a1\nb\0\n", 6));
   host_.terms = [&](TTermEditor& editor) {
@@ -386,7 +386,7 @@ TEST_F(BankWorkflowTest, ImportRefusesWhatItCannotTakeAndAStopSaysWhatItKept) {
     EXPECT_EQ(outcome.added, 2u);
   };
   list.EditTerms();
-  EXPECT_EQ(Terms(57), (std::vector<std::string>{"a1", "b2"}));
+  EXPECT_EQ(Terms(62), (std::vector<std::string>{"a1", "b2"}));
 }
 
 // Redefining: a change of direction reverses the terms, becoming unique asks before
