@@ -55,6 +55,20 @@ constexpr std::string_view kVerifyFailed =
 constexpr std::string_view kBackupCancelled =
     "عمليات تهيه پشتيبان لغو شد. پشتيبان موجود در مسير انتخاب شده تغيير نکرد.";
 constexpr std::string_view kVerified = "فايل پشتيبان پس از ايجاد بررسي شد و سالم است.";
+// A target inside the database's directory: the next backup would pack this one's BACK.DAT.
+constexpr std::string_view kTargetInsideDatabase =
+    " درون محل نصب پايگاه است و پشتيبانهاي بعدي اين پايگاه، فايلهاي پشتيبان موجود در آن را هم "
+    "ذخيره ميکنند. مسير ديگري (بيرون از ";
+// What identification finds missing beside a signature.
+constexpr std::string_view kSetIncomplete = "پشتيبان موجود در اين مسير کامل نيست:";
+constexpr std::string_view kSetNotFinished =
+    "تهيه اين پشتيبان به پايان نرسيده است (علامت تکميل آن ثبت نشده است).";
+constexpr std::string_view kSetFileMissing = " وجود ندارد يا قابل خواندن نيست.";
+constexpr std::string_view kSetDataSizeA = "فايل BACK.DAT ";
+constexpr std::string_view kSetDataSizeB = " بايت است، در حالي که امضاي پشتيبان ";
+constexpr std::string_view kSetDataSizeC = " بايت ذکر ميکند.";
+constexpr std::string_view kSetDirectoryBad =
+    "فهرست فايلهاي فشرده (BACK.DIR) با امضاي پشتيبان و فايل BACK.DAT سازگار نيست";
 
 // Detail lines of a program that failed (compressor "->", decompressor "<-").
 constexpr std::string_view kCompressDetail2 = "(2 Dos Error)-> فايل يافت نشد.";

@@ -12,6 +12,7 @@
 #include "platform/db_directory.h"
 #include "platform/diagnostics.h"
 #include "platform/directory.h"
+#include "platform/file_identity.h"
 #include "platform/file_moves.h"
 #include "platform/files.h"
 #include "platform/free_space.h"
@@ -50,14 +51,21 @@ TBackupTool::TBackupTool(uint16_t db, uint8_t kind, string work_dir)
 
 TBackupTool::~TBackupTool() = default;
 
-bool TBackupTool::Make() {
+bool TBackupTool::Make(const std::vector<string>& targets) {
   if (GetDBInfo(1, db_, info_) != kDone) return false;
   db_dir_ = NormalisedDirectory(AnsiToDisplay(info_.DefinitionPath));
+  for (const string& t : targets) {
+    if (!TargetAllowed(t)) {
+      ShowError(texts::kSetFailed);
+      return false;
+    }
+  }
   if (work_dir_.empty() || work_dir_.back() != '/') work_dir_ += '/';
   if (ShowMessageDlg(string(texts::kConfirmBackup) + db_dir_ + string(texts::kLRM),
                      TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
     return false;
   }
+  interrupts_.emplace();
   // The work directory is this user's own: archives in passage are nobody else's to read or
   // to replace.
   std::string refused;
@@ -274,8 +282,20 @@ string OldName(const string& path) { return path + ".old"; }
 
 }  // namespace
 
+bool TBackupTool::TargetAllowed(const string& target) const {
+  if (db_dir_.empty() || !platform::InsideDirectory(target, db_dir_)) return true;
+  const string lrm(texts::kLRM);
+  ShowError(string(texts::kWrongPathPrefix) + target + lrm + string(texts::kTargetInsideDatabase) +
+            db_dir_ + lrm + ") انتخاب کنيد.");
+  return false;
+}
+
 bool TBackupTool::WriteCopy(const string& target_in) {
   const string t = target_in.empty() || target_in.back() == '/' ? target_in : target_in + "/";
+  if (!TargetAllowed(t)) {
+    ShowError(texts::kSetFailed);
+    return false;
+  }
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
   progress->ShowProgress(texts::kCreating, true);
   auto fail = [&](std::string_view text) {
@@ -419,7 +439,9 @@ bool TBackupTool::WriteCopy(const string& target_in) {
 bool BackUpDatabase(uint16_t db, uint8_t kind, const string& target,
                     const std::vector<string>& copies) {
   TBackupTool tool(db, kind, WorkDirPath());
-  if (!tool.Make()) return false;
+  std::vector<string> targets = copies;
+  targets.insert(targets.begin(), target);
+  if (!tool.Make(targets)) return false;
   if (!tool.WriteCopy(target)) return false;
   for (const string& c : copies) {
     if (!tool.WriteCopy(c)) return false;

@@ -9,7 +9,8 @@
 // the windows (the console version of it writes "kind: text" lines to standard error), prints
 // its result on standard output, as text or with --json as one JSON document, and returns an
 // exit status: 0 done, 1 refused (by the server or by validation), 2 bad usage, 3 the server
-// could not be reached. A command that could not do its work never returns 0.
+// could not be reached, 4 done but damage found (a check). A command that could not do its
+// work never returns 0.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,6 +32,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitRefused = 1;      // refused by the server or by validation
 constexpr int kExitUsage = 2;        // bad usage
 constexpr int kExitUnreachable = 3;  // could not reach the server
+constexpr int kExitDamage = 4;       // done, and the check found damage (master check)
 
 // An option of one command (besides the global ones): "--name VALUE" when value_name is
 // given, else a flag "--name". An option may be given more than once. One name is of one
@@ -140,6 +142,12 @@ class TCliContext {
   // Logs in on the server named by options.args[0] (see TLoggedIn).
   std::unique_ptr<TLoggedIn> Login() { return Login(options.args.at(0)); }
   std::unique_ptr<TLoggedIn> Login(const std::string& server);
+
+  // Whether a result may be written to `output`: not over SLIST.DAT or a password file this
+  // run reads, nor over one of `files` or into one of `dirs` that the command reads or
+  // keeps. A refusal is shown.
+  bool OutputAllowed(const std::string& output, std::vector<std::string> files = {},
+                     const std::vector<std::string>& dirs = {}) const;
 };
 
 // The outcome of a server check as an exit status.

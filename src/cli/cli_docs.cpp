@@ -79,7 +79,8 @@ std::string ManPage(const std::vector<TCliCommand>& commands, const std::string&
   }
   out << ".SH EXIT STATUS\n.TP\n0\nThe work is done.\n.TP\n1\nRefused by the server or by "
          "validation, or the work could not be done.\n.TP\n2\nBad usage.\n.TP\n3\nThe server "
-         "could not be reached.\n"
+         "could not be reached.\n.TP\n4\nThe check ran to its end and found damage "
+         "(\\fBmaster check\\fR).\n"
       << ".SH ENVIRONMENT\n.TP\n\\fBTAVISK_PASSWORD\\fR\nThe administrator's password.\n"
       << ".TP\n\\fBORVANE_PROGRAM_DIR\\fR\nThe directory holding SLIST.DAT and the work "
          "directory Temp/ (by default ~/.config/orvane and ~/.cache/orvane/Temp for an "

@@ -17,6 +17,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/digits.h"
+#include "ui/output_check.h"
 
 namespace orv::cli {
 
@@ -225,6 +226,14 @@ int RunCliCommand(const TCliCommand& command, const TCliOptions& options) {
   SetUserInterface(previous);
   if (!options.verbose) SetDiagnosticReporter(std::move(previous_reporter));
   return status;
+}
+
+bool TCliContext::OutputAllowed(const std::string& output, std::vector<std::string> files,
+                                const std::vector<std::string>& dirs) const {
+  files.push_back(list.Path());
+  files.push_back(options.password_file);
+  if (auto p = options.Value("new-password-file")) files.push_back(*p);
+  return CheckOutputFile(output, files, dirs);
 }
 
 }  // namespace orv::cli

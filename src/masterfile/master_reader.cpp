@@ -112,7 +112,8 @@ bool TMasterFiles::ComputeRange(const TControlRecord& control, TMfnRange& range,
       }
     }
   }
-  const int64_t claimed = std::min(int64_t{control.next_mfn} - 1, range.capacity);
+  range.limit = std::max(range.capacity, MasterCapacity(master_.Size()));
+  const int64_t claimed = std::min(int64_t{control.next_mfn} - 1, range.limit);
   range.highest = std::max({claimed, range.highest_pointer, int64_t{0}});
   return true;
 }
