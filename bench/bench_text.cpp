@@ -7,12 +7,13 @@
 //   1  the Persian-script fields of those records alone;
 //   2  a synthetic mix in which every line mixes Persian and Latin words with numbers,
 //      dates, percentages and bracketed numbers (the hardest case for reordering).
-// The real records are read from ../shared/data beside the source tree; without them 0 and 1
-// are skipped. The lines use only characters that code page 1256 has (others are brought to
+// The real records are read from ../shared/data beside the source tree, or from the folder
+// ORVANE_SAMPLE_DATA names; without them 0 and 1 are skipped. The lines use only characters that code page 1256 has (others are brought to
 // it first), so iconv converts every one of them.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -95,8 +96,11 @@ Corpus SyntheticCorpus() {
 Corpus RecordsCorpus(bool persian_only) {
   Corpus c;
   std::vector<std::pair<std::string, int>> fields;
+  const char* env = std::getenv("ORVANE_SAMPLE_DATA");
+  const std::string data =
+      env && *env ? std::string(env) : std::string(ORVANE_SOURCE_DIR) + "/../shared/data";
   for (const char* name : {"nyu__per_273r_pkgd_marc_final.mrk", "nyu__ARA-75r.mrk"}) {
-    std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/../shared/data/tagged/" + name);
+    std::ifstream in(data + "/tagged/" + name);
     std::string line;
     while (std::getline(in, line)) {
       if (line.size() < 7 || line[0] != '=' || line.compare(1, 3, "LDR") == 0) continue;
