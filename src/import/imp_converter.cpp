@@ -26,7 +26,13 @@ size_t Utf8Length(std::string_view text, size_t i) {
 }  // namespace
 
 std::string ReverseUtf8(std::string_view text) {
-  std::string out(text.size(), '\0');
+  std::string out;
+  ReverseUtf8(text, out);
+  return out;
+}
+
+void ReverseUtf8(std::string_view text, std::string& out) {
+  out.resize(text.size());
   size_t i = 0;
   size_t end = text.size();
   while (i < text.size()) {
@@ -37,7 +43,6 @@ std::string ReverseUtf8(std::string_view text) {
               out.begin() + static_cast<std::ptrdiff_t>(end));
     i += n;
   }
-  return out;
 }
 
 TImpConverter::TImpConverter(uint8_t separator, const TImpFieldTable& fields, uint8_t standard,
@@ -65,8 +70,8 @@ void TImpConverter::ClearAccumulators() {
   for (std::string& a : acc_) a.clear();
 }
 
-std::string TImpConverter::ConvertText(uint8_t source_dir, std::string_view text,
-                                       uint8_t target_dir, TConvNotes& notes) {
+void TImpConverter::ConvertText(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                                TConvNotes& notes, std::string& out) {
   using A = TImpTextConverter::TAlgorithm;
   const A algorithm = text_->Algorithm();
   switch (algorithm) {
@@ -81,18 +86,18 @@ std::string TImpConverter::ConvertText(uint8_t source_dir, std::string_view text
     case A::TurnOnly:
       // UTF-8 text turned around character by character, never inside a character.
       if (standard_ == kStandardUtf8 && !by_content_ && (source_dir == 0) != (target_dir == 0)) {
-        return ReverseUtf8(text);
+        ReverseUtf8(text, out);
+        return;
       }
       break;
     default:
       break;
   }
-  std::string out = text_->Convert(source_dir, text, target_dir);
+  text_->Convert(source_dir, text, target_dir, out);
   if (algorithm == A::Unicode && out.size() >= TImpTextConverter::kPieceLimit &&
       text.size() > TImpTextConverter::kPieceLimit) {
     ++notes.text_cut;
   }
-  return out;
 }
 
 void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view text,
@@ -106,7 +111,8 @@ void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view 
     }
     return 0;
   };
-  const std::string converted = ConvertText(dir_of(source), text, dir_of(target), notes);
+  std::string& converted = piece_;
+  ConvertText(dir_of(source), text, dir_of(target), notes, converted);
   if (converted.empty()) return;
   std::string& acc = acc_[target - '@'];
   if (!acc.empty() && acc.back() != ' ') acc.push_back(' ');
