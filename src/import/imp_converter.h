@@ -66,7 +66,9 @@ class TImpConverter {
   TImpFieldTable fields_;
   std::vector<uint16_t> index_;  // tag -> position in fields_ + 1, 0 when undefined
   std::unique_ptr<TImpTextConverter> text_;
+  std::vector<std::array<uint8_t, kIds>> dirs_;  // fields_' directions by identifier
   std::array<std::string, kIds> acc_;
+  uint32_t filled_ = 0;  // the accumulators that hold text, a bit each
   std::string piece_;  // a segment as converted, kept between segments
   bool ready_ = false;
 };
