@@ -1,6 +1,7 @@
 #include "text/import_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -178,6 +179,53 @@ constexpr ByteTable MakeReordererMap(uint8_t kind) {
 }
 constexpr ByteTable kReordererMaps[2] = {MakeReordererMap(kContentWindows),
                                          MakeReordererMap(kContentWindows95)};
+// Shaping of the reorderer. A pair (p, q) joins when q joins before (and is none of 3, 140,
+// 141, 143 and 214) and p joins after; which bytes do is the same before and after their
+// forms change, so the joins come from the bytes as they were. A byte takes its later form
+// as the q of its pair with the byte before it, then its earlier form as the p of its pair
+// with the byte after it (the last byte has none); the earlier form of 251 and 253 depends
+// on whether the byte before it is a letter that joins after.
+constexpr ByteTable MakePairSides() {  // 1: joins before as a q; 2: joins after as a p
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    const bool q = (kSets[b] & kJoinsBefore) && b != 3 && b != 140 && b != 141 && b != 143 &&
+                   b != 214;
+    t[b] = static_cast<uint8_t>((q ? 1 : 0) | ((kSets[b] & kJoinsAfter) ? 2 : 0));
+  }
+  return t;
+}
+constexpr ByteTable kPairSides = MakePairSides();
+inline uint8_t JoinsPair(uint8_t p, uint8_t q) { return kPairSides[q] & (kPairSides[p] >> 1); }
+constexpr ByteTable MakeJoinsAfterLetterBit() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) t[b] = (kSets[b] & kJoinsAfterLetter) ? 1 : 0;
+  return t;
+}
+constexpr ByteTable kJoinsAfterLetterBit = MakeJoinsAfterLetterBit();
+// [joined before][after: 0 none, 1 not joined, 2 joined][byte before joins after][byte]
+constexpr std::array<uint8_t, 2 * 3 * 2 * 256> MakeShapedForms() {
+  std::array<uint8_t, 2 * 3 * 2 * 256> t{};
+  for (int joined = 0; joined < 2; ++joined) {
+    for (int after = 0; after < 3; ++after) {
+      for (int letter_before = 0; letter_before < 2; ++letter_before) {
+        for (int b = 0; b < 256; ++b) {
+          uint8_t v = joined ? kJoinedLater[b] : kUnjoinedLater[b];
+          if (after == 2) {
+            if (v != 6) v = kConnected[v];
+            if (v == 251 && letter_before) v = 250;
+          } else if (after == 1) {
+            if (kSets[v] & kSeparable) v = kSeparate[v];
+            if (v == 253 && letter_before) v = 252;
+          }
+          t[(((joined * 3 + after) * 2 + letter_before) << 8) | b] = v;
+        }
+      }
+    }
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 2 * 3 * 2 * 256> kShapedForms = MakeShapedForms();
+
 // The reorderer's joiners go after shaping: 0 for 3 and 6, else 1.
 constexpr ByteTable MakeReordererKept() {
   ByteTable t = Fill(1);
@@ -420,36 +468,34 @@ void TImpTextConverter::Reorder(uint8_t source, std::string_view text, uint8_t t
     len = static_cast<size_t>(std::remove_if(t, t + n, [](uint8_t c) { return c == 1 || c == 2; }) - t);
   }
 
-  // 5. Shaping.
+  // 5. Shaping, into out.
+  out.resize(len);
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
   if (len >= 2) {
     if (base == kLtr) {
       base = kRtl;
       std::reverse(t, t + len);
     }
-    uint8_t dummy = ' ';
+    // Each byte's final form, from its own byte, whether its pair with the byte before it
+    // joins, whether the pair with the byte after it joins (or there is none), and whether
+    // the byte before it is a letter that joins after.
+    const uint8_t* f = kShapedForms.data();
+    uint8_t joined_before = 0;  // the first byte's pair with the blank before it never joins
     for (size_t i = 0; i < len; ++i) {
-      uint8_t& p_byte = i == 0 ? dummy : t[i - 1];
-      uint8_t& q = t[i];
-      const uint8_t a = i <= 1 ? ' ' : t[i - 2];
-      if ((kSets[q] & kJoinsBefore) && q != 3 && q != 140 && q != 141 && q != 143 && q != 214 &&
-          (kSets[p_byte] & kJoinsAfter)) {
-        q = kJoinedLater[q];
-        if (p_byte != 6) p_byte = kConnected[p_byte];
-        if (p_byte == 251 && (kSets[a] & kJoinsAfterLetter)) p_byte = 250;
-      } else {
-        q = kUnjoinedLater[q];
-        if (kSets[p_byte] & kSeparable) p_byte = kSeparate[p_byte];
-        if (p_byte == 253 && (kSets[a] & kJoinsAfterLetter)) p_byte = 252;
-      }
+      const uint8_t b = t[i];
+      const uint8_t before = i == 0 ? ' ' : t[i - 1];
+      const size_t after = i + 1 < len ? 1 + JoinsPair(b, t[i + 1]) : 0;
+      o[i] = f[(((joined_before * 3 + after) * 2 + kJoinsAfterLetterBit[before]) << 8) | b];
+      joined_before = after == 2;
     }
+  } else {
+    std::memcpy(o, t, len);
   }
 
   // 6. Drop the joiners; 7. lam-alef.
-  out.resize(len);
-  auto* o = reinterpret_cast<uint8_t*>(out.data());
   size_t w = 0;
   for (size_t i = 0; i < len; ++i) {
-    const uint8_t c = t[i];
+    const uint8_t c = o[i];
     if (c == 145 && w > 0 && o[w - 1] == 243) {
       o[w - 1] = 242;
     } else {

@@ -481,10 +481,8 @@ constexpr TWalkState Decode(uint8_t code) {
 }
 
 // What a stretch does. The entries it adds to the level list: the waiting neutral run's
-// (resolved by this stretch) and its own (unless it is neutral); a left-to-right mark in front
-// of it (from the server form, a number after right-to-left text).
+// (resolved by this stretch) and its own (unless it is neutral).
 constexpr uint8_t kOwnEntry = 1;        // the stretch has its own level
-constexpr uint8_t kMarkerBefore = 2;    // a marker goes in front of it
 constexpr uint8_t kEndsWaiting = 4;     // it ends the waiting neutral run
 constexpr uint8_t kWaitingTurns = 8;    // ... which is right to left and holds brackets
 constexpr uint8_t kStartsWaiting = 16;  // it begins a neutral run
@@ -495,15 +493,11 @@ struct TWalkStep {
   uint8_t waiting_level = 0;  // the level of the waiting neutral run (kEndsWaiting)
 };
 
-// One stretch of `kind` in `state`: the rules of the resolution. `ahead` is the class of the
-// first strong byte after the stretch (1 when there is none), which the next strong class is
-// from the server form in a right-to-left paragraph; elsewhere it is the last strong class.
-constexpr TWalkStep Resolve(bool from_server, bool rtl, uint8_t code, uint8_t kind,
-                            uint8_t ahead) {
+// One stretch of `kind` in `state`, to the server form: the rules of the resolution. (To the
+// server form the next strong class is the last strong class, and no marker goes in.)
+constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
   TWalkState s = Decode(code);
   const uint8_t base = rtl ? 2 : 0;
-  const bool looks_ahead = from_server && rtl;
-  auto next_strong = [&](const TWalkState& st) { return looks_ahead ? ahead : st.last_strong; };
   auto side = [](uint8_t k) -> uint8_t {
     return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
   };
@@ -517,7 +511,7 @@ constexpr TWalkStep Resolve(bool from_server, bool rtl, uint8_t code, uint8_t ki
     } else if (kind == kKindDigit) {
       r = kDigit;
     } else if (kind == kKindTerminator + kBeforeDigit) {
-      ends = next_strong(s) != kPersianLetter;  // a group before a number ends it
+      ends = s.last_strong != kPersianLetter;  // a group before a number ends it
       r = kDigit;
     } else if (kind == kKindEnd) {
       r = base;
@@ -529,11 +523,7 @@ constexpr TWalkStep Resolve(bool from_server, bool rtl, uint8_t code, uint8_t ki
       step.next = Encode(s);
       return step;
     }
-    // The next strong class at the run's last byte: the stretch's own class when it is
-    // strong; there is none at the end.
-    const uint8_t ahead_of_run =
-        !looks_ahead ? s.last_strong : kind <= kKindLetter ? kind : kind == kKindEnd ? 1 : ahead;
-    if (r == kDigit && (ahead_of_run == kLeftToRight || base == 0)) r = kLeftToRight;
+    if (r == kDigit && (s.last_strong == kLeftToRight || base == 0)) r = kLeftToRight;
     r = side(r);
     const uint8_t k = s.side != r ? base : r;
     step.flags = static_cast<uint8_t>(
@@ -552,39 +542,35 @@ constexpr TWalkStep Resolve(bool from_server, bool rtl, uint8_t code, uint8_t ki
     step.next = code;
     return step;
   }
-  auto resolve = [&](const TWalkState& st) -> uint8_t {
-    const uint8_t ns = next_strong(st);
-    switch (kind) {
-      case kKindLtr:
-      case kKindRlm:
-      case kKindLetter:
-        return kind;
-      case kKindDigit:
-        return ns == kPersianLetter ? kPersianNumber : kDigit;
-      case kKindSlash + kBeforeDigit:
-        return st.number == 3 ? kDigit : kNeutral;
-      case kKindSeparator + kBeforeDigit: {
-        const uint8_t a = ns == kPersianLetter ? kPersianNumber : kDigit;
-        if (st.number == 3 && a == kDigit) return kDigit;
-        if (st.number == 6 && a == kPersianNumber) return kPersianNumber;
-        return kNeutral;
-      }
-      case kKindTerminator:
-        return st.number == 3 ? kDigit : kNeutral;
-      case kKindTerminator + kBeforeDigit:
-        return st.number == 3 || ns != kPersianLetter ? kDigit : kNeutral;
-      default:  // neutrals, brackets, slashes and separators not before a digit
-        return kNeutral;
+  const uint8_t ns = s.last_strong;  // the next strong class
+  uint8_t k = kNeutral;
+  switch (kind) {
+    case kKindLtr:
+    case kKindRlm:
+    case kKindLetter:
+      k = kind;
+      break;
+    case kKindDigit:
+      k = ns == kPersianLetter ? kPersianNumber : kDigit;
+      break;
+    case kKindSlash + kBeforeDigit:
+      k = s.number == 3 ? kDigit : kNeutral;
+      break;
+    case kKindSeparator + kBeforeDigit: {
+      const uint8_t a = ns == kPersianLetter ? kPersianNumber : kDigit;
+      k = s.number == 3 && a == kDigit           ? kDigit
+          : s.number == 6 && a == kPersianNumber ? kPersianNumber
+                                                 : kNeutral;
+      break;
     }
-  };
-  uint8_t k = resolve(s);
-  if (from_server && (k == kDigit || k == kPersianNumber) &&
-      (s.last_strong == kRightToLeftMark || s.last_strong == kPersianLetter)) {
-    // After right-to-left text a number gets a left-to-right mark in front, a run of its
-    // own (class 0), and the number is resolved again after it.
-    step.flags |= kMarkerBefore;
-    s = TWalkState{};
-    k = resolve(s);
+    case kKindTerminator:
+      k = s.number == 3 ? kDigit : kNeutral;
+      break;
+    case kKindTerminator + kBeforeDigit:
+      k = s.number == 3 || ns != kPersianLetter ? kDigit : kNeutral;
+      break;
+    default:  // neutrals, brackets, slashes and separators not before a digit
+      break;
   }
   if (k == kNeutral) {
     step.flags |= kStartsWaiting;
@@ -596,7 +582,7 @@ constexpr TWalkStep Resolve(bool from_server, bool rtl, uint8_t code, uint8_t ki
   }
   // A number before a left-to-right letter counts as one (class 0) for the levels, the last
   // strong class and the neutral runs after it.
-  const bool noted = k == kDigit && next_strong(s) == kLeftToRight;
+  const bool noted = k == kDigit && ns == kLeftToRight;
   step.flags |= kOwnEntry;
   step.level = kLevels[rtl][noted ? 1 : 0][k];
   if (k == kRightToLeftMark || k == kPersianLetter) {
@@ -614,30 +600,28 @@ constexpr TWalkStep Resolve(bool from_server, bool rtl, uint8_t code, uint8_t ki
 // the resolution and the level of the last entry of the level list (3 before the first), and
 // only the states the walk can reach from its first one are kept, numbered in the order they
 // are found. A step tells which of the two entries to add (the waiting run's, the stretch's
-// own) and with which words; its `next` is the first entry of the next state's row.
+// own) and with which levels; its `next` is the first entry of the next state's row.
 constexpr uint8_t kAddWaiting = 1;  // add the waiting neutral run's entry
 constexpr uint8_t kAddOwn = 2;      // add the stretch's own entry
 constexpr uint8_t kTurn = 4;        // turn the waiting run's brackets round
 constexpr uint8_t kWait = 8;        // the stretch begins a waiting neutral run
-constexpr uint8_t kMarker = 16;     // the stretch's entry has a marker in front
 struct TStep {
   uint16_t next = 0;
-  uint8_t waiting_word = 0;  // the level of the waiting run's entry
-  uint8_t own_word = 0;      // marker << 2 | level of the stretch's entry
+  uint8_t waiting_level = 0;  // the level of the waiting run's entry
+  uint8_t own_level = 0;      // the level of the stretch's entry
   uint8_t flags = 0;
 };
 // A step packed in one word, read with one load: the flags in bits 0-7, the two entries'
-// words in bits 8-15 and 16-23, and the next state's row, as a byte offset into the packed
+// levels in bits 8-15 and 16-23, and the next state's row, as a byte offset into the packed
 // table, from bit 32.
 constexpr uint64_t Pack(const TStep& s) {
-  return uint64_t{s.flags} | uint64_t{s.waiting_word} << 8 | uint64_t{s.own_word} << 16 |
+  return uint64_t{s.flags} | uint64_t{s.waiting_level} << 8 | uint64_t{s.own_level} << 16 |
          uint64_t{s.next} * 8 << 32;
 }
 
-template <bool kFromServer, bool kRightToLeft>
+template <bool kRightToLeft>
 struct TWalk {
-  static constexpr size_t kAhead = kFromServer && kRightToLeft ? 3 : 1;
-  static constexpr size_t kRow = kKinds * kAhead;
+  static constexpr size_t kRow = kKinds;
   static constexpr int kMaxStates = kWalkStates * 4;
 
   struct TBuilt {
@@ -660,32 +644,28 @@ struct TWalk {
       const uint8_t level = static_cast<uint8_t>(found[i] & 3);
       b.code_of[i] = code;
       for (uint8_t kind = 0; kind < kKinds; ++kind) {
-        for (uint8_t ahead = 0; ahead < kAhead; ++ahead) {
-          const TWalkStep r = Resolve(kFromServer, kRightToLeft, code, kind, ahead);
-          TStep s;
-          uint8_t current = level;
-          if (r.flags & kEndsWaiting) {
-            if (r.waiting_level != current) s.flags |= kAddWaiting;
-            s.waiting_word = r.waiting_level;
-            current = r.waiting_level;
-          }
-          if (r.flags & kWaitingTurns) s.flags |= kTurn;
-          const bool marker = r.flags & kMarkerBefore;
-          if (r.flags & kOwnEntry) {
-            if (r.level != current || marker) s.flags |= kAddOwn;
-            s.own_word = static_cast<uint8_t>((marker ? 4 : 0) | r.level);
-            current = r.level;
-          }
-          if (marker) s.flags |= kMarker;
-          if (r.flags & kStartsWaiting) s.flags |= kWait;
-          const int full = r.next << 2 | current;
-          if (number[full] == 0) {
-            found[n] = full;
-            number[full] = static_cast<int>(++n);
-          }
-          s.next = static_cast<uint16_t>((number[full] - 1) * kRow);
-          b.steps[i * kRow + kind * kAhead + ahead] = s;
+        const TWalkStep r = Resolve(kRightToLeft, code, kind);
+        TStep s;
+        uint8_t current = level;
+        if (r.flags & kEndsWaiting) {
+          if (r.waiting_level != current) s.flags |= kAddWaiting;
+          s.waiting_level = r.waiting_level;
+          current = r.waiting_level;
         }
+        if (r.flags & kWaitingTurns) s.flags |= kTurn;
+        if (r.flags & kOwnEntry) {
+          if (r.level != current) s.flags |= kAddOwn;
+          s.own_level = r.level;
+          current = r.level;
+        }
+        if (r.flags & kStartsWaiting) s.flags |= kWait;
+        const int full = r.next << 2 | current;
+        if (number[full] == 0) {
+          found[n] = full;
+          number[full] = static_cast<int>(++n);
+        }
+        s.next = static_cast<uint16_t>((number[full] - 1) * kRow);
+        b.steps[i * kRow + kind] = s;
       }
     }
     b.count = n;
@@ -707,13 +687,6 @@ struct TWalk {
   static constexpr std::array<uint8_t, kStates> kCodeOf = MakeCodes();
 };
 
-// Kinds that may be followed by a digit.
-constexpr ByteTable MakeTakesDigit() {
-  ByteTable t{};
-  t[kKindSlash] = t[kKindSeparator] = t[kKindTerminator] = 1;
-  return t;
-}
-constexpr ByteTable kTakesDigit = MakeTakesDigit();
 constexpr ByteTable MakeDigitBytes() {
   ByteTable t{};
   for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
@@ -724,6 +697,104 @@ constexpr ByteTable kDigitBytes = MakeDigitBytes();
 // Brackets turn round in a right-to-left neutral run: seldom, and kept out of the walk.
 __attribute__((noinline, cold)) void TurnBrackets(uint8_t* t, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) t[i] = kMirror[t[i]];
+}
+
+// What a byte is to a stretch of letters of class k (0, 1 or 2): a letter of that class, a
+// byte that may stand between two of its letters, or neither. The bytes between two letters
+// are one neutral run, whatever mix of neutrals, slashes, separators and terminators they are:
+// none of them is taken into a number (a slash or a separator there follows a letter or a
+// neutral run, never a number, and no terminator group there is followed by a digit). Brackets
+// are left out, as they turn with the run's direction, and so is the zero byte, which stops
+// the scan at the string's end.
+constexpr uint8_t kStops = 0;
+constexpr uint8_t kBetweenLetters = 1;
+constexpr uint8_t kLetterOfClass = 2;
+constexpr std::array<ByteTable, 3> MakeStretchBytes() {
+  std::array<ByteTable, 3> t{};
+  for (int k = 0; k < 3; ++k) {
+    for (int b = 1; b < 256; ++b) {
+      const uint8_t c = kClass[b];
+      if (c == k) {
+        t[k][b] = kLetterOfClass;
+      } else if ((c == kSlash || c == kTerminator || c == kSeparator || c == kNeutral) &&
+                 kMirror[b] == b) {
+        t[k][b] = kBetweenLetters;
+      }
+    }
+    t[k][0] = kStops;
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 3> kStretchBytes = MakeStretchBytes();
+
+// What a byte is to a neutral run that has reached it: taken in (a neutral, a slash or a
+// separator; a bracket also marks the run as one that may need turning round), the start of a
+// group of terminators, or the end of the run. A zero byte ends it too: the one after the
+// string's end stops the scan, one inside the text is taken in the long way.
+constexpr uint8_t kEndsRun = 0;
+constexpr uint8_t kTakenIn = 1;
+constexpr uint8_t kTerminatorGroup = 2;
+constexpr uint8_t kBracket = 4;  // with kTakenIn
+constexpr ByteTable MakeNeutralRunBytes() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) {
+    const uint8_t c = kClass[b];
+    t[b] = (c == kSlash || c == kSeparator || c == kNeutral) ? kTakenIn
+           : c == kTerminator                                ? kTerminatorGroup
+                                                             : kEndsRun;
+    if (kMirror[b] != b) t[b] |= kBracket;
+  }
+  return t;
+}
+constexpr ByteTable kNeutralRunBytes = MakeNeutralRunBytes();
+
+// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
+constexpr ByteTable MakePlainNeutrals() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
+  return t;
+}
+constexpr ByteTable kPlainNeutral = MakePlainNeutrals();
+
+// The direction a neutral run takes: [paragraph is right to left][class before the run
+// (PreviousClassForNeutrals)][what stops the run: the class of the byte after it, the
+// paragraph direction at the end, or 5 for a group of terminators before a number][the next
+// strong class after the run's last byte is 0]. A terminator group before a number counts
+// as a digit, and a digit as left to right when the next strong class is or the paragraph
+// is; then the sides (1, 2, 3 and 6 count as 2) are compared: the run takes their direction
+// when they agree, else the paragraph's.
+constexpr std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2>
+MakeNeutralOutcomes() {
+  std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> t{};
+  for (int rtl = 0; rtl < 2; ++rtl) {
+    const uint8_t base = rtl ? 2 : 0;
+    for (uint8_t pfn = 0; pfn < 9; ++pfn) {
+      for (uint8_t after = 0; after < 9; ++after) {
+        for (int ltr_next = 0; ltr_next < 2; ++ltr_next) {
+          uint8_t r = after == kTerminator ? kDigit : after;
+          if (r == kDigit && (base == 0 || ltr_next)) r = kLeftToRight;
+          r = SideOf(r);
+          t[rtl][pfn][after][ltr_next] = SideOf(pfn) != r ? base : r;
+        }
+      }
+    }
+  }
+  return t;
+}
+constexpr auto kNeutralOutcomes = MakeNeutralOutcomes();
+
+// The length of the stretch of digits that begins at t[p], a digit. The bytes after it are
+// looked at eight at a time, so that a number's length takes no turn per digit; t ends with a
+// zero and has room for the eight bytes looked at beyond it (TWorkBytes).
+inline size_t DigitsFrom(const uint8_t* t, size_t p) {
+  size_t n = 1;
+  for (;;) {
+    unsigned digits = 0;
+    for (int k = 0; k < 8; ++k) digits |= static_cast<unsigned>(kDigitBytes[t[p + n + k]]) << k;
+    const auto more = static_cast<size_t>(__builtin_ctz(~digits));  // the digits in a row, up to 8
+    n += more;
+    if (more < 8) return n;
+  }
 }
 
 // The short copies of WriteVisualOrder: 16 bytes at a time, with no turn taken by length.
@@ -761,9 +832,9 @@ inline void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
 // writes Text in visual order.
 void TUnicodeCnv::Reorder(int mode) {
   if (ToServer) {
-    mode == 0 ? FindRuns<false, false>() : FindRuns<false, true>();
+    mode == 0 ? FindRuns<false>() : FindRuns<true>();
   } else {
-    mode == 0 ? FindRuns<true, false>() : FindRuns<true, true>();
+    mode == 0 ? ScanRuns<true, false>() : ScanRuns<true, true>();
   }
   const size_t len = Text.size() + Markers;
   out_.resize(len);
@@ -799,11 +870,9 @@ void TUnicodeCnv::FindStretches() {
   std::memset(k - 16, 0x7F, 16);
   std::memset(k + len, kKindEnd, 48);
   const size_t words = len / 64 + 1;
-  GrowTo(starts_, 2 * words + 1);
+  GrowTo(starts_, words);
   uint64_t* starts = starts_.data();
-  uint64_t* strongs = starts + words;  // where the strong bytes stand, a bit a byte
-  std::memset(starts, 0, (2 * words + 1) * sizeof(uint64_t));
-  strongs[words] = 1;  // beyond the end: the walk's look for a strong byte stops there
+  std::memset(starts, 0, words * sizeof(uint64_t));
 #if defined(__SSE2__)
   const __m128i slash = _mm_set1_epi8(static_cast<char>(kKindSlash));
   const __m128i separator = _mm_set1_epi8(static_cast<char>(kKindSeparator));
@@ -833,8 +902,6 @@ void TUnicodeCnv::FindStretches() {
     const __m128i same = _mm_andnot_si128(single, _mm_cmpeq_epi8(kind, before));
     const auto mask = static_cast<uint64_t>(~_mm_movemask_epi8(same) & 0xFFFF);
     starts[p / 64] |= mask << (p % 64);
-    const auto strong_mask = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, strong)));
-    strongs[p / 64] |= strong_mask << (p % 64);
     // Before a digit.
     const __m128i takes = _mm_or_si128(single, _mm_cmpeq_epi8(a, terminator));
     const __m128i add = _mm_and_si128(_mm_and_si128(takes, _mm_cmpeq_epi8(c, digit)), one);
@@ -851,48 +918,35 @@ void TUnicodeCnv::FindStretches() {
   for (size_t j = 0; j <= len; ++j) {
     const bool single = k[j] == kKindSlash || k[j] == kKindSeparator;
     starts[j / 64] |= static_cast<uint64_t>(single || kind_at(j + 1) != kind_at(j)) << (j % 64);
-    strongs[j / 64] |= static_cast<uint64_t>(k[j] <= kKindLetter) << (j % 64);
   }
   for (size_t j = 0; j < len; ++j) {
-    k[j] = static_cast<uint8_t>(k[j] + (kTakesDigit[k[j]] & (k[j + 1] == kKindDigit)));
+    const bool takes = k[j] == kKindSlash || k[j] == kKindSeparator || k[j] == kKindTerminator;
+    k[j] = static_cast<uint8_t>(k[j] + (takes && k[j + 1] == kKindDigit ? kBeforeDigit : 0));
   }
 #endif
   // Bytes beyond the end begin nothing: the walk stops at the end.
   starts[words - 1] &= (uint64_t{2} << (len % 64)) - 1;
 }
 
-// The runs of Text, resolved stretch by stretch, and their levels, into LevelRuns.
-template <bool kFromServer, bool kRightToLeft>
+// The runs of Text, to the server form, resolved stretch by stretch, and their levels, into
+// LevelRuns. The kinds of its bytes are in kinds_.
+template <bool kRightToLeft>
 void TUnicodeCnv::FindRuns() {
-  using TTable = TWalk<kFromServer, kRightToLeft>;
+  using TTable = TWalk<kRightToLeft>;
   FindStretches();
-  const uint64_t* table = TTable::kSteps.data();
+  const auto* steps = reinterpret_cast<const char*>(TTable::kSteps.data());
   const size_t len = Text.size();
   uint8_t* t = Text.data();
   const uint8_t* kinds = kinds_.data() + 16;
   const uint64_t* starts = starts_.data();
 
-  // Entries of the level list: start << 3 | marker << 2 | level. A run of the level of the
-  // entry before lengthens it; a marker always begins an entry. Written either way and then
-  // kept or not. Each stretch adds at most two, the end one.
+  // Entries of the level list: start << 3 | level. A run of the level of the entry before
+  // lengthens it. Written either way and then kept or not. Each stretch adds at most two,
+  // the end one.
   if (LevelRuns.size() < 2 * len + 2) LevelRuns.resize(2 * len + 2);
   uint64_t* runs = LevelRuns.data();
   size_t count = 0;
-  size_t markers = 0;
 
-  // From the server form in a right-to-left paragraph: the class of the first strong byte at
-  // or after a position (1 when there is none), found by the bits of the strong bytes.
-  const size_t words = len / 64 + 1;
-  const uint64_t* strongs = starts + words;
-  auto strong_from = [&](size_t p) -> size_t {
-    size_t w = p / 64;
-    uint64_t m = strongs[w] & (~uint64_t{0} << (p % 64));
-    while (m == 0) m = strongs[++w];  // strongs[words] stands beyond the end
-    const size_t at = 64 * w + static_cast<size_t>(__builtin_ctzll(m));
-    return at < len ? kinds[at] : kRightToLeftMark;
-  };
-
-  const char* steps = reinterpret_cast<const char*>(table);
   size_t row = 0;  // the first state's, in bytes
   uint64_t waiting_start = 0;
   size_t word = 0;
@@ -902,17 +956,13 @@ void TUnicodeCnv::FindRuns() {
     while (bits == 0) bits = starts[++word];
     const size_t e = 64 * word + static_cast<size_t>(__builtin_ctzll(bits));
     bits &= bits - 1;
-    const size_t kind = kinds[e - 1];
-    size_t ahead = 0;
-    if constexpr (TTable::kAhead > 1) ahead = strong_from(e);  // (read only for some kinds)
     uint64_t step;
-    std::memcpy(&step, steps + row + 8 * (kind * TTable::kAhead + ahead), 8);
+    std::memcpy(&step, steps + row + 8 * size_t{kinds[e - 1]}, 8);
     runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
     count += step & kAddWaiting;
     if (step & kTurn) TurnBrackets(t, waiting_start, s);
     runs[count] = uint64_t{s} << 3 | ((step >> 16) & 0xFF);
     count += (step & kAddOwn) >> 1;
-    if constexpr (kFromServer) markers += (step & kMarker) >> 4;
     const uint64_t wait = 0 - ((step & kWait) >> 3);
     waiting_start ^= (waiting_start ^ s) & wait;
     row = step >> 32;
@@ -920,7 +970,7 @@ void TUnicodeCnv::FindRuns() {
   }
   // The end of the text ends a waiting neutral run.
   uint64_t step;
-  std::memcpy(&step, steps + row + 8 * (kKindEnd * TTable::kAhead), 8);
+  std::memcpy(&step, steps + row + 8 * size_t{kKindEnd}, 8);
   runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
   count += step & kAddWaiting;
   if (step & kTurn) TurnBrackets(t, waiting_start, len);
@@ -928,12 +978,241 @@ void TUnicodeCnv::FindRuns() {
 
   const TWalkState end = Decode(TTable::kCodeOf[row / (8 * TTable::kRow)]);
   LevelRunCount = count;
-  Markers = markers;
+  Markers = 0;
   BaseLevel = kRightToLeft ? 2 : 0;
   Position = len;
   PreviousClass = end.number;
   PreviousClassForNeutrals = end.side;
   LastStrong = end.last_strong;
+}
+
+// The runs of Text, resolved one after the other by scanning its bytes, and their levels,
+// into LevelRuns. The state
+// lives in locals while the loop runs (writes through byte pointers would otherwise make the
+// compiler reload every field) and is kept in the fields at the end.
+template <bool kFromServer, bool kRightToLeft>
+void TUnicodeCnv::ScanRuns() {
+  constexpr uint8_t base = kRightToLeft ? 2 : 0;
+  uint8_t prev = base;  // PreviousClass
+  uint8_t pfn = base;   // PreviousClassForNeutrals
+  uint8_t last_strong = kRightToLeft ? kRightToLeftMark : kLeftToRight;
+
+  const size_t len = Text.size();
+  uint8_t* t = Text.data();
+
+  // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
+  // class of the first strong byte after position p, or 1 when there is none. The questions
+  // come from the run being resolved, about its own bytes or the ones after it up to the next
+  // strong byte, none of them strong: so the strong byte found for one question answers every
+  // later question before it, and is looked for again only once passed. The markers that go
+  // in are never seen by it.
+  size_t strong_at = 0;  // the strong byte (or len) found last
+  auto next_strong_class = [&](size_t p) -> uint8_t {
+    if constexpr (kFromServer && kRightToLeft) {
+      if (p >= strong_at) {
+        strong_at = p + 1;
+        while (strong_at < len && !IsStrong(kClass[t[strong_at]])) ++strong_at;
+      }
+      return strong_at < len ? kClass[t[strong_at]] : kRightToLeftMark;
+    } else {
+      return last_strong;
+    }
+  };
+  auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
+
+  // A run is recorded by its level. Only a change of level starts an entry (a run of the
+  // level before lengthens the entry), and so does a marker: the left-to-right mark that
+  // goes in front of the byte at the entry's start. The entry is written either way and
+  // then kept or not, which spares a guess at every run.
+  const auto& levels = kLevels[kRightToLeft][0];
+  const auto& levels_noted = kLevels[kRightToLeft][1];
+  size_t count = 0;
+  uint64_t* runs = LevelRuns.data();
+  uint64_t* runs_end = runs + LevelRuns.size();
+  uint8_t current = 0xFF;  // no level yet
+  auto record = [&](size_t start, uint8_t level, bool marker) {
+    runs[count] = uint64_t{start} << 3 | uint64_t{marker} << 2 | level;
+    count += (level != current) | marker;
+    current = level;
+  };
+  // Each turn of the loops below records at most three entries; room for them is made first.
+  auto make_room = [&]() {
+    if (static_cast<size_t>(runs_end - runs) - count < 3) {
+      LevelRuns.resize(2 * LevelRuns.size() + 16);
+      runs = LevelRuns.data();
+      runs_end = runs + LevelRuns.size();
+    }
+  };
+  size_t markers = 0;
+  size_t pos = 0;
+
+  // The neutral run [start, end) that the class `after` ends (a letter, a digit, or the
+  // paragraph direction at the end of the text), holding no bracket: takes its direction.
+  auto resolve_neutral_run = [&](size_t start, size_t end, uint8_t after) {
+    const uint8_t k =
+        kNeutralOutcomes[kRightToLeft][pfn][after][next_strong_class(end - 1) == kLeftToRight];
+    record(start, levels[k], false);
+    prev = pfn = k;
+    pos = end;
+  };
+
+  while (pos < len) {
+    make_room();
+    uint8_t k = kClass[t[pos]];
+    if (IsStrong(k)) {
+      // Letters. A stretch of letters of one class is one run: each letter would be resolved,
+      // recorded and would leave the state exactly as the one before it. So is a neutral run
+      // between two of them, which takes their direction. A neutral run between stretches of
+      // two classes takes the level of one of its sides (both are right to left, or it takes
+      // the paragraph direction, which is that of one side). Nothing the next run looks at
+      // depends on a neutral run between letters.
+      size_t first = pos;  // the stretch's first letter
+      size_t e;            // where the stretch stops
+      for (;;) {
+        make_room();
+        const ByteTable& stretch = kStretchBytes[k];
+        e = first + 1;
+        // The stretch and the last letter of class k in it (t[len], the terminating zero,
+        // stops it).
+        size_t last = first;
+        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) last = v == kLetterOfClass ? e : last;
+        record(first, levels[k], false);
+        const uint8_t k2 = kClass[t[e]];  // the zero after the end is a neutral
+        if (!IsStrong(k2)) {
+          pos = last + 1;
+          break;
+        }
+        // The bytes between: their neutral run takes the level of one side.
+        record(last + 1, levels[kNeutralOutcomes[kRightToLeft][k][k2][0]], false);
+        k = k2;
+        first = e;
+      }
+      last_strong = prev = pfn = k;
+      // The bytes after the letters, when a number or the end follows them, are one neutral
+      // run that ends there (a slash or a separator after letters is no part of a number), so
+      // it is resolved at once; unless a terminator stands right before the number, which
+      // may end the run sooner.
+      if (e > pos && ((kClass[t[e]] == kDigit && kClass[t[e - 1]] != kTerminator) || e == len)) {
+        const uint8_t after = e == len ? base : kDigit;
+        resolve_neutral_run(pos, e, after);
+      }
+      continue;
+    }
+
+    size_t n = 1;
+    switch (k) {
+      case kDigit:
+        if (next_strong_class(pos) == kPersianLetter) k = kPersianNumber;
+        break;
+      case kSlash:
+        k = (prev == kDigit && class_at(pos + 1) == kDigit) ? kDigit : kNeutral;
+        break;
+      case kSeparator: {
+        uint8_t a = class_at(pos + 1);
+        if (a == kDigit && next_strong_class(pos) == kPersianLetter) a = kPersianNumber;
+        if (prev == kDigit && a == kDigit) {
+          k = kDigit;
+        } else if (prev == kPersianNumber && a == kPersianNumber) {
+          k = kPersianNumber;
+        } else {
+          k = kNeutral;
+        }
+        break;
+      }
+      case kTerminator:
+        while (class_at(pos + n) == kTerminator) ++n;
+        if (prev == kDigit) {
+          k = kDigit;
+        } else if (class_at(pos + n) == kDigit &&
+                   next_strong_class(pos + n - 1) != kPersianLetter) {
+          k = kDigit;
+        } else {
+          k = kNeutral;
+        }
+        break;
+      default:
+        break;
+    }
+
+    if (k == kNeutral) {
+      // A neutral run takes the direction of its sides when they agree, else the paragraph's.
+      uint8_t r;
+      uint8_t seen = kNeutralRunBytes[t[pos]];  // kBracket when a bracket is in the run
+      for (;;) {
+        const size_t q = pos + n;
+        const uint8_t v = kNeutralRunBytes[t[q]];
+        seen |= v;
+        if (v & kTakenIn) {
+          ++n;
+          continue;
+        }
+        if (q >= len) {
+          r = base;
+          break;
+        }
+        if (v == kTerminatorGroup) {
+          // A group of terminators ends the run when a number follows it.
+          size_t g = 1;
+          while (kClass[t[q + g]] == kTerminator) ++g;  // t[len] is zero, a neutral
+          if (class_at(q + g) == kDigit && next_strong_class(q + g - 1) != kPersianLetter) {
+            r = kTerminator;
+            break;
+          }
+          n += g;
+          continue;
+        }
+        r = kClass[t[q]];
+        if (r != kNeutral) break;
+        ++n;  // a zero byte inside the text
+      }
+      k = kNeutralOutcomes[kRightToLeft][pfn][r][next_strong_class(pos + n - 1) == kLeftToRight];
+      if (k == kPersianLetter && (seen & kBracket)) {
+        // Brackets turn round in a right-to-left run.
+        for (size_t i = pos; i < pos + n; ++i) t[i] = kMirror[t[i]];
+      }
+      record(pos, levels[k], false);
+      prev = pfn = k;
+      pos += n;
+      continue;
+    }
+
+    // A number (class 3 or 6).
+    if constexpr (kFromServer) {
+      // After right-to-left text it gets a left-to-right mark in front; the mark is this
+      // turn's run and the number is taken up again in the next turn.
+      if (last_strong == kRightToLeftMark || last_strong == kPersianLetter) {
+        record(pos, levels[kLeftToRight], true);
+        ++markers;
+        last_strong = prev = pfn = kLeftToRight;
+        continue;
+      }
+    }
+    const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
+    // A stretch of digits is one run too: no strong byte stands between them, so each one
+    // would see the same next strong class, and no marker goes in once the first is taken.
+    if (kClass[t[pos]] == kDigit) n = DigitsFrom(t, pos);
+    record(pos, (number_before_ltr ? levels_noted : levels)[k], false);
+    if (number_before_ltr) last_strong = kLeftToRight;
+    prev = k;
+    pfn = number_before_ltr ? kLeftToRight : k;
+    pos += n;
+    // Plain neutrals after the number up to a letter, a number or the end are one neutral run
+    // that ends there: resolved at once.
+    size_t g = pos;
+    while (kPlainNeutral[t[g]]) ++g;  // t[len] is zero, no plain neutral
+    if (g > pos) {
+      const uint8_t after = g == len ? base : kClass[t[g]];
+      if (IsStrong(after) || after == kDigit) resolve_neutral_run(pos, g, after);
+    }
+  }
+
+  LevelRunCount = count;
+  Markers = markers;
+  BaseLevel = base;
+  Position = pos;
+  PreviousClass = prev;
+  PreviousClassForNeutrals = pfn;
+  LastStrong = last_strong;
 }
 
 // Writes Text in visual order to dst, with the markers in it (and up to TWorkBytes::kSpare
@@ -1207,6 +1486,39 @@ const uint16_t* UnicodeToServerTable() {
 }
 }  // namespace
 
+// Maps text to server bytes at t (and, with kKinds, their kinds into kinds_); returns the
+// flags of the bytes (kToServerFlags), shifted by 8.
+template <bool kKinds>
+unsigned TUnicodeCnv::MapToServer(std::u16string_view text, uint8_t* t, TUnicodeCnv* cnv) {
+  const size_t n = text.size();
+  uint8_t* k = nullptr;
+  if constexpr (kKinds) {
+    GrowTo(cnv->kinds_, n + 16 + 48);
+    k = cnv->kinds_.data() + 16;
+  }
+  const uint16_t* map = UnicodeToServerTable();
+  unsigned seen = 0;
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const uint16_t a = map[text[i]];
+    const uint16_t b = map[text[i + 1]];
+    seen |= a | b;
+    t[i] = static_cast<uint8_t>(a);
+    t[i + 1] = static_cast<uint8_t>(b);
+    if constexpr (kKinds) {
+      k[i] = kRunKinds[static_cast<uint8_t>(a)];
+      k[i + 1] = kRunKinds[static_cast<uint8_t>(b)];
+    }
+  }
+  for (; i < n; ++i) {
+    const uint16_t a = map[text[i]];
+    seen |= a;
+    t[i] = static_cast<uint8_t>(a);
+    if constexpr (kKinds) k[i] = kRunKinds[static_cast<uint8_t>(a)];
+  }
+  return seen;
+}
+
 std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
   std::string out;
   UnicodeToServer(mode, text, out);
@@ -1218,33 +1530,17 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
   const size_t n = text.size();
   Text.resize(n);
   uint8_t* t = Text.data();
-  GrowTo(kinds_, n + 16 + 48);
-  uint8_t* k = kinds_.data() + 16;
-  const uint16_t* map = UnicodeToServerTable();
-  unsigned seen = 0;  // the flags of the bytes, shifted by 8
-  size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const uint16_t a = map[text[i]];
-    const uint16_t b = map[text[i + 1]];
-    seen |= a | b;
-    t[i] = static_cast<uint8_t>(a);
-    t[i + 1] = static_cast<uint8_t>(b);
-    k[i] = kRunKinds[static_cast<uint8_t>(a)];
-    k[i + 1] = kRunKinds[static_cast<uint8_t>(b)];
-  }
-  for (; i < n; ++i) {
-    const uint16_t a = map[text[i]];
-    seen |= a;
-    t[i] = static_cast<uint8_t>(a);
-    k[i] = kRunKinds[static_cast<uint8_t>(a)];
-  }
-  seen >>= 8;
+  // A right-to-left paragraph is reordered: the kinds of its bytes are found as they are
+  // mapped. A left-to-right one may be its own visual order: its kinds only when it is not.
+  const unsigned seen = (mode != 0 ? MapToServer<true>(text, t, this)
+                                   : MapToServer<false>(text, t, this)) >> 8;
   // A left-to-right paragraph with nothing right to left in it, and no direction mark to
   // drop, is its own visual order and has no letter to shape.
   if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) {
     result.assign(reinterpret_cast<const char*>(t), n);
     return;
   }
+  if (mode == 0) ComputeKinds();
   uint8_t* r = nullptr;
   size_t len = 0;
   if ((seen & kHasMark) || n < 2) {
@@ -1256,7 +1552,7 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
     r = reinterpret_cast<uint8_t*>(result.data());
     len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
   } else {
-    mode == 0 ? FindRuns<false, false>() : FindRuns<false, true>();
+    mode == 0 ? FindRuns<false>() : FindRuns<true>();
     t[-1] = 0;  // beside the first byte: joins nothing
     result.resize(n + TWorkBytes::kSpare);
     r = reinterpret_cast<uint8_t*>(result.data());
@@ -1273,8 +1569,7 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
       if (j == len || r[j - 1] == 0x91) break;
       ++j;
     }
-    size_t w = 0;
-    i = 0;
+    size_t w = 0, i = 0;
     for (; j < len; ++j) {
       if (r[j] != 0xF3 || r[j - 1] != 0x91) continue;
       std::memmove(r + w, r + i, j - 1 - i);
@@ -1475,10 +1770,9 @@ void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16stri
   ToServer = false;
   Text.resize(bytes.size());
   std::memcpy(Text.data(), bytes.data(), bytes.size());
-  ComputeKinds();
   size_t n = 0;
   if (mode != 0) {
-    FindRuns<true, true>();
+    ScanRuns<true, true>();
     Text.data()[-1] = 0;  // beside the first byte: no letter
     // Each byte gives at most two characters and a join break, or one character and a mark.
     GrowTo(wide_, 3 * Text.size() + 2);

@@ -136,9 +136,13 @@ class TUnicodeCnv {
  private:
   void Reorder(int mode);
   void ComputeKinds();
+  template <bool kKinds>
+  static unsigned MapToServer(std::u16string_view text, uint8_t* t, TUnicodeCnv* cnv);
   void FindStretches();
-  template <bool kFromServer, bool kRightToLeft>
+  template <bool kRightToLeft>
   void FindRuns();
+  template <bool kFromServer, bool kRightToLeft>
+  void ScanRuns();
   void WriteVisualOrder(uint8_t* dst) const;
   template <bool kDropJoiners>
   size_t WriteShaped(uint8_t* dst) const;
