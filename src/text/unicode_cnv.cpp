@@ -1530,17 +1530,14 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
   const size_t n = text.size();
   Text.resize(n);
   uint8_t* t = Text.data();
-  // A right-to-left paragraph is reordered: the kinds of its bytes are found as they are
-  // mapped. A left-to-right one may be its own visual order: its kinds only when it is not.
-  const unsigned seen = (mode != 0 ? MapToServer<true>(text, t, this)
-                                   : MapToServer<false>(text, t, this)) >> 8;
+  // The kinds of the bytes, for reordering, are found as they are mapped.
+  const unsigned seen = MapToServer<true>(text, t, this) >> 8;
   // A left-to-right paragraph with nothing right to left in it, and no direction mark to
   // drop, is its own visual order and has no letter to shape.
   if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) {
     result.assign(reinterpret_cast<const char*>(t), n);
     return;
   }
-  if (mode == 0) ComputeKinds();
   uint8_t* r = nullptr;
   size_t len = 0;
   if ((seen & kHasMark) || n < 2) {
