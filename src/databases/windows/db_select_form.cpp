@@ -19,6 +19,7 @@
 #include "databases/windows/edit_boxes.h"
 #include "databases/windows/table_model.h"
 #include "text/windows/dir_aware_edit.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -57,8 +58,9 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   setWindowTitle(QStringLiteral("انتخاب پايگاه فعال"));
   setLayoutDirection(Qt::RightToLeft);
 
-  ed_id_->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ed_id_));
+  // Digits as any keyboard gives them: ASCII, Persian or Arabic-Indic.
+  ed_id_->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9\u0660-\u0669]*")), ed_id_));
   cb_from_start_->setObjectName(QStringLiteral("cb_FromStart"));
   connect(ed_name_fa_, &QLineEdit::textChanged, this, [this] { Typed(TDbSearchField::kPersian); });
   connect(ed_name_en_, &QLineEdit::textChanged, this, [this] { Typed(TDbSearchField::kLatin); });
@@ -94,11 +96,12 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   shown_->setSourceModel(model);
   grid_->setModel(shown_);
   SetUpGrid(grid_, model, QStringLiteral("gr_DBs"));
-  grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, &QDialog::accept);
 
   auto* search = new QFormLayout;
+
+  SetUpForm(search);
   search->addRow(MakeLabel(this, "lb_FName", QStringLiteral("نام فارسي")), ed_name_fa_);
   search->addRow(MakeLabel(this, "lb_EName", QStringLiteral("نام لاتين")), ed_name_en_);
   search->addRow(MakeLabel(this, "lb_ID", QStringLiteral("شماره در سرور")), ed_id_);

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -19,6 +20,8 @@
 #include "text/text_helpers.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/grid_look.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -76,14 +79,20 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
   cb_method_ = new QComboBox(this);
   cb_method_->setObjectName(QStringLiteral("cb_Method"));
   for (const TConvMethod& m : methods_) cb_method_->addItem(Q(NameText(m.Name())));
-  cb_method_->setCurrentIndex(-1);
+  // The first method is chosen to begin with (a kind often has only one).
+  cb_method_->setCurrentIndex(methods_.empty() ? -1 : 0);
+  // Escape in the box closes its list, never the dialog with what was typed.
+  cb_method_->installEventFilter(this);
   auto* in_browse = new QPushButton(QStringLiteral("..."), this);
   in_browse->setObjectName(QStringLiteral("bt_InFile"));
+  in_browse->setAutoDefault(false);
   connect(in_browse, &QPushButton::clicked, this, &TImpGetFiles::BrowseIncoming);
   auto* out_browse = new QPushButton(QStringLiteral("..."), this);
   out_browse->setObjectName(QStringLiteral("bt_OutFile"));
+  out_browse->setAutoDefault(false);
   connect(out_browse, &QPushButton::clicked, this, &TImpGetFiles::BrowseExchange);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_InFile", Q("فايل " + MethodKindName(kind))),
                WithBrowse(ed_in_, in_browse));
   form->addRow(MakeLabel(this, "lb_OutFile", QStringLiteral("فايل Timu-2")),
@@ -92,6 +101,7 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
   form->addRow(MakeLabel(this, "lb_Method", QStringLiteral("روش تبديل")), cb_method_);
   auto* preview = new QPushButton(QStringLiteral("پيش نمايش"), this);
   preview->setObjectName(QStringLiteral("bt_Preview"));
+  preview->setAutoDefault(false);
   connect(preview, &QPushButton::clicked, this, &TImpGetFiles::Preview);
   QHBoxLayout* buttons = MakeOkCancelRow(this, QStringLiteral("تاييد"));
   buttons->insertWidget(0, preview);
@@ -102,6 +112,15 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
             findChild<QPushButton*>(QStringLiteral("bt_OK")),
             findChild<QPushButton*>(QStringLiteral("bt_Cancel"))});
   setMinimumWidth(560);
+}
+
+bool TImpGetFiles::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == cb_method_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    cb_method_->hidePopup();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 TGetFileRec TImpGetFiles::Files() const {
@@ -175,7 +194,7 @@ TImpPreview::TImpPreview(const TPreview& p, QWidget* parent)
   grid_->setHorizontalHeaderLabels({QStringLiteral("رکورد"), QStringLiteral("فيلد"),
                                     QStringLiteral("فايل وارده"), QStringLiteral("فايل Timu-2")});
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
+  SetUpListGrid(grid_, {{2, 3}});
   auto def_of = [&](uint16_t tag) -> const TImportFieldEntry* {
     const TImportFieldEntry* found = nullptr;
     for (const TImportFieldEntry& f : p.fields) {
@@ -223,7 +242,6 @@ TImpPreview::TImpPreview(const TPreview& p, QWidget* parent)
   grid_->setColumnWidth(0, 50);
   grid_->setColumnWidth(1, 50);
   grid_->setColumnWidth(2, 330);
-  grid_->horizontalHeader()->setStretchLastSection(true);
   auto* close = new QPushButton(QStringLiteral("خروج"), this);
   close->setObjectName(QStringLiteral("bt_Close"));
   connect(close, &QPushButton::clicked, this, &QDialog::accept);

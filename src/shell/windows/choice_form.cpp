@@ -1,4 +1,5 @@
 #include "shell/windows/choice_form.h"
+#include "ui/windows/icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -6,6 +7,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include "text/windows/bidi_text.h"
 
 namespace orv {
 
@@ -16,12 +19,12 @@ TChoiceForm::TChoiceForm(const TChoiceRequest& request, QWidget* parent)
   setLayoutDirection(Qt::RightToLeft);
 
   auto* icon = new QLabel(this);
-  QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxWarning;
-  if (request.kind == TMsgDlgType::mtError) pixmap = QStyle::SP_MessageBoxCritical;
-  if (request.kind == TMsgDlgType::mtInformation) pixmap = QStyle::SP_MessageBoxInformation;
-  if (request.kind == TMsgDlgType::mtConfirmation) pixmap = QStyle::SP_MessageBoxQuestion;
-  icon->setPixmap(style()->standardIcon(pixmap).pixmap(32, 32));
-  auto* text = new QLabel(QString::fromStdString(request.text), this);
+  const char* picture = "dialog-warning";
+  if (request.kind == TMsgDlgType::mtError) picture = "dialog-error";
+  if (request.kind == TMsgDlgType::mtInformation) picture = "dialog-information";
+  if (request.kind == TMsgDlgType::mtConfirmation) picture = "dialog-question";
+  icon->setPixmap(ProgramIcon(picture).pixmap(32, 32));
+  auto* text = new QLabel(IsolatedRuns(QString::fromStdString(request.text)), this);
   text->setObjectName(QStringLiteral("lb_Text"));
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);

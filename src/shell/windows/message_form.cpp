@@ -1,4 +1,5 @@
 #include "shell/windows/message_form.h"
+#include "ui/windows/icons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,9 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+
+#include "shell/windows/app_setup.h"
+#include "text/windows/bidi_text.h"
 
 namespace orv {
 namespace {
@@ -64,7 +68,7 @@ int CaptionWidth(const QFontMetrics& fm, int bit) {
 }
 
 QString KindTitle(TMsgDlgType kind) {
-  if (kind == TMsgDlgType::mtCustom) return QGuiApplication::applicationDisplayName();
+  if (kind == TMsgDlgType::mtCustom) return ProgramTitle();
   std::string_view t = MessageTitle(kind);
   return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
@@ -85,6 +89,16 @@ QStyle::StandardPixmap KindIcon(TMsgDlgType kind, bool* has_icon) {
   }
   *has_icon = false;
   return QStyle::SP_MessageBoxInformation;
+}
+
+// The picture of a kind: the program's icon of that name, else the style's own.
+QIcon KindPicture(QStyle::StandardPixmap icon, const QStyle* style) {
+  const char* name = icon == QStyle::SP_MessageBoxWarning    ? "dialog-warning"
+                     : icon == QStyle::SP_MessageBoxCritical ? "dialog-error"
+                     : icon == QStyle::SP_MessageBoxQuestion ? "dialog-question"
+                                                             : "dialog-information";
+  QIcon themed = ProgramIcon(name);
+  return themed.isNull() ? style->standardIcon(icon) : themed;
 }
 
 // The arrow cursor for as long as it lives; the previous shape comes back afterwards.
@@ -162,15 +176,16 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType kind, TMsgDlgButtons
   if (has_icon) {
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image"));
-    image->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(kIconSize, kIconSize));
+    image->setPixmap(KindPicture(icon, style()).pixmap(kIconSize, kIconSize));
     place(image, QRect(h_margin, v_margin, kIconSize, kIconSize));
   }
-  auto* message = new QLabel(shown, this);
+  // Paths and Latin names keep their own order inside the Persian sentence.
+  auto* message = new QLabel(IsolatedRuns(shown), this);
   message->setObjectName(QStringLiteral("Message"));
   message->setWordWrap(true);
   message->setTextFormat(Qt::PlainText);
   message->setLayoutDirection(Qt::RightToLeft);
-  message->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  message->setAlignment(Qt::AlignLeading | Qt::AlignTop);  // the reading start: the right
   place(message, QRect(h_margin + (has_icon ? kIconSize + h_spacing : 0), v_margin,
                        text_rect.width(), text_rect.height()));
 

@@ -14,8 +14,10 @@
 
 #include "shell/windows/dialog_buttons.h"
 #include "termbanks/bank_texts.h"
+#include "text/digits.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -63,6 +65,8 @@ TWordBankAdd::TWordBankAdd(const TBankDefinition& d, bool editing, QWidget* pare
   id_->setEnabled(!editing);
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   form->addRow(Label(this, "lb_NameF", "نام فارسي"), name_f_);
   form->addRow(Label(this, "lb_NameE", "نام لاتين"), name_e_);
   form->addRow(Label(this, "lb_ID", "شماره مشخصه"), id_);
@@ -129,7 +133,8 @@ TWordBankAdd::TWordBankAdd(const TBankDefinition& d, bool editing, QWidget* pare
   layout->addLayout(MakeOkCancelRow(this, QStringLiteral("تصويب")));
   setFixedWidth(380);
   MethodChanged();
-  (editing ? static_cast<QWidget*>(name_f_) : id_)->setFocus();
+  // Typing starts in the first box, the Persian name (the number is proposed already).
+  name_f_->setFocus();
 }
 
 void TWordBankAdd::MethodChanged() {
@@ -163,6 +168,10 @@ void TWordBankAdd::accept() {
       precision_->setFocus();
       precision_->selectAll();
       return;
+    case TDefinitionField::kLatinName:
+      name_e_->setFocus();
+      name_e_->selectAll();
+      return;
     case TDefinitionField::kNone:
       break;
   }
@@ -176,10 +185,11 @@ bool TWordBankAdd::eventFilter(QObject* watched, QEvent* event) {
     QWidget* next = QApplication::focusWidget();
     const bool cancelling = next && next->objectName() == QLatin1String("bt_Cancel");
     bool number = false;
-    const int value = precision_->text().trimmed().toInt(&number);
+    const std::string typed = AsciiDigits(precision_->text().trimmed().toStdString());
+    const int value = QString::fromStdString(typed).toInt(&number);
     if (!cancelling && number && (value < 10 || value > 250)) {
       precision_->setModified(false);
-      ShowError(bank_text::kPrecisionRange);
+      ShowError(bank_text::PrecisionRangeText());
       precision_->setFocus();
       precision_->selectAll();
     }
@@ -194,11 +204,12 @@ TWordBankNameEdit::TWordBankNameEdit(const TBankNames& names, QWidget* parent)
   setLayoutDirection(Qt::RightToLeft);
   id_ = new QLineEdit(FromUtf8(names.id_text), this);
   id_->setObjectName(QStringLiteral("ed_ID"));
-  id_->setReadOnly(true);
+  ShowAsReadOnly(id_);
   id_->setLayoutDirection(Qt::LeftToRight);
   name_f_ = NameEdit(this, "ed_NameF", true, FromUtf8(names.persian_name));
   name_e_ = NameEdit(this, "ed_NameE", false, FromUtf8(names.latin_name));
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(Label(this, "lb_ID", "شماره مشخصه"), id_);
   form->addRow(Label(this, "lb_NameF", "نام فارسي"), name_f_);
   form->addRow(Label(this, "lb_NameE", "نام لاتين"), name_e_);
@@ -218,8 +229,10 @@ TBankNames TWordBankNameEdit::Names() const {
 }
 
 void TWordBankNameEdit::accept() {
-  if (!ValidateBankNames(Names())) {
-    name_f_->setFocus();
+  const TBankNames names = Names();
+  if (!ValidateBankNames(names)) {
+    // Back to the box to correct: the Latin one when it was the one to be dropped.
+    (names.persian_name.empty() || names.latin_name.empty() ? name_f_ : name_e_)->setFocus();
     return;
   }
   QDialog::accept();
