@@ -118,21 +118,25 @@ void CatBothFiles(benchmark::State& state) {
                           static_cast<int64_t>(Files().result.master_bytes + Files().result.xref_bytes));
 }
 
-// Reads the file at `path` with read() into buf, `chunk` bytes at a time (the whole file when
-// chunk is 0, into a buffer of its size); the bytes read, or -1.
+// Reads the file at `path` with read(), `chunk` bytes at a time into buf, or, when chunk is 0,
+// all of it into a fresh buffer of its size (its pages touched by the read, not before); the
+// bytes read, or -1.
 long long ReadFile(const std::string& path, std::vector<char>& buf, size_t chunk) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
-  ::fstat(fd, &st);
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
   const size_t n = chunk ? chunk : static_cast<size_t>(st.st_size);
+  std::unique_ptr<char[]> whole;
   if (chunk == 0) {
-    buf = std::vector<char>();
-    buf.reserve(n);  // touched by the reads, not before
+    whole.reset(new char[n]);
   } else if (buf.size() < n) {
     buf.resize(n);
   }
-  char* p = chunk ? buf.data() : buf.data();
+  char* const p = chunk ? buf.data() : whole.get();
   long long total = 0;
   for (;;) {
     const ssize_t got = ::read(fd, chunk ? p : p + total, chunk ? n : n - static_cast<size_t>(total));
