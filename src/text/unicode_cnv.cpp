@@ -1307,7 +1307,8 @@ size_t TUnicodeCnv::WriteShaped(uint8_t* dst) const {
     uint16_t left = kContextAsPrevious[src[k]];
     while (k-- > s) {
       const uint8_t b = src[k];
-      const uint8_t v = shaped[left + kContextAsNext[src[k - 1]] + b];
+      // src[-1], beside the first byte, is set: it joins nothing.
+      const uint8_t v = shaped[left + kContextAsNext[src[static_cast<ptrdiff_t>(k) - 1]] + b];
       left = kContextAsPrevious[b];
       *dst = v;
       if constexpr (kDropJoiners) {
@@ -1370,7 +1371,7 @@ size_t TUnicodeCnv::WriteWideRightToLeft(char16_t* o) const {
       uint64_t after = kFinishWords[src[e - 1]];
       for (size_t k = e; k-- > s;) {
         const uint64_t word = after;
-        after = kFinishWords[src[k - 1]];
+        after = kFinishWords[src[static_cast<ptrdiff_t>(k) - 1]];  // src[-1] is set: no letter
         const auto chars = static_cast<uint32_t>(word);
         std::memcpy(o, &chars, 4);
         o += 1 + ((word >> 32) & 1);
