@@ -226,10 +226,7 @@ bool TRun::Step(uint64_t n, uint64_t of) {
 }
 
 void TRun::Fail() {
-  if (xmf_) {
-    xmf_->Close();
-    xmf_->Done();
-  }
+  if (xmf_) xmf_->Abandon();
   if (progress_) progress_->Close();
   report_.outcome = TRunOutcome::kFailed;
   ShowMessageDlg("عمل تبديل فايل " + KindWord(kind_) + " با خطا متوقف گرديد.", TMsgDlgType::mtError,
@@ -246,12 +243,13 @@ void TRun::Finish(bool ok, bool cancelled) {
         TMsgDlgType::mtConfirmation, mbYesNo);
     report_.outcome = TRunOutcome::kStopped;
     if (answer != mrYes) {
-      xmf_->Close();
-      xmf_->Done();
+      xmf_->Abandon();
       return;
     }
   }
   if (n < xmf_->RecordCount() && !xmf_->Shrink(n)) return Fail();
+  // On disk before it takes the chosen name, which may be an older exchange file's.
+  if (!xmf_->Sync()) return Fail();
   xmf_->Close();
   xmf_->Done();
   std::error_code ec;
@@ -260,6 +258,7 @@ void TRun::Finish(bool ok, bool cancelled) {
     return Fail();
   }
   temp_.path.clear();
+  platform::SyncDirectory(platform::DirName(files_.exchange), ec);  // the rename, on disk too
   report_.kept = true;
   if (progress_) progress_->Close();
   if (cancelled) {

@@ -10,6 +10,8 @@ namespace orv::master {
 namespace {
 
 constexpr size_t kSmallRead = size_t{64} << 10;
+// How many records ahead of the walk their leaders are fetched.
+constexpr int64_t kPrefetchAhead = 64;
 
 int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(GetU16(p)); }
 int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
@@ -138,8 +140,10 @@ TRule TMasterFiles::ReadRecord(int64_t m, TRecordView& r) {
   const uint8_t* x = xref_.Get(XrefOffset(m), 4, ec);
   if (!x) return TRule::kXrefRead;
   r.pointer = GetI32(x);
-  // The next record's leader is fetched from memory while this one is checked.
-  if (const uint8_t* next = xref_.Peek(XrefOffset(m + 1), 4)) {
+  // The leader of a record some way ahead is fetched from memory while this one is checked,
+  // early enough to be there when the walk comes to it (the pages of a file that the
+  // system's cache holds are not in the processor's).
+  if (const uint8_t* next = xref_.Peek(XrefOffset(m + kPrefetchAhead), 4)) {
     const int64_t at = TPointer::From(GetI32(next)).Position();
     if (at >= 0) master_.Prefetch(static_cast<uint64_t>(at));
   }

@@ -462,6 +462,15 @@ long long File::Size(std::error_code& ec) const {
   return static_cast<long long>(st.st_size);
 }
 
+void File::StartWriteback(uint64_t offset, size_t n) {
+#if defined(__linux__)
+  ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)n;
+#endif
+}
+
 bool File::Sync(std::error_code& ec) {
   if (::fsync(fd_) != 0) {
     ec = LastError();

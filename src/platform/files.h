@@ -126,6 +126,9 @@ class File {
   // Size in bytes, or -1 on error.
   long long Size(std::error_code& ec) const;
   bool Sync(std::error_code& ec);
+  // Asks the system to start writing the bytes [offset, offset + n) to disk, without waiting
+  // (a later Sync then has less to wait for). Where the system has no such request, nothing.
+  void StartWriteback(uint64_t offset, size_t n);
 
  private:
   int fd_ = -1;

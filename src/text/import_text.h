@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/unicode_cnv.h"
 
@@ -55,15 +56,27 @@ class TImpTextConverter {
 
   // Converts one piece of text from the source direction to the target direction.
   std::string Convert(uint8_t source_dir, std::string_view text, uint8_t target_dir);
+  // The same into `out`, which is replaced and keeps its room from one call to the next (it
+  // may not be the text converted).
+  void Convert(uint8_t source_dir, std::string_view text, uint8_t target_dir, std::string& out);
 
  private:
-  std::string Reorder(uint8_t source, std::string_view text, uint8_t target) const;
-  std::string ParsAzarakhsh(uint8_t source, std::string_view text, uint8_t target) const;
-  std::string PairTables(std::string_view text) const;
+  struct TRun {
+    size_t start;
+    size_t length;
+  };
+  void Reorder(uint8_t source, std::string_view text, uint8_t target, std::string& out);
+  void ParsAzarakhsh(uint8_t source, std::string_view text, uint8_t target,
+                     std::string& out) const;
+  void PairTables(std::string_view text, std::string& out) const;
 
   TAlgorithm algorithm_;
   uint8_t kind_ = 0;
   TUnicodeCnv unicode_;  // the run's own converter
+  // The reorderer's working text and runs, kept between pieces to spare allocations.
+  std::string work_;
+  std::vector<TRun> opposite_;
+  std::vector<TRun> digits_;
 };
 
 }  // namespace orv
