@@ -3,6 +3,7 @@
 #include "core.h"
 #include "platform/files.h"
 #include "requests/request_rec.h"
+#include "text_util.h"
 
 namespace orv::srv {
 namespace {
@@ -51,7 +52,7 @@ void TServerCore::CreateDemo() {
   std::error_code ec;
   for (auto [db, dir] : {std::pair{&parent, "parent"}, std::pair{&child, "child"}}) {
     db->server_path = databases_dir_ + dir + "/";
-    db->def_path = db->server_path;
+    db->def_path = PathToWire(db->server_path);  // as a client would have sent it
     platform::EnsureDirectory(db->server_path, ec);
     WriteServerInfFor(*db);
   }

@@ -17,6 +17,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -50,7 +51,7 @@ TBackupTool::~TBackupTool() = default;
 
 bool TBackupTool::Make() {
   if (GetDBInfo(1, db_, info_) != kDone) return false;
-  db_dir_ = NormalisedDirectory(AnsiToDisplay(info_.DefinitionPath));
+  db_dir_ = NormalisedDirectory(WirePathToLocal(info_.DefinitionPath));
   if (work_dir_.empty() || work_dir_.back() != '/') work_dir_ += '/';
   if (ShowMessageDlg(string(texts::kConfirmBackup) + db_dir_ + string(texts::kLRM),
                      TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
@@ -128,7 +129,7 @@ bool TBackupTool::BuildArchives() {
     const auto size = platform::FileSize(r.archive, ec);
     const auto mtime = platform::ModificationTime(r.archive, ec);
     if (!size || !mtime) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kReading, r.archive));
       return false;
     }
     if (*size > kMaxDataSize || total_ + *size > kMaxDataSize) {
@@ -248,7 +249,8 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     std::error_code space_ec;
     const auto free = platform::FreeSpace(t, space_ec);
     if (free && *free < total_ + kMaxSignatureSize + kEntrySize * entries_.size()) {
-      return fail(IOErrorText(std::make_error_code(std::errc::no_space_on_device)));
+      return fail(IOErrorText(std::make_error_code(std::errc::no_space_on_device),
+                              TFileAction::kWriting, t));
     }
   }
   const TSetPaths final_paths = SetPathsIn(t);
@@ -276,7 +278,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
       platform::File in = platform::File::OpenRead(work_dir_ + e.name, ec);
       if (!in.IsOpen() || !platform::CopyFileRange(in, 0, dat, position, e.size, ec)) {
         remove_temp();
-        return fail(IOErrorText(ec));
+        return fail(IOErrorText(ec, TFileAction::kCopying, work_dir_ + e.name));
       }
       e.position = static_cast<uint32_t>(position);
       position += e.size;
@@ -292,14 +294,14 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     }
     if (!dat.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kSaving, temp.data));
     }
     s->entry_count = static_cast<uint32_t>(entries.size());
     s->data_size = static_cast<uint32_t>(position);
     platform::File dir = platform::File::Create(temp.directory, ec);
     if (!dir.IsOpen() || !dir.WriteAt(0, dir_bytes.data(), dir_bytes.size(), ec) || !dir.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kWriting, temp.directory));
     }
     const std::vector<uint8_t> sig = EncodeSignature(*s);
     platform::File sg = platform::File::Create(temp.signature, ec);
@@ -309,7 +311,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     }
     if (!sg.WriteAt(0, sig.data(), sig.size(), ec) || !sg.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kWriting, temp.signature));
     }
   }
   // Read back and tested before it replaces anything.
@@ -336,7 +338,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     if (!platform::MoveFile(files[i][0], OldName(files[i][0]), ec)) {
       for (int j : aside) platform::MoveFile(OldName(files[j][0]), files[j][0], ec);
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kRenaming, files[i][0]));
     }
     aside.push_back(i);
   }
@@ -346,7 +348,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
       for (int j : {2, 1, 0}) platform::RemoveFile(files[j][0], ec);
       for (int j : aside) platform::MoveFile(OldName(files[j][0]), files[j][0], ec);
       remove_temp();
-      return fail(IOErrorText(why));
+      return fail(IOErrorText(why, TFileAction::kRenaming, files[i][1]));
     }
   }
   platform::SyncDirectory(t, ec);

@@ -21,6 +21,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -108,7 +109,7 @@ bool TRestoreRun::Run() {
   }
   if (Restore()) {
     if (GetDBInfo(1, o_.db, info_) != kDone) return false;
-    db_dir_ = NormalisedDirectory(o_.db_dir.empty() ? AnsiToDisplay(info_.DefinitionPath) : o_.db_dir);
+    db_dir_ = NormalisedDirectory(o_.db_dir.empty() ? WirePathToLocal(info_.DefinitionPath) : o_.db_dir);
     const TSessionSource src = ConnectedSource();
     current_.centre_f = src.centre_f;
     current_.centre_e = src.centre_e;
@@ -209,8 +210,10 @@ bool TRestoreRun::ConsistencyChecks() {
     return Ask("عدم تطابق در نام پايگاه\r\rنام پايگاه پشتيبان: " + set + "\r" +
                "نام پايگاه موجود  : " + now + "\r" + go_on);
   };
+  // A database's Persian name is kept in the server text form itself, without the mark of a
+  // stored name.
   if (sig_.fdb_name != current_.fdb_name &&
-      !name_question(StoredNameText(sig_.fdb_name), StoredNameText(current_.fdb_name))) {
+      !name_question(ServerTextToDisplay(sig_.fdb_name), ServerTextToDisplay(current_.fdb_name))) {
     return false;
   }
   if (sig_.fdb_name.empty() && current_.fdb_name.empty() && sig_.edb_name != current_.edb_name &&
@@ -369,7 +372,7 @@ bool TRestoreRun::ApplyServerChanges() {
     const string path = platform::FindInDirectory(db_dir_, "DBLIST.PAR");
     std::error_code ec;
     if (!platform::WriteFileAtomically(path, new_parent_table_->data(), new_parent_table_->size(), ec)) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kWriting, path));
       return false;
     }
   }
@@ -406,7 +409,7 @@ bool TRestoreRun::UnpackAndMoveIn() {
   platform::RemoveTree(staging, ec);
   platform::RemoveTree(aside, ec);
   if (!platform::EnsureDirectory(staging, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kMakingDirectory, staging));
     return false;
   }
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
@@ -439,7 +442,7 @@ bool TRestoreRun::UnpackAndMoveIn() {
   if (!platform::SyncFileSystem(staging, ec)) {
     progress->Close();
     platform::RemoveTree(staging, ec);
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kSaving, staging));
     return false;
   }
   // The agreed changes on the server and in DBLIST.PAR only once everything is unpacked.

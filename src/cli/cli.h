@@ -142,6 +142,10 @@ class TCliContext {
   std::unique_ptr<TLoggedIn> Login(const std::string& server);
 };
 
+// Whether the server has database `id` (in the session's database list); when it has not, says
+// so in the one wording every command uses for it: "the server has no database N".
+bool RequireDatabase(uint16_t id);
+
 // The outcome of a server check as an exit status.
 int CheckStatus(bool reached, const TCheckOutcome& outcome, const TConsoleHost& host,
                 bool want_login);

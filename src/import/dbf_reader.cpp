@@ -149,7 +149,8 @@ bool TDBFMngr::ReadRecord(uint32_t k, TImpRecord& record) {
   const long long got = Load(k, ec);
   Close();
   if (got != static_cast<long long>(record_length_)) {
-    ShowError(got < 0 ? IOErrorText(ec) : std::string(kCannotReadRecord));
+    ShowError(got < 0 ? IOErrorText(ec, TFileAction::kReading, path_)
+                      : std::string(kCannotReadRecord));
     return false;
   }
   Split(record);
@@ -171,7 +172,7 @@ TReadResult TDBFMngr::Next(TImpRecord& record) {
   const long long got = Load(k, ec);
   Close();
   if (got < 0) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return TReadResult::kFailed;
   }
   if (got != static_cast<long long>(record_length_)) {

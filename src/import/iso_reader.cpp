@@ -188,7 +188,7 @@ bool TIsoMngr::Open() {
   }
   std::error_code ec;
   if (!stream_.Open(path_, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kOpening, path_));
     return false;
   }
   opens_ = 1;
@@ -216,7 +216,7 @@ bool TIsoMngr::Rewind() {
   if (opens_ == 0) return Open();
   std::error_code ec;
   if (!stream_.Rewind(ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return false;
   }
   found_ = 0;
@@ -235,7 +235,7 @@ TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* reco
   for (;;) {
     long long avail = s.Ensure(kLookAhead, ec);
     if (avail < 0) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kReading, path_));
       return TReadResult::kFailed;
     }
     if (avail == 0) return TReadResult::kEnd;
@@ -250,7 +250,7 @@ TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* reco
       for (;;) {
         avail = s.Ensure(kLookAhead, ec);
         if (avail < 0) {
-          ShowError(IOErrorText(ec));
+          ShowError(IOErrorText(ec, TFileAction::kReading, path_));
           return TReadResult::kFailed;
         }
         if (avail == 0) break;
@@ -279,7 +279,7 @@ std::optional<uint64_t> TIsoMngr::CountRecords() {
   TStrippedStream s;
   std::error_code ec;
   if (!s.Open(path_, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kOpening, path_));
     return std::nullopt;
   }
   skipped_.Clear();

@@ -82,7 +82,7 @@ bool TTaggedTextMngr::Fill() {
   pos_ = 0;
   end_ = got > 0 ? static_cast<size_t>(got) : 0;
   if (got < 0) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     failed_ = true;
   }
   if (got <= 0) file_done_ = true;

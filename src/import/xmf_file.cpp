@@ -90,7 +90,8 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path, const TImpFieldTable& fields, int
   std::error_code ec;
   platform::File f = platform::File::Create(path_, ec);
   if (!f.IsOpen()) {
-    ShowError(kCannotCreate);
+    ShowError(std::string(kCannotCreate) + "\r\n" +
+              IOErrorText(ec, TFileAction::kCreating, path_));
     return;
   }
   record_count_ = record_count;
@@ -106,7 +107,7 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path, const TImpFieldTable& fields, int
   if (!ok) {
     f.Close();
     platform::RemoveFile(path_, ec);
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return;
   }
   ready_ = true;
@@ -259,7 +260,7 @@ bool TAdminXMFMngr::AppendRec(int32_t r, const std::vector<TImpDirEntry>& dir,
   ok = ok && file_.WriteAt(static_cast<uint64_t>(index_offset_) + uint64_t(r - 1) * kXMFSlotSize,
                            slot, sizeof slot, ec);
   Close();
-  if (!ok) ShowError(IOErrorText(ec));
+  if (!ok) ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
   return ok;
 }
 
@@ -289,7 +290,7 @@ bool TAdminXMFMngr::Resize(int32_t m) {
   const long long size = file_.Size(ec);
   if (size < 0) {
     Close();
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return false;
   }
   if (size + d > kMaxOffset) {
@@ -347,7 +348,7 @@ bool TAdminXMFMngr::Resize(int32_t m) {
   opens_ = file_.IsOpen() ? opens : 0;
   Close();
   if (!ok) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return false;
   }
   record_count_ = m;
@@ -367,7 +368,8 @@ bool TAdminXMFMngr::ReadSlot(int32_t r, TXMFSlot& slot) {
                                sizeof b, ec) == static_cast<long long>(sizeof b);
   Close();
   if (!ok) {
-    ShowError(ec ? IOErrorText(ec) : std::string(kBadFile));
+    ShowError(ec ? IOErrorText(ec, TFileAction::kReading, path_)
+                 : std::string(kBadFile));
     return false;
   }
   slot = GetSlot(b);
@@ -396,7 +398,7 @@ bool TAdminXMFMngr::ReadRec(int32_t r, TImpRecord& record, bool& written) {
                                ec) == static_cast<long long>(bytes.size());
   Close();
   if (!ok) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return false;
   }
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());

@@ -41,6 +41,12 @@ std::string ExecutableDirectory();
 // created here.
 std::string WorkDirectory();
 
+// Gives the process a runtime directory (XDG_RUNTIME_DIR) when the session has none, as a
+// console started from cron or over ssh may not: a private directory made in the temporary
+// directory, removed with what is in it when the process exits. Without one, the drawing
+// library warns on standard error at every start.
+void ProvideRuntimeDirectory();
+
 // Creates a directory and its missing parents. An existing directory is success.
 bool EnsureDirectory(const std::string& path, std::error_code& ec);
 

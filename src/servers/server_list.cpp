@@ -122,7 +122,7 @@ bool TServerList::Save(bool by_user) {
   static const std::vector<uint8_t> kNone;
   std::error_code ec;
   if (!WriteSListFile(path_, records, by_user ? kNone : trailing_, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return false;
   }
   if (by_user) trailing_.clear();

@@ -9,6 +9,7 @@
 #include "termbanks/bank_texts.h"
 #include "text/cp1256.h"
 #include "text/text_helpers.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -191,7 +192,8 @@ std::optional<std::string> BankInstallFolder() {
     ShowError(std::string(bank_text::kIndexAccessError) + "DBLUSER");
     return std::nullopt;
   }
-  return path;
+  // The server names the folder in code page 1256; here it is a file system path.
+  return WirePathToLocal(path);
 }
 
 // ---- the list ----

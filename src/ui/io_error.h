@@ -1,12 +1,42 @@
 #pragma once
-// The text of an input/output error as the administrator sees it: "I/O error N" and the
-// system's description.
+// The text of an input/output error as the administrator sees it: "I/O error N", the system's
+// description of it, what was being done and to which file, for example
+//   I/O error 2 (No such file or directory) while reading /srv/in/books.iso
+//   I/O error 2 (چنين فايل يا پوشهاي وجود ندارد) هنگام خواندن /srv/in/books.iso
+// The windows give the system's descriptions in Persian; the console gives them in English
+// unless the locale is Persian.
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace orv {
 
-std::string IOErrorText(const std::error_code& ec);
+// What was being done to the file.
+enum class TFileAction {
+  kOpening,
+  kReading,
+  kWriting,
+  kCreating,
+  kRenaming,
+  kDeleting,
+  kCopying,
+  kListing,          // reading a directory's entries
+  kMakingDirectory,
+  kSaving,           // flushing what was written to the disk
+};
+
+std::string IOErrorText(const std::error_code& ec, TFileAction action, std::string_view file);
+
+// The system's description of an error, in Persian when Persian texts are chosen (for the
+// errors files meet; others keep the system's own text).
+std::string SystemErrorText(const std::error_code& ec);
+
+// Chooses the language of the system's descriptions: Persian for the windows, and for the
+// console when its locale is Persian. English until chosen.
+void SetPersianSystemTexts(bool persian);
+bool PersianSystemTexts();
+// Whether the locale of the environment (LC_ALL, LC_MESSAGES, LANG) is Persian.
+bool PersianLocale();
 
 }  // namespace orv

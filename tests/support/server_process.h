@@ -25,6 +25,8 @@ class ServerProcess {
 
   // Starts the program and waits (at most 20 s) for its "listening on" line.
   bool Start(const std::string& root, const std::vector<std::string>& extra = {});
+  // Starts the program with exactly these arguments (its root and address among them).
+  bool StartAsGiven(const std::vector<std::string>& args);
   uint16_t port() const { return port_; }
   const std::string& line() const { return line_; }
   bool Running() const { return pid_ > 0; }

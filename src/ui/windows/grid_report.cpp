@@ -17,8 +17,10 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
+#include "ui/io_error.h"
 #include "ui/windows/fonts.h"
 
 namespace orv {
@@ -228,11 +230,24 @@ TReportAlign AlignOf(const QVariant& v) {
   return TReportAlign::kLeft;
 }
 
+// The I/O error of a PDF that could not be written, naming the file: the system's error when
+// the file's opening or renaming left one, else Qt's description.
+std::string FileErrorText(int system_error, const QSaveFile& file, const QString& path) {
+  const std::string name = path.toStdString();
+  if (system_error != 0) {
+    return IOErrorText(std::error_code(system_error, std::generic_category()),
+                       TFileAction::kWriting, name);
+  }
+  return "I/O error (" + file.errorString().toStdString() + ") " +
+         std::string(PersianSystemTexts() ? "هنگام نوشتن " : "while writing ") + name;
+}
+
 bool WritePdf(const QString& title, const std::function<void(QPainter&, QPagedPaintDevice&)>& paint,
               const QString& path, std::string& error) {
   QSaveFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString().toStdString();
+    error = FileErrorText(errno, file, path);
     return false;
   }
   {
@@ -250,8 +265,9 @@ bool WritePdf(const QString& title, const std::function<void(QPainter&, QPagedPa
     paint(painter, writer);
     painter.end();
   }
+  errno = 0;
   if (!file.commit()) {
-    error = file.errorString().toStdString();
+    error = FileErrorText(errno, file, path);
     return false;
   }
   return true;
