@@ -109,7 +109,8 @@ bool TRestoreRun::Run() {
   }
   if (Restore()) {
     if (GetDBInfo(1, o_.db, info_) != kDone) return false;
-    db_dir_ = NormalisedDirectory(o_.db_dir.empty() ? WirePathToLocal(info_.DefinitionPath) : o_.db_dir);
+    db_dir_ =
+        NormalisedDirectory(o_.db_dir.empty() ? WirePathToLocal(info_.DefinitionPath) : o_.db_dir);
     const TSessionSource src = ConnectedSource();
     current_.centre_f = src.centre_f;
     current_.centre_e = src.centre_e;

@@ -388,7 +388,8 @@ int Parents(TCliContext& context) {
   if (!session->Ok()) return session->Status();
   if (int status = ListStatus(); status != kExitDone) return status;
   const auto db = static_cast<uint16_t>(id);
-  if (!RequireDatabase(db) || ((adding || removing) && !RequireDatabase(static_cast<uint16_t>(parent_id)))) {
+  if (!RequireDatabase(db) ||
+      ((adding || removing) && !RequireDatabase(static_cast<uint16_t>(parent_id)))) {
     return kExitRefused;
   }
   TServerDBInfo info;

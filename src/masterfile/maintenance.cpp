@@ -36,7 +36,8 @@ bool RecoverSwitch(const std::string& dir, TFileOps& ops, TMaintenanceOutcome& o
       ShowMessageDlg(txt::kSwitchRolledBack, TMsgDlgType::mtInformation, mbOK);
       return true;
     case TSwitchState::kFailed:
-      ShowError(IOErrorText(OrIoError(ec), TFileAction::kRenaming, dir) + "\r" + std::string(txt::kSwitchFailed));
+      ShowError(IOErrorText(OrIoError(ec), TFileAction::kRenaming, dir) + "\r" +
+                std::string(txt::kSwitchFailed));
       return false;
     case TSwitchState::kUnknown:
       ShowError(txt::kSwitchUnknown);
@@ -65,7 +66,8 @@ bool OpenMaster(const std::string& dir, TMasterFiles& files, TMfnRange& range) {
   }
   if (!files.ComputeRange(control, range, ec)) {
     files.Close();
-    ShowError(IOErrorText(OrIoError(ec), TFileAction::kReading, platform::JoinPath(dir, "XREF.DAT")));
+    ShowError(
+        IOErrorText(OrIoError(ec), TFileAction::kReading, platform::JoinPath(dir, "XREF.DAT")));
     return false;
   }
   return true;
@@ -158,18 +160,21 @@ TMaintenanceOutcome CheckMasterFile(const TMaintenanceSettings& s) {
       NoteDamaged(o, s, m, rule);
       if (!log.Write(LogLine(m, rule), ec)) {
         progress->Close();
-        ShowError(IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
+        ShowError(
+            IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
         return o;
       }
     }
     progress->Close();
     if (files.Shrank()) {
-      ShowError(IOErrorText(std::make_error_code(std::errc::io_error), TFileAction::kReading, s.dir));
+      ShowError(
+          IOErrorText(std::make_error_code(std::errc::io_error), TFileAction::kReading, s.dir));
       return o;
     }
     files.Close();
     if (!log.Close(ec)) {
-      ShowError(IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
+      ShowError(
+          IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
       return o;
     }
   } catch (const std::bad_alloc&) {
@@ -303,7 +308,8 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
         NoteDamaged(o, s, m, rule);
         if (status == TMasterWriter::TStatus::kOk && !run.log.Write(LogLine(m, rule), ec)) {
           run.Abandon();
-          ShowError(IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
+          ShowError(IOErrorText(OrIoError(ec), TFileAction::kWriting,
+                                platform::JoinPath(s.dir, kLogName)));
           return o;
         }
       }
@@ -322,7 +328,8 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
     run.progress->Close();
     if (run.files.Shrank()) {
       run.Abandon();
-      ShowError(IOErrorText(std::make_error_code(std::errc::io_error), TFileAction::kReading, s.dir));
+      ShowError(
+          IOErrorText(std::make_error_code(std::errc::io_error), TFileAction::kReading, s.dir));
       return o;
     }
     if (!run.writer.Finish(ec)) {
@@ -354,7 +361,8 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
     if (!run.MarkDictionaryOutOfDate(ec)) {
       const std::error_code failure = OrIoError(ec);
       run.Abandon();
-      ShowError(IOErrorText(failure, TFileAction::kWriting, platform::JoinPath(s.dir, "CTRLD.DAT")));
+      ShowError(
+          IOErrorText(failure, TFileAction::kWriting, platform::JoinPath(s.dir, "CTRLD.DAT")));
       return o;
     }
     const TSwitchSizes sizes{run.writer.MasterSize(), run.writer.XrefSize()};
@@ -367,19 +375,22 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
       case TSwitchState::kNone: {
         const std::error_code failure = OrIoError(ec);
         run.Abandon();
-        ShowError(IOErrorText(failure, TFileAction::kRenaming, s.dir) + "\r" + std::string(txt::kSwitchUndone));
+        ShowError(IOErrorText(failure, TFileAction::kRenaming, s.dir) + "\r" +
+                  std::string(txt::kSwitchUndone));
         return o;
       }
       case TSwitchState::kFailed:
       case TSwitchState::kUnknown: {
         std::error_code ignored;
         run.log.Close(ignored);
-        ShowError(IOErrorText(OrIoError(ec), TFileAction::kRenaming, s.dir) + "\r" + std::string(txt::kSwitchFailed));
+        ShowError(IOErrorText(OrIoError(ec), TFileAction::kRenaming, s.dir) + "\r" +
+                  std::string(txt::kSwitchFailed));
         return o;
       }
     }
     if (!run.log.Close(ec)) {
-      ShowError(IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
+      ShowError(
+          IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
       return o;
     }
   } catch (const std::bad_alloc&) {

@@ -221,8 +221,9 @@ void TServerUsers::UpdateUser(uint16_t number, const TUserInfo& info, const TUse
                               const std::vector<TUserRight>& rights) {
   const TKeptText read_name = KeptUserName(info.Name);
   if (fields.password_changed) ChangePassword(number, info.Name, fields.password);
-  const std::string name = read_name.StoreBack(CutText(fields.name, kUserNameCapacity),
-                                               [](std::string_view s) { return StoredUserName(s); });
+  const std::string name =
+      read_name.StoreBack(CutText(fields.name, kUserNameCapacity),
+                          [](std::string_view s) { return StoredUserName(s); });
   if (name != read_name.stored) CheckNameKept(fields.name, name);
   uint16_t reply = 0;
   uint16_t error = 0;

@@ -147,7 +147,8 @@ TEST_F(UsersCliTest, PersianNamesAreFoundAsTypedAndListedAsTyped) {
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.typed);
-    ChildResult add = Admin({"users", "add", Address(), n.typed, "--level", "low", "--no-password"});
+    ChildResult add =
+        Admin({"users", "add", Address(), n.typed, "--level", "low", "--no-password"});
     ASSERT_EQ(add.exit_code, 0) << add.err;
     ChildResult list = Admin({"users", "list", Address()});
     EXPECT_NE(list.out.find("\t" + n.listed + "\n"), std::string::npos) << list.out;
