@@ -34,7 +34,7 @@ inline std::string AccessError(int number, std::string_view name) {
 }
 // "The master file is shorter than its control record: PATH (N bytes)"
 inline std::string NoControlRecord(std::string_view path, uint64_t size) {
-  return "فايل اصلي کوتاهتر از رکورد کنترل آن است: " + std::string(path) + "\u200E (" +
+  return "فايل اصلي کوتاهتر از رکورد کنترل آن است: \u200E" + std::string(path) + "\u200E (" +
          std::to_string(size) + " بايت)";
 }
 // The name as these messages have always shown it: "RRE.GOL$TSM", "WEN.TSM", "WEN.FRX".

@@ -113,9 +113,10 @@ std::string IOErrorText(const std::error_code& ec, TFileAction action, std::stri
   text += ' ';
   text += ActionText(action, persian);
   text += ' ';
+  // A path in a right-to-left message stands between left-to-right marks, so that its
+  // separators stay where they belong.
+  if (persian) text += "\u200E";
   text += file;
-  // A path in a right-to-left message ends with a left-to-right mark, so that its last
-  // separator stays where it belongs.
   if (persian) text += "\u200E";
   return text;
 }
