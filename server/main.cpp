@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core.h"
 #include "event_loop.h"
 #include "options.h"
+#include "text/wire_paths.h"
 
 int main(int argc, char** argv) {
   using namespace orv::srv;
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (signal_fd >= 0) loop.AddStopDescriptor(signal_fd);
+  // Paths travel to the clients in code page 1256: a root it cannot write cannot be named.
+  std::error_code ec;
+  std::string lacking;
+  if (!LocalPathToWire(std::filesystem::absolute(options.root, ec).string(), &lacking)) {
+    std::fprintf(stderr,
+                 "tavisk-server: warning: the root's path holds \"%s\", which code page 1256 "
+                 "cannot write; clients cannot name its directories\n",
+                 lacking.c_str());
+  }
   std::printf("listening on %s:%u\n", options.host.c_str(), static_cast<unsigned>(loop.Port()));
   std::fflush(stdout);
   loop.Run();
