@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   // Paths travel to the clients in code page 1256: a root it cannot write cannot be named.
   std::error_code ec;
   std::string lacking;
-  if (!LocalPathToWire(std::filesystem::absolute(options.root, ec).string(), &lacking)) {
+  if (!orv::LocalPathToWire(std::filesystem::absolute(options.root, ec).string(), &lacking)) {
     std::fprintf(stderr,
                  "tavisk-server: warning: the root's path holds \"%s\", which code page 1256 "
                  "cannot write; clients cannot name its directories\n",
