@@ -47,6 +47,10 @@ install(FILES ${pkg}/orvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicol
 install(FILES ${pkg}/orvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/orvane)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/server/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The bundled Breeze icons' notice and licence.
+set(icons ${PROJECT_SOURCE_DIR}/src/ui/windows/icons)
+install(FILES ${icons}/README ${icons}/COPYING.breeze ${icons}/LICENSE.LGPL-3 ${icons}/LICENSE.GPL-3
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/icons)
 
 # The Debian package. Its maintainer scripts register the archiver for the launchers.
 set(CPACK_GENERATOR DEB)
@@ -64,6 +68,8 @@ string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded as a plug-in, so the library scan does not see it: the SVG icons need it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core | fonts-dejavu-core")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(ORVANE_INSTALLED_ARCHIVER ${CPACK_PACKAGING_INSTALL_PREFIX}/${ORVANE_ARCHIVER_DIR}/quellar32.exe)

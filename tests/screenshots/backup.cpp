@@ -4,12 +4,18 @@
 //
 //   backup-list.png       backup-picker.png     backup-path.png
 //   backup-identify.png   backup-identify-restore.png   backup-parents.png
+//   folder-choice.png     (the folder choice other windows open on their "..." button)
+
+#include <QApplication>
+#include <QThread>
+#include <QTreeView>
 
 #include "backup/backup_set.h"
 #include "backup/identify.h"
 #include "backup/windows/backup_forms.h"
 #include "screenshots/shots.h"
 #include "ui/messages.h"
+#include "ui/windows/folder_chooser.h"
 
 namespace orv {
 namespace {
@@ -40,6 +46,19 @@ backup::TSignature SampleSet() {
   return s;
 }
 
+// Folders load in the background: the picture waits (a few seconds at most) until the
+// chosen one is in view.
+void WaitForTheChosenFolder(QWidget* window) {
+  auto* tree = window->findChild<QTreeView*>(QStringLiteral("dl_Directory"));
+  if (!tree) return;
+  for (int i = 0; i < 300; ++i) {
+    const QRect shown = tree->visualRect(tree->currentIndex());
+    if (!shown.isEmpty() && tree->viewport()->rect().contains(shown)) return;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+}
+
 }  // namespace
 
 void ShootBackupWindows(TShots& shots) {
@@ -54,9 +73,14 @@ void ShootBackupWindows(TShots& shots) {
   }
   {
     TBckUpPath path(nullptr, QStringLiteral("انتخاب مسير"), 2, QStringLiteral("پايگاه فرزند"));
-    path.SelectDirectory(QStringLiteral("/tmp"));
+    path.SelectDirectory(QStringLiteral("/usr/local"));
     path.show();
+    WaitForTheChosenFolder(&path);
     shots.Save(&path, "backup-path.png");
+    TFolderDialog folder(nullptr, QStringLiteral("کپي روشهاي تبديل"), QStringLiteral("/usr/local"));
+    folder.show();
+    WaitForTheChosenFolder(&folder);
+    shots.Save(&folder, "folder-choice.png");
   }
   const backup::TSignature set = SampleSet();
   {

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,10 @@
 #include "requests/dispatcher.h"
 #include "text/display_text.h"
 #include "ui/messages.h"
+#include "ui/windows/folder_chooser.h"
+#include "ui/windows/form_look.h"
+#include "ui/windows/grid_look.h"
+#include "ui/windows/icons.h"
 
 namespace orv {
 
@@ -43,26 +48,26 @@ TBckUpPath::TBckUpPath(QWidget* parent, const QString& caption, std::optional<ui
   setLayoutDirection(Qt::RightToLeft);
   auto* layout = new QVBoxLayout(this);
   if (db) {
-    auto* number = new QLabel(QString::number(*db), this);
-    number->setObjectName("lb_DBID");
+    // The database: its name and, beside it, its number.
+    auto* row = new QHBoxLayout;
     auto* db_name = new QLabel(name, this);
     db_name->setObjectName("lb_DBName");
-    layout->addWidget(number);
-    layout->addWidget(db_name);
+    auto* number = new QLabel(QStringLiteral("(%1)").arg(*db), this);
+    number->setObjectName("lb_DBID");
+    QFont bold = db_name->font();
+    bold.setBold(true);
+    db_name->setFont(bold);
+    row->addWidget(db_name);
+    row->addWidget(number);
+    row->addStretch(1);
+    layout->addLayout(row);
   }
   auto* label = new QLabel(Q(texts::kPathLabel), this);
   label->setObjectName("lb_Path");
   layout->addWidget(label);
-  model_ = new QFileSystemModel(this);
-  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  model_->setRootPath(QDir::rootPath());
-  tree_ = new QTreeView(this);
-  tree_->setObjectName("dl_Directory");
-  tree_->setModel(model_);
-  tree_->setLayoutDirection(Qt::LeftToRight);
-  for (int c = 1; c < model_->columnCount(); ++c) tree_->hideColumn(c);
-  tree_->header()->hide();
-  layout->addWidget(tree_);
+  chooser_ = new TFolderChooser(this);
+  label->setBuddy(chooser_->PathEdit());
+  layout->addWidget(chooser_, 1);
   auto* buttons = new QDialogButtonBox(this);
   auto* ok = buttons->addButton(Q(texts::kOK), QDialogButtonBox::AcceptRole);
   ok->setObjectName("bt_OK");
@@ -71,19 +76,15 @@ TBckUpPath::TBckUpPath(QWidget* parent, const QString& caption, std::optional<ui
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
-  resize(420, 420);
+  ok->setDefault(true);
+  resize(480, 480);
   SelectDirectory(QDir::homePath());
 }
 
-void TBckUpPath::SelectDirectory(const QString& dir) {
-  const QModelIndex index = model_->index(dir);
-  tree_->setCurrentIndex(index);
-  tree_->scrollTo(index);
-  tree_->expand(index);
-}
+void TBckUpPath::SelectDirectory(const QString& dir) { chooser_->SelectFolder(dir); }
 
 std::string TBckUpPath::Directory() const {
-  std::string d = model_->filePath(tree_->currentIndex()).toStdString();
+  std::string d = chooser_->Folder().toStdString();
   if (d.empty() || d.back() != '/') d += '/';
   return d;
 }
@@ -149,7 +150,14 @@ TBackUpDBs::TBackUpDBs(QWidget* parent) : QDialog(parent), list_(*this) {
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   auto add_button = [&](const char* name, std::string_view text, void (TBackUpDBs::*slot)()) {
-    QAction* a = bar->addAction(Q(text));
+    static const std::pair<const char*, const char*> kIcons[] = {
+        {"tb_Add", "list-add"}, {"tb_AddAll", "edit-select-all"}, {"tb_Delete", "list-remove"},
+        {"tb_Backup", "backup"}};
+    QIcon icon;
+    for (const auto& [action, icon_name] : kIcons) {
+      if (std::string_view(action) == name) icon = ProgramIcon(icon_name);
+    }
+    QAction* a = bar->addAction(icon, Q(text));
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [this, slot] { RunCommand([&] { (this->*slot)(); }); });
   };
@@ -159,6 +167,8 @@ TBackUpDBs::TBackUpDBs(QWidget* parent) : QDialog(parent), list_(*this) {
   add_button("tb_Delete", texts::kRemoveOne, &TBackUpDBs::RemoveOne);
   bar->actions().back()->setShortcut(QKeySequence(Qt::Key_Delete));
   add_button("tb_Backup", texts::kBackupCaption, &TBackUpDBs::RunBackups);
+  bar->setIconSize(QSize(22, 22));
+  FitToolBarText(bar);
   layout->addWidget(bar);
   grid_ = new QTableWidget(0, 2, this);
   grid_->setObjectName("cds_BackUp");
@@ -166,11 +176,9 @@ TBackUpDBs::TBackUpDBs(QWidget* parent) : QDialog(parent), list_(*this) {
   grid_->setHorizontalHeaderLabels({QStringLiteral("شماره"), QStringLiteral("نام پايگاه")});
   grid_->horizontalHeaderItem(0)->setData(Qt::UserRole, QStringLiteral("bu_DBID"));
   grid_->horizontalHeaderItem(1)->setData(Qt::UserRole, QStringLiteral("bu_DbName"));
-  grid_->verticalHeader()->hide();
-  grid_->setColumnWidth(0, 70);
-  grid_->horizontalHeader()->setStretchLastSection(true);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  SetUpListGrid(grid_, {{1}});
+  grid_->setColumnWidth(0, 70);
   layout->addWidget(grid_);
   auto* box = new QGroupBox(Q(texts::kKindCaption), this);
   box->setObjectName("rg_Kind");
@@ -253,32 +261,46 @@ TBackUpIdentifier::TBackUpIdentifier(QWidget* parent, const backup::TIdentificat
   setWindowTitle(Q(texts::kIdentifierCaption));
   setLayoutDirection(Qt::RightToLeft);
   auto* layout = new QVBoxLayout(this);
+  // A form: each line's caption, the set's value beside it and, inside a restore, the
+  // current system's value beside that. The first line is the report's heading; a blank
+  // line of the report is a gap between groups of lines.
   auto* grid = new QGridLayout;
-  grid->setVerticalSpacing(2);
-  // A value that ends in a left-to-right mark (a path, a Latin name) is opened with one too,
-  // and one that starts with one (the date) is closed with one, so that its slashes and
-  // blanks stay where they belong in a right-to-left line.
-  auto wrapped = [](const std::string& v) {
-    const std::string lrm(texts::kLRM);
-    const bool ends = v.size() >= lrm.size() && v.compare(v.size() - lrm.size(), lrm.size(), lrm) == 0;
-    const bool starts = v.compare(0, lrm.size(), lrm) == 0;
-    if (ends) return lrm + v;
-    if (starts) return v + lrm;  // the date: its blanks stay inside the left-to-right run
-    return v;
-  };
+  grid->setHorizontalSpacing(16);
+  grid->setVerticalSpacing(4);
+  const int value_columns = report.with_current ? 2 : 1;
+  QFont bold = font();
+  bold.setBold(true);
   int row = 0;
+  int grid_row = 0;
   for (const backup::TIdentLine& l : report.lines) {
-    auto* text = new QLabel(Q(l.caption + wrapped(l.value)), this);
-    text->setObjectName(QString("lb_Line%1").arg(row));
-    text->setMinimumHeight(18);
-    grid->addWidget(text, row, 0);
-    if (report.with_current) {
-      auto* current = new QLabel(Q(wrapped(l.current)), this);
-      current->setObjectName(QString("lb_Current%1").arg(row));
-      grid->addWidget(current, row, 1);
+    const int n = row++;
+    if (l.blank) {
+      grid->setRowMinimumHeight(grid_row++, 8);
+      continue;
     }
-    ++row;
+    if (n == 0) {
+      auto* heading = new QLabel(Q(l.caption + l.value), this);
+      heading->setObjectName(QString("lb_Line%1").arg(n));
+      heading->setFont(bold);
+      grid->addWidget(heading, grid_row++, 0, 1, 1 + value_columns);
+      continue;
+    }
+    auto* caption = new QLabel(Q(l.caption), this);
+    caption->setObjectName(QString("lb_Caption%1").arg(n));
+    grid->addWidget(caption, grid_row, 0);
+    auto* value = new TValueLabel(Q(l.value), this);
+    value->setObjectName(QString("lb_Line%1").arg(n));
+    grid->addWidget(value, grid_row, 1);
+    if (report.with_current) {
+      auto* current = new TValueLabel(Q(l.current), this);
+      current->setObjectName(QString("lb_Current%1").arg(n));
+      if (n == 1) current->setFont(bold);  // the current system's column heading
+      grid->addWidget(current, grid_row, 2);
+    }
+    ++grid_row;
   }
+  grid->setColumnStretch(1, 1);
+  if (report.with_current) grid->setColumnStretch(2, 1);
   layout->addLayout(grid);
   if (!report.question.empty()) {
     auto* q = new QLabel(Q(report.question).replace('\r', '\n'), this);
@@ -310,8 +332,9 @@ TBackupParentList::TBackupParentList(QWidget* parent, const std::vector<backup::
   auto* grid = new QTableWidget(static_cast<int>(rows.size()), 2, this);
   grid->setObjectName("grd_Parents");
   grid->setHorizontalHeaderLabels({Q(texts::kParentNameColumn), Q(texts::kParentTagColumn)});
-  grid->horizontalHeader()->setStretchLastSection(true);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  SetUpListGrid(grid, {{0}});
+  grid->setColumnWidth(1, 110);
   for (size_t i = 0; i < rows.size(); ++i) {
     grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(Q(rows[i].name)));
     grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(QString::number(rows[i].tag)));

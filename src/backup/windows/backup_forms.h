@@ -22,6 +22,8 @@ class QTreeView;
 
 namespace orv {
 
+class TFolderChooser;
+
 // The target picker: a directory tree; the database lines shown when a number is given.
 class TBckUpPath : public QDialog {
   Q_OBJECT
@@ -33,8 +35,7 @@ class TBckUpPath : public QDialog {
   void SelectDirectory(const QString& dir);
 
  private:
-  QFileSystemModel* model_;
-  QTreeView* tree_;
+  TFolderChooser* chooser_;
 };
 std::optional<std::string> ChooseBackupDirectory(QWidget* parent, const QString& caption,
                                                  std::optional<uint16_t> db = std::nullopt,

@@ -19,6 +19,7 @@
 #include "databases/windows/edit_boxes.h"
 #include "databases/windows/table_model.h"
 #include "text/windows/dir_aware_edit.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -94,11 +95,12 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   shown_->setSourceModel(model);
   grid_->setModel(shown_);
   SetUpGrid(grid_, model, QStringLiteral("gr_DBs"));
-  grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, &QDialog::accept);
 
   auto* search = new QFormLayout;
+
+  SetUpForm(search);
   search->addRow(MakeLabel(this, "lb_FName", QStringLiteral("نام فارسي")), ed_name_fa_);
   search->addRow(MakeLabel(this, "lb_EName", QStringLiteral("نام لاتين")), ed_name_en_);
   search->addRow(MakeLabel(this, "lb_ID", QStringLiteral("شماره در سرور")), ed_id_);

@@ -8,6 +8,7 @@
 #include "databases/windows/edit_boxes.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -44,6 +45,8 @@ TDBsAddForm::TDBsAddForm(bool introduce, bool personal_server, const TDefinition
   ed_id_->setMaximumWidth(90);
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_ID", QStringLiteral("شماره مشخصه پايگاه:")), ed_id_);
   form->addRow(MakeLabel(this, "lb_FName", QStringLiteral("نام پايگاه (فارسي):")), ed_name_fa_);
   form->addRow(MakeLabel(this, "lb_EName", QStringLiteral("نام پايگاه (لاتيـن):")), ed_name_en_);

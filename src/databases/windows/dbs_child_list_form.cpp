@@ -29,7 +29,6 @@ TDBsChildListForm::TDBsChildListForm(const std::vector<TChildRow>& rows, QWidget
   auto* grid = new QTableView(this);
   grid->setModel(model);
   SetUpGrid(grid, model, QStringLiteral("gr_Children"));
-  grid->horizontalHeader()->setStretchLastSection(true);
 
   auto* close = new QPushButton(QStringLiteral("بستن صفحه"), this);
   close->setObjectName(QStringLiteral("bt_Close"));

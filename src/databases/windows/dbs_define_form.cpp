@@ -18,6 +18,7 @@
 #include "shell/session.h"
 #include "ui/messages.h"
 #include "ui/windows/grid_report.h"
+#include "ui/windows/icons.h"
 
 namespace orv {
 namespace {
@@ -46,9 +47,9 @@ TDBsDefineForm::TDBsDefineForm(QWidget* parent)
 
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
-  auto action = [this](const char* name, const char* hint, QStyle::StandardPixmap icon,
+  auto action = [this](const char* name, const char* hint, const char* icon,
                        void (TDBsDefineForm::*slot)(), const QKeySequence& key, bool needs_row) {
-    QAction* a = tool_bar_->addAction(style()->standardIcon(icon), QString::fromUtf8(hint));
+    QAction* a = tool_bar_->addAction(ProgramIcon(icon), QString::fromUtf8(hint));
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
     if (slot) connect(a, &QAction::triggered, this, slot);
@@ -60,26 +61,26 @@ TDBsDefineForm::TDBsDefineForm(QWidget* parent)
     if (needs_row) row_actions_.push_back(a);
     return a;
   };
-  action("tb_Add", "افزودن يک پايگاه(Ins)", QStyle::SP_FileDialogNewFolder,
+  action("tb_Add", "افزودن يک پايگاه(Ins)", "list-add",
          &TDBsDefineForm::AddDatabase, QKeySequence(Qt::Key_Insert), false);
-  action("tb_Introduce", "معرفي يک پايگاه(Shift + Ins)", QStyle::SP_DirOpenIcon,
+  action("tb_Introduce", "معرفي يک پايگاه(Shift + Ins)", "folder-open",
          &TDBsDefineForm::IntroduceDatabase, QKeySequence(Qt::SHIFT | Qt::Key_Insert), false);
-  action("tb_Delete", "حذف يک پايگاه(Del)", QStyle::SP_TrashIcon, &TDBsDefineForm::DeleteDatabase,
+  action("tb_Delete", "حذف يک پايگاه(Del)", "edit-delete", &TDBsDefineForm::DeleteDatabase,
          QKeySequence(Qt::Key_Delete), true);
-  action("tb_Edit", "ويرايش يک پايگاه(Enter)", QStyle::SP_FileDialogDetailedView,
+  action("tb_Edit", "ويرايش يک پايگاه(Enter)", "document-edit",
          &TDBsDefineForm::EditDatabase, QKeySequence(), true);
-  action("tb_Refresh", "به روزآوري ليست", QStyle::SP_BrowserReload, &TDBsDefineForm::RefreshList,
+  action("tb_Refresh", "به روزآوري ليست", "view-refresh", &TDBsDefineForm::RefreshList,
          QKeySequence(), false);
   tb_line_refresh_ = action("tb_LineRefresh", "به روز آوري خطي (خط تحت مکاننما)",
-                            QStyle::SP_ArrowDown, nullptr, QKeySequence(), false);
+                            "object-rows", nullptr, QKeySequence(), false);
   tb_line_refresh_->setCheckable(true);
-  action("tb_Rebuild", "بازسازي فهرست پايگاههاي فرزند(Ctrl + R)", QStyle::SP_BrowserStop,
+  action("tb_Rebuild", "بازسازي فهرست پايگاههاي فرزند(Ctrl + R)", "run-build",
          &TDBsDefineForm::RebuildChildren, QKeySequence(Qt::CTRL | Qt::Key_R), true);
-  action("tb_ChildList", "فهرست پايگاههاي فرزند(F4)", QStyle::SP_FileDialogListView,
+  action("tb_ChildList", "فهرست پايگاههاي فرزند(F4)", "view-list-tree",
          &TDBsDefineForm::ShowChildren, QKeySequence(Qt::Key_F4), true);
-  QAction* print = action("tb_Print", "", QStyle::SP_FileIcon, &TDBsDefineForm::PrintList,
+  QAction* print = action("tb_Print", "", "document-print", &TDBsDefineForm::PrintList,
                           QKeySequence(), false);
-  print->setToolTip(QString());
+  print->setToolTip(QStringLiteral("چاپ فهرست"));
   // Enter edits (in the grid too).
   for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* enter = new QShortcut(QKeySequence(key), this);
@@ -94,6 +95,7 @@ TDBsDefineForm::TDBsDefineForm(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(grid_, 1);
   resize(860, 420);

@@ -13,6 +13,7 @@
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -21,6 +22,7 @@ QWidget* Panel(QWidget* parent, const char* name, QFormLayout*& form) {
   auto* w = new QWidget(parent);
   w->setObjectName(QString::fromLatin1(name));
   form = new QFormLayout(w);
+  SetUpForm(form);
   form->setContentsMargins(0, 0, 0, 0);
   return w;
 }
@@ -128,6 +130,11 @@ void TDbsEditForm::ShowSecondPage() {
   pn_name_->setVisible(c == TEditChoice::kName);
   pn_path_->setVisible(c == TEditChoice::kPath);
   pages_->setCurrentIndex(1);
+  // The window fits the page it shows: the choice page's height leaves no empty half.
+  pages_->widget(0)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  pages_->widget(1)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  pages_->adjustSize();
+  adjustSize();
   if (c == TEditChoice::kId) ed_new_id_->setFocus();
   if (c == TEditChoice::kName) ed_name_fa_->setFocus();
   if (c == TEditChoice::kPath) ed_path_->setFocus();

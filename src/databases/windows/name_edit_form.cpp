@@ -8,6 +8,7 @@
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 
@@ -34,6 +35,8 @@ TNameEditForm::TNameEditForm(const TNameFields& fields, TNameEditOptions options
   ed_name_en_->setText(QString::fromStdString(fields.name_en));
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_Number", options_.number_label), ed_number_);
   form->addRow(MakeLabel(this, "lb_FName", options_.persian_label), ed_name_fa_);
   form->addRow(MakeLabel(this, "lb_EName", options_.latin_label), ed_name_en_);

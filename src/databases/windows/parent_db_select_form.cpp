@@ -30,7 +30,6 @@ TParentDBSelectForm::TParentDBSelectForm(const std::vector<TDatabaseRow>& parent
   model->SetRows(std::move(texts));
   grid_->setModel(model);
   SetUpGrid(grid_, model, QStringLiteral("gr_DBs"));
-  grid_->horizontalHeader()->setStretchLastSection(true);
   connect(grid_, &QTableView::doubleClicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);

@@ -18,6 +18,7 @@
 #include "text/display_text.h"
 #include "ui/messages.h"
 #include "ui/windows/grid_report.h"
+#include "ui/windows/icons.h"
 
 namespace orv {
 
@@ -35,31 +36,30 @@ TParentDBSForm::TParentDBSForm(uint16_t id, const std::string& db_name, const st
 
   grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Parents"));
-  grid_->horizontalHeader()->setStretchLastSection(true);
 
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
-  auto action = [this](const char* name, const char* hint, QStyle::StandardPixmap icon,
+  auto action = [this](const char* name, const char* hint, const char* icon,
                        void (TParentDBSForm::*slot)()) {
-    QAction* a = tool_bar_->addAction(style()->standardIcon(icon), QString::fromUtf8(hint));
+    QAction* a = tool_bar_->addAction(ProgramIcon(icon), QString::fromUtf8(hint));
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
-  action("tb_Add", "تعريف يک پايگاه پدر جديد(Ins)", QStyle::SP_FileDialogNewFolder,
+  action("tb_Add", "تعريف يک پايگاه پدر جديد(Ins)", "list-add",
          &TParentDBSForm::AddEntry);
-  action("tb_Edit", "اصلاح پايگاه پدر تحت مکاننما(Enter)", QStyle::SP_FileDialogDetailedView,
+  action("tb_Edit", "اصلاح پايگاه پدر تحت مکاننما(Enter)", "document-edit",
          &TParentDBSForm::RenameEntry);
-  action("tb_Delete", "حذف پايگاه  پدر تحت مکاننما(Delete)", QStyle::SP_TrashIcon,
+  action("tb_Delete", "حذف پايگاه  پدر تحت مکاننما(Delete)", "edit-delete",
          &TParentDBSForm::DeleteEntry);
-  action("tb_Connect", "اتصال فيزيکي به يک پايگاه پدر(F4)", QStyle::SP_DriveNetIcon,
+  action("tb_Connect", "اتصال فيزيکي به يک پايگاه پدر(F4)", "network-connect",
          &TParentDBSForm::ConnectEntry);
   action("tb_Disconnect", "قطع اتصال فيزيکي از يک پايگاه پدر(Ctr + F4)",
-         QStyle::SP_DialogCancelButton, &TParentDBSForm::DisconnectEntry);
-  action("tb_Reload", "بازخواني ليست پايگاههاي پدر(F5)", QStyle::SP_BrowserReload,
+         "network-disconnect", &TParentDBSForm::DisconnectEntry);
+  action("tb_Reload", "بازخواني ليست پايگاههاي پدر(F5)", "view-refresh",
          &TParentDBSForm::Reload);
-  action("tb_Print", "", QStyle::SP_FileIcon, &TParentDBSForm::PrintTable)->setToolTip(QString());
+  action("tb_Print", "", "document-print", &TParentDBSForm::PrintTable)->setToolTip(QStringLiteral("چاپ فهرست"));
 
   auto* top = new QHBoxLayout;
   top->addWidget(MakeLabel(this, "lb_DBNameCaption", QStringLiteral("نام پايگاه :")));
@@ -72,6 +72,7 @@ TParentDBSForm::TParentDBSForm(uint16_t id, const std::string& db_name, const st
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addLayout(top);
   layout->addWidget(grid_, 1);

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "ui/windows/grid_look.h"
+
 namespace orv {
 namespace {
 
@@ -68,13 +70,16 @@ QVariant TTextTableModel::headerData(int section, Qt::Orientation orientation, i
 
 void SetUpGrid(QTableView* grid, TTextTableModel* model, const QString& name) {
   grid->setObjectName(name);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setTabKeyNavigation(false);
-  grid->verticalHeader()->hide();
-  grid->verticalHeader()->setDefaultSectionSize(22);
-  grid->horizontalHeader()->setHighlightSections(false);
+  // The path columns take the room left over; without them, the name columns do.
+  TGridLook look;
+  for (const char* part : {"Path", "Name"}) {
+    for (size_t i = 0; i < model->Columns().size(); ++i) {
+      if (model->Columns()[i].field.find(part) != std::string::npos) look.stretch.push_back(static_cast<int>(i));
+    }
+    if (!look.stretch.empty()) break;
+  }
+  SetUpListGrid(grid, look);
   for (size_t i = 0; i < model->Columns().size(); ++i) {
     grid->setColumnWidth(static_cast<int>(i), model->Columns()[i].width);
   }

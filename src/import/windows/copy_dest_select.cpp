@@ -1,7 +1,6 @@
 #include "import/windows/copy_dest_select.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 #include "import/copy_defs.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
+#include "ui/windows/folder_chooser.h"
 
 namespace orv {
 
@@ -47,7 +47,7 @@ TImpFileCopyDestSelect::TImpFileCopyDestSelect(QWidget* parent)
 }
 
 void TImpFileCopyDestSelect::Browse() {
-  const QString dir = QFileDialog::getExistingDirectory(this, windowTitle(), path_->text());
+  const QString dir = ChooseFolder(this, windowTitle(), path_->text().trimmed());
   if (!dir.isEmpty()) path_->setText(dir);
 }
 

@@ -26,6 +26,8 @@
 #include "text/text_helpers.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -77,8 +79,8 @@ QToolBar* MakeBar(QWidget* parent) {
 
 template <typename T>
 QAction* AddAction(QToolBar* bar, T* owner, const char* name, const char* hint,
-                   QStyle::StandardPixmap icon, void (T::*slot)()) {
-  QAction* a = bar->addAction(owner->style()->standardIcon(icon), QString::fromUtf8(hint));
+                   const char* icon, void (T::*slot)()) {
+  QAction* a = bar->addAction(ProgramIcon(icon), QString::fromUtf8(hint));
   a->setObjectName(QString::fromLatin1(name));
   QObject::connect(a, &QAction::triggered, owner, slot);
   return a;
@@ -111,6 +113,7 @@ TImpFDTSubFieldsEdit::TImpFDTSubFieldsEdit(const TSubFieldValues& v, QWidget* pa
   ed_latin_ = MakeEdit(this, "ed_LatinName", TBoxText::kLatin, 30);
   ed_latin_->setText(Q(v.latin_name));
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_Id", QStringLiteral("حرف مشخصه")), cb_id_);
   form->addRow(MakeLabel(this, "lb_PersianName", QStringLiteral("نام (فارسي)")), ed_persian_);
   form->addRow(MakeLabel(this, "lb_LatinName", QStringLiteral("نام (لاتين)")), ed_latin_);
@@ -153,11 +156,11 @@ TImpFDTSubFields::TImpFDTSubFields(std::vector<TImportSubFieldEntry> subs, bool 
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, &TImpFDTSubFields::EditSubField);
   QToolBar* bar = MakeBar(this);
-  AddAction(bar, this, "tb_Insert", "افزودن (Insert)", QStyle::SP_FileDialogNewFolder,
+  AddAction(bar, this, "tb_Insert", "افزودن (Insert)", "list-add",
             &TImpFDTSubFields::AddSubField);
-  AddAction(bar, this, "tb_Edit", "ويرايش (Enter)", QStyle::SP_FileDialogDetailedView,
+  AddAction(bar, this, "tb_Edit", "ويرايش (Enter)", "document-edit",
             &TImpFDTSubFields::EditSubField);
-  AddAction(bar, this, "tb_Delete", "حذف (Delete)", QStyle::SP_TrashIcon,
+  AddAction(bar, this, "tb_Delete", "حذف (Delete)", "edit-delete",
             &TImpFDTSubFields::DeleteSubField);
   auto* save = new QPushButton(QStringLiteral("ذخيره اطلاعات"), this);
   save->setObjectName(QStringLiteral("bt_Save"));
@@ -170,6 +173,7 @@ TImpFDTSubFields::TImpFDTSubFields(std::vector<TImportSubFieldEntry> subs, bool 
   row->addWidget(save);
   row->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
+  FitToolBarText(bar);
   layout->addWidget(bar);
   layout->addWidget(grid_, 1);
   layout->addLayout(row);
@@ -299,6 +303,7 @@ TImpFDTFieldsEdit::TImpFDTFieldsEdit(const TFieldValues& v, const TImpFieldTable
   subs->setObjectName(QStringLiteral("bt_SubFields"));
   connect(subs, &QPushButton::clicked, this, &TImpFDTFieldsEdit::EditSubFields);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_Tag", QStringLiteral("شماره")), ed_tag_);
   form->addRow(MakeLabel(this, "lb_PersianName", QStringLiteral("نام (فارسي)")), ed_persian_);
   form->addRow(MakeLabel(this, "lb_LatinName", QStringLiteral("نام (لاتين)")), ed_latin_);
@@ -423,6 +428,7 @@ TimpFileSelect::TimpFileSelect(TIncomingKind kind, const TFileSelectValues& v, Q
     cb_separator_->setItemText(i, QChar(0x202D) + cb_separator_->itemText(i) + QChar(0x202C));
   }
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_FileName", QStringLiteral("فايل وارده")), file_row);
   form->addRow(MakeLabel(this, "lb_Separator", QStringLiteral("جداکننده فيلدهاي جزيي :")),
                cb_separator_);
@@ -506,19 +512,19 @@ TImpFDTFields::TImpFDTFields(TImpFDTMngr& mngr, int position, QWidget* parent)
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, &TImpFDTFields::EditField);
   QToolBar* bar = MakeBar(this);
-  AddAction(bar, this, "tb_Insert", "افزودن (Insert)", QStyle::SP_FileDialogNewFolder,
+  AddAction(bar, this, "tb_Insert", "افزودن (Insert)", "list-add",
             &TImpFDTFields::AddField);
-  AddAction(bar, this, "tb_Edit", "ويرايش (Ctrl+Enter)", QStyle::SP_FileDialogDetailedView,
+  AddAction(bar, this, "tb_Edit", "ويرايش (Ctrl+Enter)", "document-edit",
             &TImpFDTFields::EditField);
-  AddAction(bar, this, "tb_Delete", "حذف (Delete)", QStyle::SP_TrashIcon,
+  AddAction(bar, this, "tb_Delete", "حذف (Delete)", "edit-delete",
             &TImpFDTFields::DeleteField);
   bar->addSeparator();
-  AddAction(bar, this, "tb_Sort", "مرتب سازي فهرست بر حسب شماره فيلد", QStyle::SP_ArrowDown,
+  AddAction(bar, this, "tb_Sort", "مرتب سازي فهرست بر حسب شماره فيلد", "view-sort-ascending",
             &TImpFDTFields::SortFields);
   AddAction(bar, this, "tb_CopyTable", "فراخواني فهرست فيلدها از يک جدول ديگر ",
-            QStyle::SP_FileDialogContentsView, &TImpFDTFields::CopyFromTable);
+            "edit-copy", &TImpFDTFields::CopyFromTable);
   AddAction(bar, this, "tb_ImportFile", "فراخواني فهرست فيلدها از يک فايل وارده",
-            QStyle::SP_DialogOpenButton, &TImpFDTFields::ImportFromFile);
+            "document-import", &TImpFDTFields::ImportFromFile);
   lb_name_ = new QLabel(this);
   lb_name_->setObjectName(QStringLiteral("lb_TableName"));
   lb_count_ = new QLabel(this);
@@ -537,6 +543,7 @@ TImpFDTFields::TImpFDTFields(TImpFDTMngr& mngr, int position, QWidget* parent)
   bottom->addWidget(save);
   bottom->addWidget(close);
   auto* layout = new QVBoxLayout(this);
+  FitToolBarText(bar);
   layout->addWidget(bar);
   layout->addLayout(top);
   layout->addWidget(grid_, 1);
@@ -729,16 +736,17 @@ void TImportFDT::Build() {
   } else {
     connect(grid_, &QTableView::doubleClicked, this, &TImportFDT::EditTable);
     QToolBar* bar = MakeBar(this);
-    AddAction(bar, this, "tb_Insert", "افزودن (Insert)", QStyle::SP_FileDialogNewFolder,
+    AddAction(bar, this, "tb_Insert", "افزودن (Insert)", "list-add",
               &TImportFDT::AddTable);
-    AddAction(bar, this, "tb_Edit", "ويرايش (Enter)", QStyle::SP_FileDialogDetailedView,
+    AddAction(bar, this, "tb_Edit", "ويرايش (Enter)", "document-edit",
               &TImportFDT::EditTable);
-    AddAction(bar, this, "tb_Delete", "حذف (Delete)", QStyle::SP_TrashIcon,
+    AddAction(bar, this, "tb_Delete", "حذف (Delete)", "edit-delete",
               &TImportFDT::DeleteTable);
     QAction* close =
-        bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("خروج"));
+        bar->addAction(ProgramIcon("window-close"), QStringLiteral("خروج"));
     close->setObjectName(QStringLiteral("tb_Close"));
     connect(close, &QAction::triggered, this, &QDialog::accept);
+    FitToolBarText(bar);
     layout->addWidget(bar);
     layout->addWidget(grid_, 1);
   }

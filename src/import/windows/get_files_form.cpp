@@ -19,6 +19,8 @@
 #include "text/text_helpers.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/grid_look.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -84,6 +86,7 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
   out_browse->setObjectName(QStringLiteral("bt_OutFile"));
   connect(out_browse, &QPushButton::clicked, this, &TImpGetFiles::BrowseExchange);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(MakeLabel(this, "lb_InFile", Q("فايل " + MethodKindName(kind))),
                WithBrowse(ed_in_, in_browse));
   form->addRow(MakeLabel(this, "lb_OutFile", QStringLiteral("فايل Timu-2")),
@@ -175,7 +178,7 @@ TImpPreview::TImpPreview(const TPreview& p, QWidget* parent)
   grid_->setHorizontalHeaderLabels({QStringLiteral("رکورد"), QStringLiteral("فيلد"),
                                     QStringLiteral("فايل وارده"), QStringLiteral("فايل Timu-2")});
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
+  SetUpListGrid(grid_, {{2, 3}});
   auto def_of = [&](uint16_t tag) -> const TImportFieldEntry* {
     const TImportFieldEntry* found = nullptr;
     for (const TImportFieldEntry& f : p.fields) {
@@ -223,7 +226,6 @@ TImpPreview::TImpPreview(const TPreview& p, QWidget* parent)
   grid_->setColumnWidth(0, 50);
   grid_->setColumnWidth(1, 50);
   grid_->setColumnWidth(2, 330);
-  grid_->horizontalHeader()->setStretchLastSection(true);
   auto* close = new QPushButton(QStringLiteral("خروج"), this);
   close->setObjectName(QStringLiteral("bt_Close"));
   connect(close, &QPushButton::clicked, this, &QDialog::accept);

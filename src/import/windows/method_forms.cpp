@@ -20,6 +20,8 @@
 #include "text/text_helpers.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -49,6 +51,7 @@ TImpDefineConvEdit::TImpDefineConvEdit(TMethodKind kind, const TMethodEditValues
   setWindowTitle(Q(MethodEditorCaption(kind)));
   setLayoutDirection(Qt::RightToLeft);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   ed_number_ = MakeEdit(this, "ed_Number", TBoxText::kLatin, 5);
   ed_number_->setText(Q(v.number_text));
   ed_persian_ = MakeEdit(this, "ed_PersianName", TBoxText::kPersian, 59);
@@ -88,6 +91,7 @@ TImpDefineConvEdit::TImpDefineConvEdit(TMethodKind kind, const TMethodEditValues
     auto number_box = [this](const char* name, const std::string& text) {
       TDirAwareEdit* e = MakeEdit(this, name, TBoxText::kLatin, 5);
       e->setText(Q(text));
+      e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
       return e;
     };
     ed_header_field_ = number_box("ed_HeaderField", v.header_field_text);
@@ -97,23 +101,17 @@ TImpDefineConvEdit::TImpDefineConvEdit(TMethodKind kind, const TMethodEditValues
     ed_content_column_ = number_box("ed_ContentColumn", v.content_column_text);
     ed_header_start_ = MakeEdit(this, "ed_HeaderStart", TBoxText::kLatin, 20);
     ed_header_start_->setText(Q(v.header_start));
-    form->addRow(MakeLabel(this, "lb_HeaderField",
-                           QStringLiteral("شماره فيلد متناظر با متن ابتداي رکورد           : ")),
+    form->addRow(MakeLabel(this, "lb_HeaderField", QStringLiteral("شماره فيلد متناظر با متن ابتداي رکورد           : ")),
                  ed_header_field_);
-    form->addRow(MakeLabel(this, "lb_HeaderLines",
-                           QStringLiteral("تعداد سطرهاي متن ابتداي رکورد                   :")),
+    form->addRow(MakeLabel(this, "lb_HeaderLines", QStringLiteral("تعداد سطرهاي متن ابتداي رکورد                   :")),
                  ed_header_lines_);
-    form->addRow(MakeLabel(this, "lb_TagColumn",
-                           QStringLiteral("شماره ستون آغاز \"شماره فيلد\" در هر سطر    :")),
+    form->addRow(MakeLabel(this, "lb_TagColumn", QStringLiteral("شماره ستون آغاز \"شماره فيلد\" در هر سطر    :")),
                  ed_tag_column_);
-    form->addRow(MakeLabel(this, "lb_TagWidth",
-                           QStringLiteral("عرض ناحيه \"شماره فيلد\" در هر سطر              :")),
+    form->addRow(MakeLabel(this, "lb_TagWidth", QStringLiteral("عرض ناحيه \"شماره فيلد\" در هر سطر              :")),
                  ed_tag_width_);
-    form->addRow(MakeLabel(this, "lb_ContentColumn",
-                           QStringLiteral("شماره ستون آغاز \"محتويات فيلد\" در هر سطر :")),
+    form->addRow(MakeLabel(this, "lb_ContentColumn", QStringLiteral("شماره ستون آغاز \"محتويات فيلد\" در هر سطر :")),
                  ed_content_column_);
-    form->addRow(MakeLabel(this, "lb_HeaderStart",
-                           QStringLiteral("عبارت آغازين متن ابتداي رکورد                      :")),
+    form->addRow(MakeLabel(this, "lb_HeaderStart", QStringLiteral("عبارت آغازين متن ابتداي رکورد                      :")),
                  ed_header_start_);
   }
   auto* layout = new QVBoxLayout(this);
@@ -166,23 +164,24 @@ TImpDefineConv::TImpDefineConv(TMethodKind kind, QWidget* parent)
   connect(grid_, &QTableView::doubleClicked, this, [this] { EditMethod(); });
   auto* bar = new QToolBar(this);
   bar->setObjectName(QStringLiteral("tb_Tools"));
-  auto action = [&](const char* name, const char* hint, QStyle::StandardPixmap icon,
+  auto action = [&](const char* name, const char* hint, const char* icon,
                     void (TImpDefineConv::*slot)()) {
-    QAction* a = bar->addAction(style()->standardIcon(icon), QString::fromUtf8(hint));
+    QAction* a = bar->addAction(ProgramIcon(icon), QString::fromUtf8(hint));
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, slot);
   };
-  action("tb_Insert", "افزودن (Insert)", QStyle::SP_FileDialogNewFolder,
+  action("tb_Insert", "افزودن (Insert)", "list-add",
          &TImpDefineConv::AddMethod);
-  action("tb_Edit", "ويرايش (Enter)", QStyle::SP_FileDialogDetailedView,
+  action("tb_Edit", "ويرايش (Enter)", "document-edit",
          &TImpDefineConv::EditMethod);
-  action("tb_Delete", "حذف (Delete)", QStyle::SP_TrashIcon, &TImpDefineConv::DeleteMethod);
+  action("tb_Delete", "حذف (Delete)", "edit-delete", &TImpDefineConv::DeleteMethod);
   QAction* close =
-      bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("خروج"));
+      bar->addAction(ProgramIcon("window-close"), QStringLiteral("خروج"));
   close->setObjectName(QStringLiteral("tb_Close"));
   connect(close, &QAction::triggered, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  FitToolBarText(bar);
   layout->addWidget(bar);
   layout->addWidget(grid_, 1);
   resize(460, 340);

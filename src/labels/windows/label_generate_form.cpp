@@ -9,6 +9,7 @@
 #include "labels/label_texts.h"
 #include "labels/windows/label_number_edit.h"
 #include "shell/windows/dialog_buttons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -33,7 +34,7 @@ TLabelGenerate::TLabelGenerate(QWidget* parent)
   setModal(true);
 
   auto* form = new QFormLayout;
-  form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SetUpForm(form);
   form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   const auto& fields = LabelGridFields();
   for (size_t i = 0; i < fields.size(); ++i) {

@@ -19,6 +19,9 @@
 #include "labels/windows/label_number_edit.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
+#include "ui/windows/grid_look.h"
 
 namespace orv {
 namespace {
@@ -46,12 +49,12 @@ float Field(const TLabelRect& r, int column) {
 }
 
 // The cells' editors accept what the number fields accept.
-class TMeasureDelegate : public QStyledItemDelegate {
+class TMeasureDelegate : public TCellDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using TCellDelegate::TCellDelegate;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
-    QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* w = TCellDelegate::createEditor(parent, option, index);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
       edit->setValidator(new TLabelNumberValidator(false, edit));
       edit->setLayoutDirection(Qt::LeftToRight);
@@ -62,8 +65,8 @@ class TMeasureDelegate : public QStyledItemDelegate {
 };
 
 QPushButton* MakeButton(QWidget* parent, const char* name, std::string_view caption,
-                        QStyle::StandardPixmap icon) {
-  auto* b = new QPushButton(parent->style()->standardIcon(icon), FromUtf8(caption), parent);
+                        const char* icon) {
+  auto* b = new QPushButton(ProgramIcon(icon), FromUtf8(caption), parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setAutoDefault(false);
   return b;
@@ -160,7 +163,7 @@ TLabelPrnEdit::TLabelPrnEdit(const TLabelLayout& layout, TLabelGenerate* generat
           [this](const QString& t) { editor_.SetPageHeightText(ToUtf8(t)); });
 
   auto* fields = new QFormLayout;
-  fields->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SetUpForm(fields);
   auto add_row = [&](const char* name, std::string_view caption, QWidget* field) {
     auto* label = new QLabel(FromUtf8(caption), this);
     label->setObjectName(QString::fromLatin1(name));
@@ -171,12 +174,12 @@ TLabelPrnEdit::TLabelPrnEdit(const TLabelLayout& layout, TLabelGenerate* generat
   add_row("lb_NameE", labels::kLabelNameE, name_e_);
   add_row("lb_PageHeight", labels::kLabelPageHeight, page_height_);
 
-  auto* add = MakeButton(this, "bt_Add", labels::kEditAddRect, QStyle::SP_FileDialogNewFolder);
-  auto* del = MakeButton(this, "bt_Delete", labels::kEditDeleteRect, QStyle::SP_TrashIcon);
+  auto* add = MakeButton(this, "bt_Add", labels::kEditAddRect, "list-add");
+  auto* del = MakeButton(this, "bt_Delete", labels::kEditDeleteRect, "edit-delete");
   auto* gen = MakeButton(this, "bt_Generate", labels::kEditGenerate,
-                         QStyle::SP_FileDialogDetailedView);
-  auto* save = MakeButton(this, "bt_Save", labels::kEditSave, QStyle::SP_DialogSaveButton);
-  auto* cancel = MakeButton(this, "bt_Cancel", "لغو", QStyle::SP_DialogCancelButton);
+                         "view-grid");
+  auto* save = MakeButton(this, "bt_Save", labels::kEditSave, "document-save");
+  auto* cancel = MakeButton(this, "bt_Cancel", "لغو", "dialog-cancel");
   connect(add, &QPushButton::clicked, this, &TLabelPrnEdit::AddRect);
   connect(del, &QPushButton::clicked, this, &TLabelPrnEdit::DeleteRect);
   connect(gen, &QPushButton::clicked, this, &TLabelPrnEdit::GenerateRects);
@@ -189,12 +192,10 @@ TLabelPrnEdit::TLabelPrnEdit(const TLabelLayout& layout, TLabelGenerate* generat
   grid_->setObjectName(QStringLiteral("gr_Labels"));
   grid_->setModel(model_);
   grid_->setItemDelegate(new TMeasureDelegate(grid_));
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
-  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  grid_->verticalHeader()->setDefaultSectionSize(22);
+  // The labels' numbers beside their rows: the order in which they are printed.
+  SetUpListGrid(grid_, {{kRectStartX, kRectStartY, kRectWidth, kRectHeight}, true});
   grid_->setMinimumSize(420, 260);
   if (model_->rowCount() > 0) SetCurrentRow(0);
 

@@ -18,6 +18,8 @@
 #include "labels/windows/label_sheet_paint.h"
 #include "servers/windows/db_list_path_form.h"
 #include "ui/messages.h"
+#include "ui/windows/grid_look.h"
+#include "ui/windows/icons.h"
 
 namespace orv {
 namespace {
@@ -94,9 +96,9 @@ TLabelPrn::TLabelPrn(TLabelPages& pages, TLabelGenerate* generate, QWidget* pare
   setWindowTitle(FromUtf8(labels::kCaptionLabelPrn));
   setLayoutDirection(Qt::RightToLeft);
 
-  auto action = [this](const char* name, std::string_view hint, QStyle::StandardPixmap icon,
+  auto action = [this](const char* name, std::string_view hint, const char* icon,
                        void (TLabelPrn::*slot)()) {
-    QAction* a = tool_bar_->addAction(style()->standardIcon(icon), FromUtf8(hint));
+    QAction* a = tool_bar_->addAction(ProgramIcon(icon), FromUtf8(hint));
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(FromUtf8(hint));
     connect(a, &QAction::triggered, this, slot);
@@ -104,22 +106,19 @@ TLabelPrn::TLabelPrn(TLabelPages& pages, TLabelGenerate* generate, QWidget* pare
   };
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
-  action("tb_Insert", labels::kHintAdd, QStyle::SP_FileDialogNewFolder, &TLabelPrn::AddLayout);
-  action("tb_Edit", labels::kHintEdit, QStyle::SP_FileDialogDetailedView, &TLabelPrn::EditLayout);
-  action("tb_Delete", labels::kHintDelete, QStyle::SP_TrashIcon, &TLabelPrn::DeleteLayout);
-  action("tb_Copy", labels::kHintCopy, QStyle::SP_FileLinkIcon, &TLabelPrn::CopyLayout);
-  action("tb_Refresh", labels::kHintReload, QStyle::SP_BrowserReload, &TLabelPrn::ReloadLayouts);
+  action("tb_Insert", labels::kHintAdd, "list-add", &TLabelPrn::AddLayout);
+  action("tb_Edit", labels::kHintEdit, "document-edit", &TLabelPrn::EditLayout);
+  action("tb_Delete", labels::kHintDelete, "edit-delete", &TLabelPrn::DeleteLayout);
+  action("tb_Copy", labels::kHintCopy, "edit-copy", &TLabelPrn::CopyLayout);
+  action("tb_Refresh", labels::kHintReload, "view-refresh", &TLabelPrn::ReloadLayouts);
   tool_bar_->addSeparator();
-  action("tb_Preview", kHintPreview, QStyle::SP_FileDialogContentsView, &TLabelPrn::PreviewSheet);
-  action("tb_Pdf", kHintPdf, QStyle::SP_DialogSaveButton, &TLabelPrn::SaveSheet);
+  action("tb_Preview", kHintPreview, "document-print-preview", &TLabelPrn::PreviewSheet);
+  action("tb_Pdf", kHintPdf, "application-pdf", &TLabelPrn::SaveSheet);
 
   grid_->setObjectName(QStringLiteral("gr_LabelPages"));
   grid_->setModel(model_);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
-  grid_->horizontalHeader()->setSectionResizeMode(TLabelPageModel::kName, QHeaderView::Stretch);
+  SetUpListGrid(grid_, {{TLabelPageModel::kName}});
   grid_->setColumnWidth(TLabelPageModel::kLabelInPage, 90);
   grid_->setColumnWidth(TLabelPageModel::kPageHeight, 90);
   grid_->setTabKeyNavigation(false);
@@ -137,6 +136,7 @@ TLabelPrn::TLabelPrn(TLabelPages& pages, TLabelGenerate* generate, QWidget* pare
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(grid_, 1);
   layout->addLayout(bottom);

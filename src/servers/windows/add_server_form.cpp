@@ -11,6 +11,7 @@
 #include "ui/messages.h"
 #include "shell/windows/dialog_buttons.h"
 #include "text/windows/dir_aware_edit.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 
@@ -50,6 +51,8 @@ TSListAddServer::TSListAddServer(const QString& title, const QString& ip, int po
   port_->setText(port > 0 ? QString::number(port) : QString());
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   auto* ip_label = new QLabel(QStringLiteral("IP"), this);
   ip_label->setObjectName(QStringLiteral("lb_IP"));
   auto* port_label = new QLabel(QStringLiteral("Port:"), this);

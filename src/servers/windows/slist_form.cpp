@@ -18,6 +18,8 @@
 #include "servers/windows/add_server_form.h"
 #include "servers/windows/get_password_form.h"
 #include "ui/messages.h"
+#include "ui/windows/grid_look.h"
+#include "ui/windows/icons.h"
 
 namespace orv {
 namespace {
@@ -128,15 +130,11 @@ TSListForm::TSListForm(Mode mode, const std::string& path, QWidget* parent)
 
   grid_->setObjectName(QStringLiteral("gr_Servers"));
   grid_->setModel(view_model_);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
-  grid_->horizontalHeader()->setStretchLastSection(true);
-  grid_->setTabKeyNavigation(false);
+  SetUpListGrid(grid_, {{TServerTableModel::kNameF, TServerTableModel::kNameE}});
 
-  auto action = [this](const char* name, const char* hint, QStyle::StandardPixmap icon) {
-    QAction* a = tool_bar_->addAction(style()->standardIcon(icon), QString::fromUtf8(hint));
+  auto action = [this](const char* name, const char* hint, const char* icon) {
+    QAction* a = tool_bar_->addAction(ProgramIcon(icon), QString::fromUtf8(hint));
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
     a->setStatusTip(QString::fromUtf8(hint));
@@ -144,13 +142,13 @@ TSListForm::TSListForm(Mode mode, const std::string& path, QWidget* parent)
   };
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
-  tb_insert_ = action("tb_Insert", "افزودن سرور جديد", QStyle::SP_FileDialogNewFolder);
-  tb_edit_ = action("tb_Edit", "ويرايش سرور تحت مکاننما", QStyle::SP_FileDialogDetailedView);
-  tb_del_ = action("tb_del", "حذف سرور تحت مکاننما", QStyle::SP_TrashIcon);
-  tb_connect_ = action("tb_Connect", "بازخواني اطلاعات سرور تحت مکاننما", QStyle::SP_BrowserReload);
-  tb_save_ = action("Tb_saveData", "ذخيره ليست", QStyle::SP_DialogSaveButton);
+  tb_insert_ = action("tb_Insert", "افزودن سرور جديد", "list-add");
+  tb_edit_ = action("tb_Edit", "ويرايش سرور تحت مکاننما", "document-edit");
+  tb_del_ = action("tb_del", "حذف سرور تحت مکاننما", "edit-delete");
+  tb_connect_ = action("tb_Connect", "بازخواني اطلاعات سرور تحت مکاننما", "view-refresh");
+  tb_save_ = action("Tb_saveData", "ذخيره ليست", "document-save");
   tb_connect_to_server_ =
-      action("tb_ConnectToServer", "اتصال به سرور تحت مکاننما", QStyle::SP_DriveNetIcon);
+      action("tb_ConnectToServer", "اتصال به سرور تحت مکاننما", "network-connect");
   connect(tb_insert_, &QAction::triggered, this, &TSListForm::AddServer);
   connect(tb_edit_, &QAction::triggered, this, &TSListForm::EditServer);
   connect(tb_del_, &QAction::triggered, this, &TSListForm::DeleteServer);
@@ -183,6 +181,7 @@ TSListForm::TSListForm(Mode mode, const std::string& path, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(grid_, 1);
   layout->addWidget(bottom_panel_);

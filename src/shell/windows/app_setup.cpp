@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "ui/windows/fonts.h"
+#include "ui/windows/icons.h"
+#include "platform/keyboard.h"
 
 namespace orv {
 namespace {
@@ -96,6 +98,9 @@ void SetupApplication(QApplication& app) {
   QApplication::setDesktopFileName(QStringLiteral("orvane"));
   QApplication::setWindowIcon(ProgramIcon());
   QApplication::setStyle(new TProgramStyle);
+  UseProgramIcons();
+  // Text fields switch the keyboard's layout where the window system lets a program do it.
+  platform::SetWindowSystem(QGuiApplication::platformName().toStdString());
 
   const QStringList families = PreferredFontFamilies();
   if (!families.isEmpty()) {

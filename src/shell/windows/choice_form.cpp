@@ -1,4 +1,5 @@
 #include "shell/windows/choice_form.h"
+#include "ui/windows/icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,11 +17,11 @@ TChoiceForm::TChoiceForm(const TChoiceRequest& request, QWidget* parent)
   setLayoutDirection(Qt::RightToLeft);
 
   auto* icon = new QLabel(this);
-  QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxWarning;
-  if (request.kind == TMsgDlgType::mtError) pixmap = QStyle::SP_MessageBoxCritical;
-  if (request.kind == TMsgDlgType::mtInformation) pixmap = QStyle::SP_MessageBoxInformation;
-  if (request.kind == TMsgDlgType::mtConfirmation) pixmap = QStyle::SP_MessageBoxQuestion;
-  icon->setPixmap(style()->standardIcon(pixmap).pixmap(32, 32));
+  const char* picture = "dialog-warning";
+  if (request.kind == TMsgDlgType::mtError) picture = "dialog-error";
+  if (request.kind == TMsgDlgType::mtInformation) picture = "dialog-information";
+  if (request.kind == TMsgDlgType::mtConfirmation) picture = "dialog-question";
+  icon->setPixmap(ProgramIcon(picture).pixmap(32, 32));
   auto* text = new QLabel(QString::fromStdString(request.text), this);
   text->setObjectName(QStringLiteral("lb_Text"));
   text->setWordWrap(true);

@@ -258,11 +258,16 @@ void TMainForm::BuildStatusPanel() {
 
 void TMainForm::LayoutStatusPanel() {
   if (!panel_ || !server_label_) return;
-  // The names stand to the right of their icons, in the space up to the next icon.
+  // The names stand to the right of their icons, each as wide as its text (at most the
+  // space up to the next icon), so a Persian name is not left with empty room at its start.
+  auto fit = [](QLabel* label, int left, int room) {
+    const int text = label->fontMetrics().horizontalAdvance(label->text()) + 4;
+    label->setGeometry(left, 0, std::max(0, std::min(room, text)), kPanelHeight);
+  };
   const int server_left = kServerIconDisconnectedLeft + kIconSize + 6;
-  server_label_->setGeometry(server_left, 0, kDatabaseIconLeft - 6 - server_left, kPanelHeight);
+  fit(server_label_, server_left, kDatabaseIconLeft - 6 - server_left);
   const int db_left = kDatabaseIconLeft + kIconSize + 6;
-  db_label_->setGeometry(db_left, 0, std::max(0, panel_->width() - db_left - 6), kPanelHeight);
+  fit(db_label_, db_left, panel_->width() - db_left - 6);
 }
 
 void TMainForm::SetSessionProcedures(const TSessionProcedures& procedures) {
@@ -346,7 +351,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::ShowServerName(std::string_view text) { server_label_->setText(FromUtf8(text)); }
+void TMainForm::ShowServerName(std::string_view text) {
+  server_label_->setText(FromUtf8(text));
+  LayoutStatusPanel();
+}
 
 void TMainForm::ShowServerIcons(bool connected, int left) {
   const int y = (kPanelHeight - kIconSize) / 2;
@@ -366,7 +374,10 @@ void TMainForm::ShowMenuBar(bool database_active) {
   mm_active_db_->setVisible(database_active);
 }
 
-void TMainForm::ShowDatabaseName(std::string_view text) { db_label_->setText(FromUtf8(text)); }
+void TMainForm::ShowDatabaseName(std::string_view text) {
+  db_label_->setText(FromUtf8(text));
+  LayoutStatusPanel();
+}
 
 void TMainForm::ShowDatabaseIcons(bool active, int left) {
   const int y = (kPanelHeight - kIconSize) / 2;

@@ -1,4 +1,5 @@
 #include "shell/windows/message_form.h"
+#include "ui/windows/icons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -87,6 +88,16 @@ QStyle::StandardPixmap KindIcon(TMsgDlgType kind, bool* has_icon) {
   return QStyle::SP_MessageBoxInformation;
 }
 
+// The picture of a kind: the program's icon of that name, else the style's own.
+QIcon KindPicture(QStyle::StandardPixmap icon, const QStyle* style) {
+  const char* name = icon == QStyle::SP_MessageBoxWarning    ? "dialog-warning"
+                     : icon == QStyle::SP_MessageBoxCritical ? "dialog-error"
+                     : icon == QStyle::SP_MessageBoxQuestion ? "dialog-question"
+                                                             : "dialog-information";
+  QIcon themed = ProgramIcon(name);
+  return themed.isNull() ? style->standardIcon(icon) : themed;
+}
+
 // The arrow cursor for as long as it lives; the previous shape comes back afterwards.
 class TArrowCursor {
  public:
@@ -162,7 +173,7 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType kind, TMsgDlgButtons
   if (has_icon) {
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image"));
-    image->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(kIconSize, kIconSize));
+    image->setPixmap(KindPicture(icon, style()).pixmap(kIconSize, kIconSize));
     place(image, QRect(h_margin, v_margin, kIconSize, kIconSize));
   }
   auto* message = new QLabel(shown, this);
@@ -170,7 +181,7 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType kind, TMsgDlgButtons
   message->setWordWrap(true);
   message->setTextFormat(Qt::PlainText);
   message->setLayoutDirection(Qt::RightToLeft);
-  message->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  message->setAlignment(Qt::AlignLeading | Qt::AlignTop);  // the reading start: the right
   place(message, QRect(h_margin + (has_icon ? kIconSize + h_spacing : 0), v_margin,
                        text_rect.width(), text_rect.height()));
 

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "shell/splash_tiles.h"
+#include "ui/windows/icons.h"
 
 namespace orv {
 
@@ -60,35 +61,14 @@ QPixmap SplashPicture() {
   return pixmap;
 }
 
-namespace {
-
-QPixmap Icon(const QColor& body, bool cylinder, bool on) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(40, 40, 40), 1));
-  p.setBrush(body);
-  if (cylinder) {
-    p.drawRect(QRectF(2.5, 3.5, 9, 10));
-    p.drawEllipse(QRectF(2.5, 1.5, 9, 4));
-    p.drawEllipse(QRectF(2.5, 11.5, 9, 4));
-  } else {
-    p.drawRect(QRectF(2.5, 1.5, 9, 13));
-    p.drawLine(QPointF(4, 5), QPointF(10, 5));
-    p.drawLine(QPointF(4, 8), QPointF(10, 8));
-  }
-  p.setBrush(on ? QColor(0x2E, 0xB8, 0x4B) : QColor(0xD3, 0x2F, 0x2F));
-  p.drawEllipse(QRectF(9.5, 9.5, 6, 6));
-  return pixmap;
-}
-
-}  // namespace
-
+// The status panel's icons come from the program's icon theme: the connection's state, and
+// the database greyed while none is open.
 QPixmap ServerIcon(bool connected) {
-  return Icon(QColor(0xB0, 0xBE, 0xC5), false, connected);
+  return ProgramIcon(connected ? "network-connect" : "network-disconnect").pixmap(16, 16);
 }
 
-QPixmap DatabaseIcon(bool active) { return Icon(QColor(0xF2, 0xB1, 0x34), true, active); }
+QPixmap DatabaseIcon(bool active) {
+  return ProgramIcon("server-database").pixmap(16, 16, active ? QIcon::Normal : QIcon::Disabled);
+}
 
 }  // namespace orv

@@ -1,6 +1,6 @@
 #pragma once
-// The program's pictures, drawn in code: the splash picture (also the main window's
-// background) and the status panel's icons.
+// The program's pictures: the splash picture (also the main window's background), drawn in
+// code, and the status panel's icons.
 
 #include <QPixmap>
 

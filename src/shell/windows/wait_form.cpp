@@ -109,7 +109,7 @@ TWaitFrm::TWaitFrm(QWidget* parent)
   label_->setObjectName(QStringLiteral("lb_Text"));
   label_->setWordWrap(true);
   label_->setTextFormat(Qt::PlainText);
-  label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);  // the reading start: the right
   cancel_->setObjectName(QStringLiteral("bt_Cancel"));
   cancel_->setAutoDefault(false);
   bar_->setObjectName(QStringLiteral("pb_Progress"));

@@ -16,6 +16,7 @@
 #include "termbanks/bank_texts.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -63,6 +64,8 @@ TWordBankAdd::TWordBankAdd(const TBankDefinition& d, bool editing, QWidget* pare
   id_->setEnabled(!editing);
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   form->addRow(Label(this, "lb_NameF", "نام فارسي"), name_f_);
   form->addRow(Label(this, "lb_NameE", "نام لاتين"), name_e_);
   form->addRow(Label(this, "lb_ID", "شماره مشخصه"), id_);
@@ -194,11 +197,12 @@ TWordBankNameEdit::TWordBankNameEdit(const TBankNames& names, QWidget* parent)
   setLayoutDirection(Qt::RightToLeft);
   id_ = new QLineEdit(FromUtf8(names.id_text), this);
   id_->setObjectName(QStringLiteral("ed_ID"));
-  id_->setReadOnly(true);
+  ShowAsReadOnly(id_);
   id_->setLayoutDirection(Qt::LeftToRight);
   name_f_ = NameEdit(this, "ed_NameF", true, FromUtf8(names.persian_name));
   name_e_ = NameEdit(this, "ed_NameE", false, FromUtf8(names.latin_name));
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(Label(this, "lb_ID", "شماره مشخصه"), id_);
   form->addRow(Label(this, "lb_NameF", "نام فارسي"), name_f_);
   form->addRow(Label(this, "lb_NameE", "نام لاتين"), name_e_);

@@ -1,5 +1,7 @@
 #include "termbanks/windows/list_model.h"
 
+#include "ui/windows/grid_look.h"
+
 #include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
@@ -52,14 +54,17 @@ void TListModel::Reload() {
 }
 
 void TListModel::SetUpView(QTableView& view) const {
-  view.setSelectionBehavior(QAbstractItemView::SelectRows);
-  view.setSelectionMode(QAbstractItemView::SingleSelection);
   view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view.verticalHeader()->hide();
-  view.verticalHeader()->setDefaultSectionSize(22);
-  view.horizontalHeader()->setStretchLastSection(true);
-  view.setTabKeyNavigation(false);
-  view.setWordWrap(false);
+  for (size_t i = 0; i < columns_.size(); ++i) view.setColumnHidden(static_cast<int>(i), !columns_[i].visible);
+  // The name or text column takes the room left over.
+  TGridLook look;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].visible && (columns_[i].field.endsWith(QLatin1String("_Name")) ||
+                                columns_[i].field.endsWith(QLatin1String("_Text")))) {
+      look.stretch.push_back(static_cast<int>(i));
+    }
+  }
+  SetUpListGrid(&view, look);
   for (size_t i = 0; i < columns_.size(); ++i) {
     view.setColumnWidth(static_cast<int>(i), columns_[i].width);
     view.setColumnHidden(static_cast<int>(i), !columns_[i].visible);

@@ -22,6 +22,8 @@
 #include "termbanks/windows/list_model.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -66,7 +68,7 @@ TMemoEdit::TMemoEdit(const QString& text, bool right_to_left, QWidget* parent)
   setWindowTitle(QStringLiteral("تدوين عبارت"));
   setLayoutDirection(Qt::RightToLeft);
   memo_->setObjectName(QStringLiteral("me_Text"));
-  memo_->setLayoutDirection(right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+  SetTextBoxDirection(memo_, right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
   memo_->setPlainText(text);
   memo_->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
@@ -147,6 +149,7 @@ TTextBankImport::TTextBankImport(const TImportDialogValues& v, bool advanced, QW
   mode_layout->addWidget(lines_);
   mode_layout->addWidget(whole_);
   auto* phrase_form = new QFormLayout;
+  SetUpForm(phrase_form);
   phrase_form->addRow(Label(phrases, "lb_StartPhrase", "عبارت شروع :"), start_);
   phrase_form->addRow(Label(phrases, "lb_EndPhrase", "عبارت خاتمه : "), end_);
   auto* phrases_layout = new QVBoxLayout(phrases);
@@ -238,33 +241,33 @@ TTextBank::TTextBank(TTermEditor& editor, QWidget* parent)
 
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
-  auto action = [this](const char* name, const char* hint, QStyle::StandardPixmap icon,
+  auto action = [this](const char* name, const char* hint, const char* icon,
                        void (TTextBank::*slot)()) {
-    QAction* a = tool_bar_->addAction(style()->standardIcon(icon), QString::fromUtf8(hint));
+    QAction* a = tool_bar_->addAction(ProgramIcon(icon), QString::fromUtf8(hint));
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
   // In a right-to-left window the first term is at the right: the arrows point that way.
-  action("tb_First", "اولين عبارت", QStyle::SP_MediaSkipForward, &TTextBank::First);
-  action("tb_Prior", "عبارت قبلي", QStyle::SP_MediaSeekForward, &TTextBank::Prior);
-  action("tb_Next", "عبارت بعدي", QStyle::SP_MediaSeekBackward, &TTextBank::Next);
-  action("tb_Last", "آخرين عبارت", QStyle::SP_MediaSkipBackward, &TTextBank::Last);
+  action("tb_First", "اولين عبارت", "go-top", &TTextBank::First);
+  action("tb_Prior", "عبارت قبلي", "go-up", &TTextBank::Prior);
+  action("tb_Next", "عبارت بعدي", "go-down", &TTextBank::Next);
+  action("tb_Last", "آخرين عبارت", "go-bottom", &TTextBank::Last);
   tool_bar_->addSeparator();
-  action("tb_Insert", "افزودن يک عبارت", QStyle::SP_FileDialogNewFolder, &TTextBank::AddTerm);
-  action("tb_Edit", "ويرايش عبارت تحت مکاننما", QStyle::SP_FileDialogDetailedView,
+  action("tb_Insert", "افزودن يک عبارت", "list-add", &TTextBank::AddTerm);
+  action("tb_Edit", "ويرايش عبارت تحت مکاننما", "document-edit",
          &TTextBank::EditTerm);
-  action("tb_Delete", "حذف عبارت تحت مکاننما", QStyle::SP_TrashIcon, &TTextBank::DeleteTerm);
+  action("tb_Delete", "حذف عبارت تحت مکاننما", "edit-delete", &TTextBank::DeleteTerm);
   if (!editor_.RightToLeft()) {
     tool_bar_->addSeparator();
-    action("tb_ImportSimple", "فراخواني عبارتها از يک فايل متن (ساده)", QStyle::SP_DialogOpenButton,
+    action("tb_ImportSimple", "فراخواني عبارتها از يک فايل متن (ساده)", "document-import",
            &TTextBank::ImportSimple);
     action("tb_ImportAdvanced", "فراخواني عبارتها از يک فايل متن (پيشرفته)",
-           QStyle::SP_FileDialogStart, &TTextBank::ImportAdvanced);
+           "tools-wizard", &TTextBank::ImportAdvanced);
   }
   tool_bar_->addSeparator();
-  QAction* close = tool_bar_->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
+  QAction* close = tool_bar_->addAction(ProgramIcon("window-close"),
                                         QStringLiteral("خروج"));
   close->setObjectName(QStringLiteral("tb_Close"));
   connect(close, &QAction::triggered, this, &QDialog::accept);
@@ -283,6 +286,7 @@ TTextBank::TTextBank(TTermEditor& editor, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(top);
   layout->addWidget(grid_, 1);

@@ -12,6 +12,7 @@
 #include "termbanks/windows/text_bank_form.h"
 #include "ui/messages.h"
 #include "ui/windows/grid_report.h"
+#include "ui/windows/icons.h"
 
 namespace orv {
 namespace {
@@ -89,38 +90,38 @@ TWordBank::TWordBank(QWidget* parent)
 
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
-  auto action = [this](const char* name, const char* hint, QStyle::StandardPixmap icon,
+  auto action = [this](const char* name, const char* hint, const char* icon,
                        void (TWordBank::*slot)(), bool needs_row) {
-    QAction* a = tool_bar_->addAction(style()->standardIcon(icon), QString::fromUtf8(hint));
+    QAction* a = tool_bar_->addAction(ProgramIcon(icon), QString::fromUtf8(hint));
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
     connect(a, &QAction::triggered, this, slot);
     if (needs_row) row_actions_.push_back(a);
     return a;
   };
-  action("tb_Insert", "افزودن يک بانک عبارت(Insert)", QStyle::SP_FileDialogNewFolder,
+  action("tb_Insert", "افزودن يک بانک عبارت(Insert)", "list-add",
          &TWordBank::AddBank, false);
-  action("tb_Delete", "حذف بانگ عبارت تحت مکاننما(Delete)", QStyle::SP_TrashIcon,
+  action("tb_Delete", "حذف بانگ عبارت تحت مکاننما(Delete)", "edit-delete",
          &TWordBank::DeleteBank, true);
-  action("tb_Edit", "ويرايش نام بانک عبارت تحت مکاننما(Enter)", QStyle::SP_FileDialogDetailedView,
+  action("tb_Edit", "ويرايش نام بانک عبارت تحت مکاننما(Enter)", "document-edit",
          &TWordBank::RenameBank, true);
   tool_bar_->addSeparator();
-  QAction* print = action("tb_Print", "", QStyle::SP_FileIcon, &TWordBank::Print, false);
-  print->setToolTip(QString());
-  action("tb_Terms", "تدوين عبارتهاي بانک", QStyle::SP_FileDialogContentsView,
+  QAction* print = action("tb_Print", "", "document-print", &TWordBank::Print, false);
+  print->setToolTip(QStringLiteral("چاپ فهرست"));
+  action("tb_Terms", "تدوين عبارتهاي بانک", "view-list-text",
          &TWordBank::EditTerms, true);
-  action("tb_Redefine", "(Ctrl + Enter) اصلاح مشخصات بانک عبارت", QStyle::SP_FileDialogInfoView,
+  action("tb_Redefine", "(Ctrl + Enter) اصلاح مشخصات بانک عبارت", "document-properties",
          &TWordBank::RedefineBank, true);
   tool_bar_->addSeparator();
-  action("tb_Sort", "مرتب سازي عبارتهاي بانک ", QStyle::SP_ArrowDown, &TWordBank::SortBank, true);
-  action("tb_Unsort", "حذف مرتب سازي عبارتهاي بانک ", QStyle::SP_ArrowUp, &TWordBank::UnsortBank,
+  action("tb_Sort", "مرتب سازي عبارتهاي بانک ", "view-sort-ascending", &TWordBank::SortBank, true);
+  action("tb_Unsort", "حذف مرتب سازي عبارتهاي بانک ", "edit-clear", &TWordBank::UnsortBank,
          true);
-  action("tb_Defrag", "حذف پراکندگي از فايلهاي بانک عبارت", QStyle::SP_DriveHDIcon,
+  action("tb_Defrag", "حذف پراکندگي از فايلهاي بانک عبارت", "merge",
          &TWordBank::DefragmentBank, true);
-  action("tb_Refresh", "بازخواني بانکهاي عبارت", QStyle::SP_BrowserReload, &TWordBank::Refresh,
+  action("tb_Refresh", "بازخواني بانکهاي عبارت", "view-refresh", &TWordBank::Refresh,
          false);
   tool_bar_->addSeparator();
-  QAction* close = tool_bar_->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
+  QAction* close = tool_bar_->addAction(ProgramIcon("window-close"),
                                         QStringLiteral("خروج"));
   close->setObjectName(QStringLiteral("tb_Close"));
   connect(close, &QAction::triggered, this, &QDialog::accept);
@@ -128,6 +129,7 @@ TWordBank::TWordBank(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(grid_, 1);
   resize(860, 380);

@@ -14,6 +14,8 @@
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
 #include "ui/windows/grid_report.h"
+#include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 namespace {
@@ -44,6 +46,7 @@ TWordDBAdd::TWordDBAdd(const QString& persian, const QString& latin, QWidget* pa
   latin_->setText(latin);
   for (TDirAwareEdit* e : {persian_, latin_}) e->setMaxLength(255);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   auto* persian_label = new QLabel(QStringLiteral("واژه فارسي"), this);
   persian_label->setObjectName(QStringLiteral("lb_WordF"));
   auto* latin_label = new QLabel(QStringLiteral("واژه لاتين"), this);
@@ -93,24 +96,25 @@ TWordDB::TWordDB(uint16_t kind, QWidget* parent)
 
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
-  auto action = [this](const char* name, const char* hint, QStyle::StandardPixmap icon,
+  auto action = [this](const char* name, const char* hint, const char* icon,
                        void (TWordDB::*slot)()) {
-    QAction* a = tool_bar_->addAction(style()->standardIcon(icon), QString::fromUtf8(hint));
+    QAction* a = tool_bar_->addAction(ProgramIcon(icon), QString::fromUtf8(hint));
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
     connect(a, &QAction::triggered, this, slot);
   };
-  action("tb_Insert", "افزودن يک واژه(Insert)", QStyle::SP_FileDialogNewFolder, &TWordDB::AddWord);
-  action("tb_Edit", "ويرايش واژه تحت مکاننما(Enter)", QStyle::SP_FileDialogDetailedView,
+  action("tb_Insert", "افزودن يک واژه(Insert)", "list-add", &TWordDB::AddWord);
+  action("tb_Edit", "ويرايش واژه تحت مکاننما(Enter)", "document-edit",
          &TWordDB::EditWord);
-  action("tb_Delete", "حذف واژه تحت مکاننما(Delete)", QStyle::SP_TrashIcon, &TWordDB::DeleteWord);
+  action("tb_Delete", "حذف واژه تحت مکاننما(Delete)", "edit-delete", &TWordDB::DeleteWord);
   tool_bar_->addSeparator();
-  action("tb_Print", "چاپ فهرست", QStyle::SP_FileIcon, &TWordDB::Print);
-  action("tb_Save", "ذخيره ليست واژه ها", QStyle::SP_DialogSaveButton, &TWordDB::SaveList);
+  action("tb_Print", "چاپ فهرست", "document-print", &TWordDB::Print);
+  action("tb_Save", "ذخيره ليست واژه ها", "document-save", &TWordDB::SaveList);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(grid_, 1);
   resize(420, 460);

@@ -22,6 +22,7 @@
 
 #include "ui/io_error.h"
 #include "ui/windows/fonts.h"
+#include "ui/windows/icons.h"
 
 namespace orv {
 namespace {
@@ -291,7 +292,7 @@ void Preview(const QString& title,
   // Beside printing, the preview saves the same pages as a PDF file.
   if (auto* bar = dialog.findChild<QToolBar*>()) {
     bar->addSeparator();
-    QAction* save = bar->addAction(QStringLiteral("PDF"));
+    QAction* save = bar->addAction(ProgramIcon("application-pdf"), QStringLiteral("PDF"));
     save->setObjectName(QStringLiteral("tb_SavePdf"));
     save->setToolTip(QStringLiteral("ذخيره به صورت PDF"));
     QObject::connect(save, &QAction::triggered, &dialog, [&, save] {

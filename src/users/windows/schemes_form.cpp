@@ -12,6 +12,9 @@
 
 #include "shell/windows/dialog_buttons.h"
 #include "users/windows/window_support.h"
+#include "ui/windows/grid_look.h"
+#include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 
@@ -86,26 +89,23 @@ TUserSchems::TUserSchems(QWidget* parent)
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
   using users_ui::MakeTool;
-  connect(MakeTool(tool_bar_, "tb_Insert", "افزودن(Insert)", QStyle::SP_FileDialogNewFolder),
+  connect(MakeTool(tool_bar_, "tb_Insert", "افزودن(Insert)", "list-add"),
           &QAction::triggered, this, &TUserSchems::Insert);
-  connect(MakeTool(tool_bar_, "tb_Edit", "اصلاح (Enter)", QStyle::SP_FileDialogDetailedView),
+  connect(MakeTool(tool_bar_, "tb_Edit", "اصلاح (Enter)", "document-edit"),
           &QAction::triggered, this, &TUserSchems::Edit);
-  connect(MakeTool(tool_bar_, "tb_Options", "تدوين اختيارات", QStyle::SP_FileDialogListView),
+  connect(MakeTool(tool_bar_, "tb_Options", "تدوين اختيارات", "configure"),
           &QAction::triggered, this, &TUserSchems::Options);
-  connect(MakeTool(tool_bar_, "tb_Delete", "حذف(Delete)", QStyle::SP_TrashIcon),
+  connect(MakeTool(tool_bar_, "tb_Delete", "حذف(Delete)", "edit-delete"),
           &QAction::triggered, this, &TUserSchems::Delete);
-  connect(MakeTool(tool_bar_, "tb_Reload", "بازخواني", QStyle::SP_BrowserReload),
+  connect(MakeTool(tool_bar_, "tb_Reload", "بازخواني", "view-refresh"),
           &QAction::triggered, this, &TUserSchems::Reload);
-  connect(MakeTool(tool_bar_, "tb_Save", "ذخيره", QStyle::SP_DialogSaveButton),
+  connect(MakeTool(tool_bar_, "tb_Save", "ذخيره", "document-save"),
           &QAction::triggered, this, &TUserSchems::Save);
 
   grid_->setObjectName(QStringLiteral("gr_Schems"));
   grid_->setModel(model_);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
-  grid_->horizontalHeader()->setStretchLastSection(true);
+  SetUpListGrid(grid_, {{TSchemesModel::kName, TSchemesModel::kEName}});
   grid_->setColumnWidth(TSchemesModel::kKey, 70);
   grid_->setColumnWidth(TSchemesModel::kName, 220);
   connect(grid_, &QTableView::doubleClicked, this, [this] { Edit(); });
@@ -113,6 +113,7 @@ TUserSchems::TUserSchems(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(grid_, 1);
   resize(560, 380);
@@ -231,6 +232,8 @@ TUserSchemsAdd::TUserSchemsAdd(const TSchemeFields& fields, QWidget* parent)
   key_->setFixedWidth(80);
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Name", "نام فارسي"), name_);
   form->addRow(users_ui::MakeLabel(this, "lb_EName", "نام لاتين"), ename_);
   form->addRow(users_ui::MakeLabel(this, "lb_Key", "کد :"), key_);

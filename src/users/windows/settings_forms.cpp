@@ -19,6 +19,9 @@
 #include "users/server_users.h"
 #include "users/windows/users_form.h"
 #include "users/windows/window_support.h"
+#include "ui/windows/grid_look.h"
+#include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 
@@ -69,6 +72,7 @@ TEdtAdminPass::TEdtAdminPass(QWidget* parent)
   password_->setEchoMode(QLineEdit::Password);
   repeat_->setEchoMode(QLineEdit::Password);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Password", "کلمه عبور"), password_);
   form->addRow(users_ui::MakeLabel(this, "lb_Repeat", "تکرار کلمه عبور"), repeat_);
   auto* layout = new QVBoxLayout(this);
@@ -234,6 +238,7 @@ TElectronicResourcesDlg::TElectronicResourcesDlg(const TDigitalResourcesFields& 
   texts_[3]->setText(Q(fields.broker_password));
   texts_[3]->setEchoMode(QLineEdit::Password);
   auto* general_layout = new QFormLayout(general);
+  SetUpForm(general_layout);
   general_layout->addRow(active_);
   general_layout->addRow(users_ui::MakeLabel(general, "lb_GuestURL", "مسير عمومي"), texts_[0]);
   general_layout->addRow(users_ui::MakeLabel(general, "lb_MemberURL", "مسير اختصاصي"), texts_[1]);
@@ -368,21 +373,18 @@ TCircSrvs::TCircSrvs(QWidget* parent)
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
   using users_ui::MakeTool;
-  connect(MakeTool(tool_bar_, "tb_Add", "افزودن", QStyle::SP_FileDialogNewFolder),
+  connect(MakeTool(tool_bar_, "tb_Add", "افزودن", "list-add"),
           &QAction::triggered, this, &TCircSrvs::Add);
-  connect(MakeTool(tool_bar_, "tb_Delete", "حذف", QStyle::SP_TrashIcon), &QAction::triggered,
+  connect(MakeTool(tool_bar_, "tb_Delete", "حذف", "edit-delete"), &QAction::triggered,
           this, &TCircSrvs::Delete);
-  connect(MakeTool(tool_bar_, "tb_Save", "ذخيره", QStyle::SP_DialogSaveButton),
+  connect(MakeTool(tool_bar_, "tb_Save", "ذخيره", "document-save"),
           &QAction::triggered, this, &TCircSrvs::Save);
 
   grid_->setObjectName(QStringLiteral("gr_CircSrvs"));
   grid_->setModel(model_);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
-  grid_->verticalHeader()->hide();
-  grid_->horizontalHeader()->setStretchLastSection(true);
+  SetUpListGrid(grid_, {{TCircServersModel::kName}});
   grid_->setColumnWidth(TCircServersModel::kName, 200);
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { CurrentRowChanged(current.row()); });
@@ -390,6 +392,7 @@ TCircSrvs::TCircSrvs(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(grid_, 1);
   resize(520, 340);

@@ -19,6 +19,9 @@
 
 #include "shell/windows/dialog_buttons.h"
 #include "users/windows/window_support.h"
+#include "ui/windows/grid_look.h"
+#include "ui/windows/icons.h"
+#include "ui/windows/form_look.h"
 
 namespace orv {
 
@@ -44,22 +47,22 @@ TSrvUsrsEdit::TSrvUsrsEdit(uint16_t user_count, QWidget* parent)
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
   using users_ui::MakeTool;
-  connect(MakeTool(tool_bar_, "tb_Add", "افزودن يک استفادهکننده", QStyle::SP_FileDialogNewFolder),
+  connect(MakeTool(tool_bar_, "tb_Add", "افزودن يک استفادهکننده", "list-add"),
           &QAction::triggered, this, &TSrvUsrsEdit::Add);
   connect(MakeTool(tool_bar_, "tb_Edit", "ويرايش اطلاعات استفادهکننده",
-                   QStyle::SP_FileDialogDetailedView),
+                   "document-edit"),
           &QAction::triggered, this, &TSrvUsrsEdit::Edit);
-  connect(MakeTool(tool_bar_, "tb_Rights", "تعيين اختيارات", QStyle::SP_FileDialogListView),
+  connect(MakeTool(tool_bar_, "tb_Rights", "تعيين اختيارات", "user-properties"),
           &QAction::triggered, this, &TSrvUsrsEdit::Rights);
-  connect(MakeTool(tool_bar_, "tb_Delete", "حذف استفادهکننده", QStyle::SP_TrashIcon),
+  connect(MakeTool(tool_bar_, "tb_Delete", "حذف استفادهکننده", "edit-delete"),
           &QAction::triggered, this, &TSrvUsrsEdit::Delete);
-  connect(MakeTool(tool_bar_, "tb_Copy", "کپي استفادهکننده", QStyle::SP_FileLinkIcon),
+  connect(MakeTool(tool_bar_, "tb_Copy", "کپي استفادهکننده", "edit-copy"),
           &QAction::triggered, this, &TSrvUsrsEdit::Copy);
   connect(MakeTool(tool_bar_, "tb_Repository", "تعيين کاربر متناظر در آرشيو",
-                   QStyle::SP_DriveNetIcon),
+                   "user-identity"),
           &QAction::triggered, this, &TSrvUsrsEdit::RepositoryUser);
   connect(MakeTool(tool_bar_, "tb_Reload", "بازخواني اطلاعات استفادهکنندگان",
-                   QStyle::SP_BrowserReload),
+                   "view-refresh"),
           &QAction::triggered, this, &TSrvUsrsEdit::Reload);
 
   list_->setObjectName(QStringLiteral("lb_Users"));
@@ -83,6 +86,7 @@ TSrvUsrsEdit::TSrvUsrsEdit(uint16_t user_count, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(list_, 1);
   layout->addLayout(buttons);
@@ -177,7 +181,7 @@ TSrvUsrAdd::TSrvUsrAdd(const TUserFields& fields, QWidget* parent)
   name_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_BidiMode);
   name_->setText(Q(fields.name));
   password_->setEchoMode(QLineEdit::Password);
-  password_->setReadOnly(true);
+  ShowAsReadOnly(password_);  // set through "..." only
   password_->setText(Q(fields.password));
   auto* set_password = new QPushButton(QStringLiteral("..."), this);
   set_password->setObjectName(QStringLiteral("bt_Password"));
@@ -207,6 +211,8 @@ TSrvUsrAdd::TSrvUsrAdd(const TUserFields& fields, QWidget* parent)
   web_->setChecked(fields.web_entry);
 
   auto* form = new QFormLayout;
+
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Name", "نام کاربر"), name_);
   form->addRow(users_ui::MakeLabel(this, "lb_Password", "کلمه عبور"), password_row);
 
@@ -277,6 +283,7 @@ TChangePass::TChangePass(const TPasswordRules& rules, QWidget* parent)
   password_->setEchoMode(QLineEdit::Password);
   repeat_->setEchoMode(QLineEdit::Password);
   auto* form = new QFormLayout;
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Password", "کلمه عبور"), password_);
   form->addRow(users_ui::MakeLabel(this, "lb_Repeat", "تکرار کلمه عبور"), repeat_);
   auto* layout = new QVBoxLayout(this);
@@ -362,11 +369,11 @@ TSrvUserFascs::TSrvUserFascs(TLookUps& lookups, uint16_t user_number, QWidget* p
   tool_bar_->setObjectName(QStringLiteral("tb_Tools"));
   tool_bar_->setIconSize(QSize(20, 20));
   using users_ui::MakeTool;
-  connect(MakeTool(tool_bar_, "tb_Add", "افزودن اختيارات", QStyle::SP_FileDialogNewFolder),
+  connect(MakeTool(tool_bar_, "tb_Add", "افزودن اختيارات", "list-add"),
           &QAction::triggered, this, &TSrvUserFascs::AddMulti);
-  connect(MakeTool(tool_bar_, "tb_Delete", "حذف اختيار تحت مکاننما(Delete)", QStyle::SP_TrashIcon),
+  connect(MakeTool(tool_bar_, "tb_Delete", "حذف اختيار تحت مکاننما(Delete)", "edit-delete"),
           &QAction::triggered, this, &TSrvUserFascs::Delete);
-  connect(MakeTool(tool_bar_, "tb_Save", "ذخيره", QStyle::SP_DialogSaveButton),
+  connect(MakeTool(tool_bar_, "tb_Save", "ذخيره", "document-save"),
           &QAction::triggered, this, [this] { Save(); });
 
   title_->setObjectName(QStringLiteral("lb_UserName"));
@@ -375,18 +382,15 @@ TSrvUserFascs::TSrvUserFascs(TLookUps& lookups, uint16_t user_number, QWidget* p
 
   grid_->setObjectName(QStringLiteral("gr_Rights"));
   grid_->setModel(model_);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->hide();
-  grid_->horizontalHeader()->setStretchLastSection(true);
-  grid_->setColumnWidth(TRightsModel::kDBName, 220);
+  SetUpListGrid(grid_, {{TRightsModel::kDBName, TRightsModel::kSchemeName}});
 
   auto* buttons = MakeOkCancelRow(this, QStringLiteral("تاييد"));
   buttons->setContentsMargins(6, 4, 6, 6);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  FitToolBarText(tool_bar_);
   layout->addWidget(tool_bar_);
   layout->addWidget(title_);
   layout->addWidget(grid_, 1);
@@ -524,7 +528,7 @@ TRepositoryInfDlg::TRepositoryInfDlg(std::string_view user_name, const TReposito
   user_label->setText(user_label->text() + Q(user_name));
   name_->setText(Q(user.Name));
   password_->setEchoMode(QLineEdit::Password);
-  password_->setReadOnly(true);
+  ShowAsReadOnly(password_);  // set through "..." only
   password_->setText(Q(user.Password));
   auto* set_password = new QPushButton(QStringLiteral("..."), this);
   set_password->setObjectName(QStringLiteral("bt_Password"));
@@ -542,6 +546,7 @@ TRepositoryInfDlg::TRepositoryInfDlg(std::string_view user_name, const TReposito
   auto* group = new QGroupBox(QStringLiteral("کاربر متناظر در آرشيو:"), this);
   group->setObjectName(QStringLiteral("gb_Archive"));
   auto* form = new QFormLayout(group);
+  SetUpForm(form);
   form->addRow(users_ui::MakeLabel(this, "lb_Name", "نام"), name_);
   form->addRow(users_ui::MakeLabel(this, "lb_Password", "کلمه عبور"), password_row);
 

@@ -15,6 +15,7 @@
 
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
+#include "ui/windows/icons.h"
 
 namespace orv::users_ui {
 
@@ -51,8 +52,8 @@ inline QLabel* MakeLabel(QWidget* parent, const char* name, std::string_view tex
 
 // A tool-bar command with its hint.
 inline QAction* MakeTool(QToolBar* bar, const char* name, std::string_view hint,
-                         QStyle::StandardPixmap icon) {
-  QAction* a = bar->addAction(bar->style()->standardIcon(icon), Q(hint));
+                         const char* icon) {
+  QAction* a = bar->addAction(ProgramIcon(icon), Q(hint));
   a->setObjectName(QString::fromLatin1(name));
   a->setToolTip(Q(hint));
   a->setStatusTip(Q(hint));
