@@ -304,7 +304,7 @@ bool TImpFDTMngr::LoadFDT(int position, TImpFDTDirEntry& entry, TImpFieldTable& 
   auto data = platform::ReadWholeFile(TablePath(entry.code), ec, kMaxTableBytes);
   if (!data) {
     ShowError(ec == std::errc::no_such_file_or_directory
-                  ? std::string(kTableMissing)
+                  ? std::string(kTableMissing) + "\r\n" + TablePath(entry.code)
                   : IOErrorText(ec, TFileAction::kReading, TablePath(entry.code)));
     return false;
   }

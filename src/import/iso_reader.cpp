@@ -175,7 +175,7 @@ TIsoMngr::TIsoMngr(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   platform::File f = platform::File::OpenRead(path_, ec);
   if (!f.IsOpen()) {
-    ShowError("فايل ISO يافت نشد.");
+    ShowError("فايل ISO يافت نشد.\r\n" + IOErrorText(ec, TFileAction::kOpening, path_));
     return;
   }
   ready_ = true;

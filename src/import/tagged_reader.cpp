@@ -45,7 +45,8 @@ TTaggedTextMngr::TTaggedTextMngr(std::string path, TTaggedSettings settings)
   std::error_code ec;
   platform::File f = platform::File::OpenRead(path_, ec);
   if (!f.IsOpen()) {
-    ShowError("فايل Tagged Format يافت نشد.");
+    ShowError("فايل Tagged Format يافت نشد.\r\n" +
+              IOErrorText(ec, TFileAction::kOpening, path_));
     return;
   }
   ready_ = true;
@@ -58,7 +59,8 @@ bool TTaggedTextMngr::Start() {
   std::error_code ec;
   file_ = platform::File::OpenRead(path_, ec);
   if (!file_.IsOpen()) {
-    ShowError("فايل Tagged Format يافت نشد.");
+    ShowError("فايل Tagged Format يافت نشد.\r\n" +
+              IOErrorText(ec, TFileAction::kOpening, path_));
     return false;
   }
   buf_.resize(kChunk);

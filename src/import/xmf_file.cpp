@@ -117,7 +117,7 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   platform::File f = platform::File::OpenRead(path_, ec);
   if (!f.IsOpen()) {
-    ShowError(kNotFound);
+    ShowError(std::string(kNotFound) + "\r\n" + IOErrorText(ec, TFileAction::kOpening, path_));
     return;
   }
   const long long size = f.Size(ec);
@@ -216,7 +216,7 @@ bool TAdminXMFMngr::Open() {
   std::error_code ec;
   file_ = platform::File::OpenReadWrite(path_, ec);
   if (!file_.IsOpen()) {
-    ShowError(kNotFound);
+    ShowError(std::string(kNotFound) + "\r\n" + IOErrorText(ec, TFileAction::kOpening, path_));
     return false;
   }
   opens_ = 1;

@@ -76,6 +76,18 @@ TEST_F(ConvertCliTest, ConvertWithDefinitionsAtHand) {
   EXPECT_FALSE(fs::exists(home_ / "o2.XMF"));
 }
 
+TEST_F(ConvertCliTest, AnIncomingFileThatIsNotThereIsNamed) {
+  WriteDefs(home_ / "defs", 5, Table(), {IsoMethod(3, 5)});
+  const std::string missing = home_ / "none.iso";
+  ChildResult r = Run({"import", "convert", "iso", missing, home_ / "out.XMF", "--method", "3",
+                       "--defs", home_ / "defs"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("I/O error 2 (No such file or directory) while opening " + missing),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(home_ / "out.XMF"));
+}
+
 TEST_F(ConvertCliTest, AUtf8PersianPhraseComesBackInItsOrderInEitherKindOfField) {
   // Direction by content, UTF-8 text: the sub-field "@" reads left to right, "A" right to left.
   WriteDefs(home_ / "defs", 5, {FieldDef(245, "@"), FieldDef(246, "@", 1)},
