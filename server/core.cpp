@@ -113,7 +113,10 @@ bool TServerCore::Init(std::string* error) {
     data_.schemes = PresetSchemes();
     bool ok = store_->SaveSettings(s) && store_->SaveSchemes(data_.schemes);
     if (ok && config_.demo) {
-      CreateDemo();
+      if (!CreateDemo(why)) {
+        store_->Rollback();
+        return fail("demo: " + why);
+      }
       ok = store_->SaveSettings(data_.settings) && store_->SaveDatabases(data_.databases) &&
            store_->SaveUsersFrom(data_.users, 0) && store_->SaveSchemes(data_.schemes) &&
            store_->SaveBanks(data_.banks) && store_->SaveWordList(0, data_.word_lists[0]) &&

@@ -138,7 +138,9 @@ class TServerCore {
   bool Init(std::string* error);
   // Releases the claims, opened and captured databases of a connection.
   void ReleaseHolds(uint32_t connection);
-  void CreateDemo();
+  // The demo's content in the new root (its lists in data_, its files on disk); false with
+  // `why` when a file could not be written.
+  bool CreateDemo(std::string& why);
   static const TRoute* Route(uint16_t code);
   std::optional<TReply> TakeFailRule(uint32_t conn, uint16_t code);
 

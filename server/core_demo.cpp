@@ -1,6 +1,10 @@
 // Demo content for a new root: centre names, a parent database and a child connected to
-// it, a few users with rights, two access schemes, a term bank and an articles list.
+// it, both with the whole file set of a new database and a few records; a few users with
+// rights, two access schemes, two term banks with terms, an articles list, two label
+// layouts, and an import method for books with a sample ISO 2709 file it converts
+// (samples/BOOKS.ISO in the root).
 #include "core.h"
+#include "demo_content.h"
 #include "platform/files.h"
 #include "requests/request_rec.h"
 #include "text_util.h"
@@ -31,7 +35,7 @@ std::string Options(std::initializer_list<int> bits) {
 
 }  // namespace
 
-void TServerCore::CreateDemo() {
+bool TServerCore::CreateDemo(std::string& why) {
   TSettings& s = data_.settings;
   s.name_e = "Tavisk Demo Centre";
   s.name_f = kCentreNameF;
@@ -50,11 +54,19 @@ void TServerCore::CreateDemo() {
   child.special = NewSpecialNumber();
   parent.children.push_back(child.id);
   std::error_code ec;
-  for (auto [db, dir] : {std::pair{&parent, "parent"}, std::pair{&child, "child"}}) {
+  const std::pair<TDatabase*, const char*> dirs[] = {{&parent, "parent"}, {&child, "child"}};
+  for (auto [db, dir] : dirs) {
     db->server_path = databases_dir_ + dir + "/";
     db->def_path = PathToWire(db->server_path);  // as a client would have sent it
-    platform::EnsureDirectory(db->server_path, ec);
-    WriteServerInfFor(*db);
+    if (!platform::EnsureDirectory(db->server_path, ec)) {
+      why = db->server_path + ": " + ec.message();
+      return false;
+    }
+    const auto& records = db == &parent ? demo::ParentRecords() : demo::ChildRecords();
+    if (!demo::WriteDatabaseFiles(db->server_path, records, why) || !WriteServerInfFor(*db)) {
+      if (why.empty()) why = db->server_path + "SERVER.INF cannot be written";
+      return false;
+    }
   }
   TParentEntry link;
   link.number = 1;
@@ -84,11 +96,35 @@ void TServerCore::CreateDemo() {
   reader.rights = Rights({{1, 1}, {2, 1}});
   data_.users = {librarian, reader};
 
+  // Two term banks with terms: Latin subject headings, and Persian ones compared word by word.
   TBankHeader bank;
   bank.id = 1;
   bank.name = "SUBJECT HEADINGS";
   bank.precision = 30;
-  if (CreateBankFiles(dbluser_dir_, bank, ec)) data_.banks[bank.id] = bank;
+  TBankHeader persian_bank;
+  persian_bank.id = 2;
+  persian_bank.direction = 1;
+  persian_bank.name = demo::StoredName("سرعنوانهاي موضوعي");
+  persian_bank.method = 2;
+  persian_bank.precision = 40;
+  const std::pair<const TBankHeader*, std::vector<std::string>> banks[] = {
+      {&bank,
+       {"Computer programming", "English fiction", "Persian poetry", "Libraries",
+        "Cataloging", "Courtship -- Fiction"}},
+      {&persian_bank,
+       {"شعر فارسي", "نثر فارسي", "ادبيات فارسي -- تاريخ و نقد", "کتابداري", "فهرستنويسي",
+        "کتابخانههاي عمومي"}},
+  };
+  for (const auto& [header, terms] : banks) {
+    if (!CreateBankFiles(dbluser_dir_, *header, ec)) {
+      why = dbluser_dir_ + BankBaseName(header->id) + ": " + ec.message();
+      return false;
+    }
+    if (!demo::AddBankTerms(install_dir_, header->id, terms, header->direction == 1, why)) {
+      return false;
+    }
+    data_.banks[header->id] = *header;
+  }
 
   // The articles list: "A", "AN", "THE".
   TWordList& articles = data_.word_lists[0];
@@ -100,6 +136,21 @@ void TServerCore::CreateDemo() {
     articles.text += word;
     ++articles.count;
   }
+
+  // Label layouts, and an import method with a file to convert.
+  if (!demo::WriteLabelLayouts(dbluser_dir_, why) ||
+      !demo::WriteImportDefinitions(impfdt_dir_, why)) {
+    return false;
+  }
+  const std::string samples = platform::JoinPath(config_.root, "samples") + "/";
+  const std::string sample = demo::SampleIsoFile();
+  if (!platform::EnsureDirectory(samples, ec) ||
+      !platform::WriteFileAtomically(samples + demo::kSampleIsoName, sample.data(), sample.size(),
+                                     ec)) {
+    why = samples + demo::kSampleIsoName + ": " + ec.message();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace orv::srv

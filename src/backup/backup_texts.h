@@ -168,7 +168,9 @@ constexpr std::string_view kDosPathCaption = "محل نصب پايگاه هنگ�
 constexpr std::string_view kDBPathCaption = "محل نصب پايگاه از ديد سرور: ";
 constexpr std::string_view kKindLineCaption = "نوع پايگاه: ";
 constexpr std::string_view kParentKind = "پدر (شماره ويژه = ";
-constexpr std::string_view kChildKind = "فرزند )تعداد پايگاه پدر = ";
+// The bracket opens as in the parent's line: a right-to-left line shows "(" at the right of
+// what it encloses, where a ")" would face the wrong way.
+constexpr std::string_view kChildKind = "فرزند (تعداد پايگاه پدر = ";
 constexpr std::string_view kFieldsCaption = "تعداد فيلدهاي اصلي           :";
 constexpr std::string_view kSearchCaption = "تعداد مداخل جستجو            : ";
 constexpr std::string_view kRecordsCaption = "تعداد رکوردهاي پايگاه        : ";

@@ -73,11 +73,13 @@ bool TBackupTool::BuildArchives() {
     string pattern;
   };
   std::vector<TGroupRun> runs;
+  std::string looked_for;  // the files of every group, for the message when none is there
   int k = 0;
   for (const TFileGroup& g : FileGroups(kind_)) {
     // The group's directory whatever the case of its name; regular files only.
     const string dir = g.subdir.empty() ? db_dir_
                                         : platform::FindInDirectory(db_dir_, g.subdir) + "/";
+    looked_for += "\n" + dir + string(g.mask);
     std::vector<platform::DirEntry> list;
     std::error_code ec;
     if (!platform::ListDirectory(dir, list, ec)) continue;
@@ -94,7 +96,7 @@ bool TBackupTool::BuildArchives() {
                     dir + string(g.mask)});
   }
   if (runs.empty()) {
-    ShowError(texts::kNothingToSave);
+    ShowError(string(texts::kNothingToSave) + looked_for);
     return false;
   }
   std::vector<platform::ProcessSpec> jobs;

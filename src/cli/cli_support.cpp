@@ -18,6 +18,7 @@
 #include "requests/transport.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
+#include "text/digits.h"
 
 namespace orv::cli {
 
@@ -42,7 +43,9 @@ void PrintJson(const QJsonObject& object) {
 
 void Fail(const std::string& text) { std::fprintf(stderr, "orvane-cli: %s\n", text.c_str()); }
 
-bool ParseNumber(std::string_view text, long long low, long long high, long long& out) {
+bool ParseNumber(std::string_view typed, long long low, long long high, long long& out) {
+  const std::string ascii = AsciiDigits(typed);
+  std::string_view text = ascii;
   long long v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;

@@ -194,20 +194,34 @@ std::string WithoutTrailingSeparator(std::string path) {
   return path;
 }
 
-// The standard error box's message for a failed check of a path given for an existing
-// directory; kNoAccess and kTooLong have been said already.
-void RequireExistingDirectory(std::string& path, std::string_view not_found,
-                              std::string_view empty) {
-  switch (CheckDefinitionPath(path)) {
-    case TPathState::kMissing:
-      ShowErrorAndAbort(not_found);
-    case TPathState::kEmpty:
-      ShowErrorAndAbort(empty);
-    case TPathState::kNoAccess:
-    case TPathState::kTooLong:
-      AbortCommand();
-    case TPathState::kNotEmpty:
-      break;
+// A step of an attempt fails over what the box `box` holds.
+[[noreturn]] void FailAt(TDefinitionFields& fields, TDefinitionBox box, std::string_view text) {
+  fields.fault = box;
+  FailStep(text);
+}
+
+// A refusal about a path, with the path on a line of its own.
+std::string NamingPath(std::string_view text, std::string_view path) {
+  std::string out(text);
+  out += "\n";
+  out += path;
+  return out;
+}
+
+// The box a refusal of the add, introduce and check requests is about.
+TDefinitionBox RefusedField(uint16_t error, bool personal) {
+  switch (error) {
+    case 124:
+    case 126:
+      return TDefinitionBox::kId;
+    case 125:
+    case 127:
+    case 128:
+      return TDefinitionBox::kServerPath;
+    case 130:
+      return TDefinitionBox::kParent;
+    default:
+      return personal ? TDefinitionBox::kServerPath : TDefinitionBox::kDefinitionPath;
   }
 }
 
@@ -322,53 +336,75 @@ void TDatabaseList::AfterChange(const std::string& definition_path) {
 
 // ---- add ----
 
+std::optional<TAttempt> TDBsDefineHost::AskDefinitionUntil(bool introduce, bool personal_server,
+                                                           TDefinitionFields& fields,
+                                                           const TDefinitionAttempt& attempt) {
+  for (;;) {
+    if (!AskDefinition(introduce, personal_server, fields)) return std::nullopt;
+    const TAttempt result = attempt(fields);
+    if (result != TAttempt::kAgain) return result;
+  }
+}
+
 bool TDatabaseList::Add() {
   if (rows_.size() >= kMaxServerDatabases) ShowErrorAndAbort(kTooManyDatabases);
   server_kind_ = ConnectedServerKind();
   TDefinitionFields fields;
   fields.id = std::to_string(ProposedId());
-  bool added = false;
-  while (!added && host_.AskDefinition(false, server_kind_ == 0, fields)) {
-    // A non-numeric id ends the whole command.
-    const uint16_t id = TypedId(fields.id);
-    try {
-      AddAttempt(fields, id);
-      added = true;
-    } catch (const EStepFailed& failure) {
-      if (!failure.text.empty()) ShowError(failure.text);
-    } catch (const EAbort&) {
-      ShowError(kOperationAborted);
-    }
-  }
-  const std::string path = fields.definition_path;
-  AfterChange(added ? path : std::string());
+  const std::optional<TAttempt> outcome = host_.AskDefinitionUntil(
+      false, server_kind_ == 0, fields, [this](TDefinitionFields& f) { return TryAdd(f); });
+  const bool added = outcome == TAttempt::kDone;
+  AfterChange(added ? fields.definition_path : std::string());
   return added;
 }
 
+TAttempt TDatabaseList::TryAdd(TDefinitionFields& fields) {
+  fields.fault = TDefinitionBox::kNone;
+  try {
+    const std::optional<int32_t> id = ParseTypedInteger(fields.id);
+    if (!id) {
+      fields.fault = TDefinitionBox::kId;
+      FailStep(kBadId);
+    }
+    AddAttempt(fields, static_cast<uint16_t>(static_cast<uint32_t>(*id) & 0xFFFF));
+    return TAttempt::kDone;
+  } catch (const EStepFailed& failure) {
+    if (!failure.text.empty()) ShowError(failure.text);
+  } catch (const EAbort&) {
+    ShowError(kOperationAborted);
+  }
+  return TAttempt::kAgain;
+}
+
 void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
-  if (id == 0) FailStep(kNoId);
+  const bool personal = server_kind_ == 0;
+  const TDefinitionBox path_field =
+      personal ? TDefinitionBox::kServerPath : TDefinitionBox::kDefinitionPath;
+  if (id == 0) FailAt(fields, TDefinitionBox::kId, kNoId);
   if (fields.name_fa.empty() && fields.name_en.empty() &&
       !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
+    fields.fault = TDefinitionBox::kNames;
     AbortCommand();
   }
-  const bool personal = server_kind_ == 0;
   // On a personal-library server the one path typed is the definition path too: taken over
   // before the check, which must never look at an empty path (the program's own directory).
   if (personal) fields.definition_path = fields.server_path;
-  if (fields.definition_path.empty()) FailStep(kNoPath);
+  if (fields.definition_path.empty()) FailAt(fields, path_field, kNoPath);
 
   TAttemptFiles attempt;
   std::string& path = fields.definition_path;
   switch (CheckDefinitionPath(path)) {
     case TPathState::kNotEmpty:
-      FailStep(kNotEmpty);
+      FailAt(fields, path_field, NamingPath(kNotEmpty, path));
     case TPathState::kNoAccess:
     case TPathState::kTooLong:
-      FailStep("");
+      FailAt(fields, path_field, "");
     case TPathState::kMissing: {
       const std::string dir = WithoutTrailingSeparator(path);
       std::error_code ec;
-      if (!platform::MakeDirectory(dir, ec)) FailStep(std::string(kCannotMakeDirectory) + dir);
+      if (!platform::MakeDirectory(dir, ec)) {
+        FailAt(fields, path_field, std::string(kCannotMakeDirectory) + dir);
+      }
       attempt.CreatedDirectory(dir);
       break;
     }
@@ -376,18 +412,23 @@ void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
       break;
   }
   std::optional<uint16_t> probe = WriteProbe(path);
-  if (!probe) FailStep(kCannotCreateFile);
+  if (!probe) FailAt(fields, path_field, NamingPath(kCannotCreateFile, path));
   attempt.Created(path + "INITCHK.TMP");
   if (personal) fields.server_path = path;
 
-  if (auto problem = PathTravelProblem(fields.server_path)) FailStep(*problem);
-  if (auto problem = PathTravelProblem(path)) FailStep(*problem);
+  if (auto problem = PathTravelProblem(fields.server_path)) {
+    FailAt(fields, TDefinitionBox::kServerPath, *problem);
+  }
+  if (auto problem = PathTravelProblem(path)) FailAt(fields, path_field, *problem);
   std::string server_path = PathForServer(fields.server_path);
+  if (server_path.empty() && !fields.server_path.empty()) {
+    FailAt(fields, TDefinitionBox::kServerPath, kPathTooLong);
+  }
   std::string server_form;
   uint16_t error = 0;
   if (CheckNewDBLocation(1, id, server_path, *probe, server_form, error) != kDone) {
     std::string_view refusal = DefinitionRefusal(error, true);
-    if (error >= 124 && error <= 128) FailStep(refusal);
+    if (error >= 124 && error <= 128) FailAt(fields, RefusedField(error, personal), refusal);
     AbortCommand();  // shown by the operation
   }
   if (!server_form.empty()) {
@@ -399,9 +440,11 @@ void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
   std::error_code ec;
   const TCreateFilesResult created = CreateInitialFiles(path, written, ec);
   for (std::string& f : written) attempt.Created(std::move(f));
-  if (created == TCreateFilesResult::kCannotCreate) FailStep(kInitialFilesIncomplete);
+  if (created == TCreateFilesResult::kCannotCreate) {
+    FailAt(fields, path_field, NamingPath(kInitialFilesIncomplete, path));
+  }
   if (created == TCreateFilesResult::kWriteError) {
-    FailStep(IOErrorText(ec, TFileAction::kWriting, path));
+    FailAt(fields, path_field, IOErrorText(ec, TFileAction::kWriting, path));
   }
 
   TDatabaseDefinition db;
@@ -422,7 +465,9 @@ void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
     attempt.Keep();
     FailStep(kAddUnanswered);
   }
-  if (error >= 124 && error <= 128) FailStep(DefinitionRefusal(error, false));
+  if (error >= 124 && error <= 128) {
+    FailAt(fields, RefusedField(error, personal), DefinitionRefusal(error, false));
+  }
   AbortCommand();  // refused and shown by the operation; this attempt's files go
 }
 
@@ -430,69 +475,108 @@ void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
 
 bool TDatabaseList::Introduce() {
   server_kind_ = ConnectedServerKind();
-  const bool personal = server_kind_ == 0;
   TDefinitionFields fields;
   fields.id = std::to_string(ProposedId());
-  for (;;) {
-    if (!host_.AskDefinition(true, personal, fields)) return false;
-    const uint16_t id = TypedId(fields.id);
-    if (id == 0) ShowErrorAndAbort(kNoId);
-    if (fields.name_fa.empty() && fields.name_en.empty() &&
-        !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
-      continue;
-    }
-    if (personal) fields.definition_path = fields.server_path;
-    std::string& path = fields.definition_path;
-    if (path.empty()) ShowErrorAndAbort(kNoPath);
-    RequireExistingDirectory(path, kNotFound, kEmpty);
-    if (auto missing = FirstMissingDatabaseFile(path)) {
-      ShowErrorAndAbort(std::string(kLacksFile) + std::string(*missing) +
-                        std::string(kLacksFileEnd));
-    }
-    const TServerInfFacts inf = ReadServerInfFacts(path);
-    if (inf.damaged) ShowErrorAndAbort(kServerInfDamaged);
-    if (!inf.server_name.empty() && inf.server_name != ConnectedServerMachineName()) {
-      ShowErrorAndAbort(kOwnedElsewhere);
-    }
-    if (inf.parent_word != 0 && !fields.parent) ShowErrorAndAbort(kIsParent);
-    const size_t parents = CountParentEntries(path).value_or(0);
-    if (parents > 0 && fields.parent) ShowErrorAndAbort(kHasParents);
-    if (inf.parent_word == 0 && parents == 0 && fields.parent &&
-        !Confirmed(kChildAsParentQuestion)) {
-      continue;
-    }
-    if (!WriteProbe(path)) ShowErrorAndAbort(kCannotCreateFile);
-    if (personal) fields.server_path = path;
-    if (auto problem = PathTravelProblem(fields.server_path)) ShowErrorAndAbort(*problem);
-    if (auto problem = PathTravelProblem(path)) ShowErrorAndAbort(*problem);
-    const std::string server_path = PathForServer(fields.server_path);
+  const std::optional<TAttempt> outcome = host_.AskDefinitionUntil(
+      true, server_kind_ == 0, fields, [this](TDefinitionFields& f) { return TryIntroduce(f); });
+  if (outcome != TAttempt::kDone) return false;
+  AfterChange(fields.definition_path);
+  return true;
+}
 
-    for (;;) {
-      std::optional<uint16_t> probe = WriteProbe(path);
-      if (!probe) ShowErrorAndAbort(kCannotCreateFile);
-      TDatabaseDefinition db;
-      db.DBID = id;
-      db.ProbeNumber = *probe;
-      db.RowNumber = static_cast<uint16_t>(current_ + 1);
-      db.IsParent = fields.parent;
-      db.LatinName = LatinNameForServer(fields.name_en);
-      db.PersianName = PersianNameForServer(fields.name_fa);
-      db.DefinitionPath = PathForServer(path);
-      db.ServerPath = server_path;
-      uint16_t reply = 0;
-      uint16_t error = 0;
-      std::vector<uint16_t> missing;
-      if (IntroduceDatabase(1, db, reply, error, missing) == kDone) {
-        AfterChange(path);
-        return true;
-      }
-      if (error >= 124 && error <= 130) ShowErrorAndAbort(DefinitionRefusal(error, false));
-      if (error == 131) {
-        if (ResolveMissingParents(path, missing)) continue;
-        return false;
-      }
-      break;  // shown by the operation: the dialog again
+TAttempt TDatabaseList::TryIntroduce(TDefinitionFields& fields) {
+  fields.fault = TDefinitionBox::kNone;
+  try {
+    return IntroduceAttempt(fields);
+  } catch (const EStepFailed& failure) {
+    if (!failure.text.empty()) ShowError(failure.text);
+    return TAttempt::kAgain;
+  } catch (const EAbort&) {
+    // The missing parents' procedure ended the command after its message.
+    return TAttempt::kEnd;
+  }
+}
+
+TAttempt TDatabaseList::IntroduceAttempt(TDefinitionFields& fields) {
+  const bool personal = server_kind_ == 0;
+  const TDefinitionBox path_field =
+      personal ? TDefinitionBox::kServerPath : TDefinitionBox::kDefinitionPath;
+  const std::optional<int32_t> typed = ParseTypedInteger(fields.id);
+  if (!typed) FailAt(fields, TDefinitionBox::kId, kBadId);
+  const auto id = static_cast<uint16_t>(static_cast<uint32_t>(*typed) & 0xFFFF);
+  if (id == 0) FailAt(fields, TDefinitionBox::kId, kNoId);
+  if (fields.name_fa.empty() && fields.name_en.empty() &&
+      !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
+    fields.fault = TDefinitionBox::kNames;
+    return TAttempt::kAgain;
+  }
+  if (personal) fields.definition_path = fields.server_path;
+  std::string& path = fields.definition_path;
+  if (path.empty()) FailAt(fields, path_field, kNoPath);
+  switch (CheckDefinitionPath(path)) {
+    case TPathState::kMissing:
+      FailAt(fields, path_field, NamingPath(kNotFound, path));
+    case TPathState::kEmpty:
+      FailAt(fields, path_field, NamingPath(kEmpty, path));
+    case TPathState::kNoAccess:
+    case TPathState::kTooLong:
+      FailAt(fields, path_field, "");  // said already
+    case TPathState::kNotEmpty:
+      break;
+  }
+  if (auto missing = FirstMissingDatabaseFile(path)) {
+    FailAt(fields, path_field, NamingPath(std::string(kLacksFile) + std::string(*missing) +
+                                    std::string(kLacksFileEnd),
+                                path));
+  }
+  const TServerInfFacts inf = ReadServerInfFacts(path);
+  if (inf.damaged) FailAt(fields, path_field, NamingPath(kServerInfDamaged, path));
+  if (!inf.server_name.empty() && inf.server_name != ConnectedServerMachineName()) {
+    FailAt(fields, path_field, NamingPath(kOwnedElsewhere, path));
+  }
+  if (inf.parent_word != 0 && !fields.parent) FailAt(fields, TDefinitionBox::kParent, kIsParent);
+  const size_t parents = CountParentEntries(path).value_or(0);
+  if (parents > 0 && fields.parent) FailAt(fields, TDefinitionBox::kParent, kHasParents);
+  if (inf.parent_word == 0 && parents == 0 && fields.parent &&
+      !Confirmed(kChildAsParentQuestion)) {
+    fields.fault = TDefinitionBox::kParent;
+    return TAttempt::kAgain;
+  }
+  if (!WriteProbe(path)) FailAt(fields, path_field, NamingPath(kCannotCreateFile, path));
+  if (personal) fields.server_path = path;
+  if (auto problem = PathTravelProblem(fields.server_path)) {
+    FailAt(fields, TDefinitionBox::kServerPath, *problem);
+  }
+  if (auto problem = PathTravelProblem(path)) FailAt(fields, path_field, *problem);
+  const std::string server_path = PathForServer(fields.server_path);
+  if (server_path.empty() && !fields.server_path.empty()) {
+    FailAt(fields, TDefinitionBox::kServerPath, kPathTooLong);
+  }
+
+  for (;;) {
+    std::optional<uint16_t> probe = WriteProbe(path);
+    if (!probe) FailAt(fields, path_field, NamingPath(kCannotCreateFile, path));
+    TDatabaseDefinition db;
+    db.DBID = id;
+    db.ProbeNumber = *probe;
+    db.RowNumber = static_cast<uint16_t>(current_ + 1);
+    db.IsParent = fields.parent;
+    db.LatinName = LatinNameForServer(fields.name_en);
+    db.PersianName = PersianNameForServer(fields.name_fa);
+    db.DefinitionPath = PathForServer(path);
+    db.ServerPath = server_path;
+    uint16_t reply = 0;
+    uint16_t error = 0;
+    std::vector<uint16_t> missing;
+    if (IntroduceDatabase(1, db, reply, error, missing) == kDone) return TAttempt::kDone;
+    if (error >= 124 && error <= 130) {
+      FailAt(fields, RefusedField(error, personal), DefinitionRefusal(error, false));
     }
+    if (error == 131) {
+      if (ResolveMissingParents(path, missing)) continue;
+      return TAttempt::kEnd;
+    }
+    return TAttempt::kAgain;  // shown by the operation: the dialog again
   }
 }
 
@@ -614,7 +698,14 @@ bool TDatabaseList::Edit() {
     TInUseCounts in_use;
     switch (fields.choice) {
       case TEditChoice::kId: {
-        const uint16_t new_id = TypedId(fields.id);
+        const std::optional<int32_t> typed = ParseTypedInteger(fields.id);
+        if (!typed) {
+          // What was typed stays: the dialog again, on the new id.
+          ShowError(kBadId);
+          second_page = true;
+          continue;
+        }
+        const auto new_id = static_cast<uint16_t>(static_cast<uint32_t>(*typed) & 0xFFFF);
         if (!ActivityCheck(id)) return false;
         uint16_t result = ChangeDBNumber(1, id, new_id, false, error, in_use);
         if (result != kDone && error == 121) {
@@ -663,19 +754,19 @@ bool TDatabaseList::Edit() {
       }
       case TEditChoice::kPath: {
         std::string& path = fields.definition_path;
-        std::string_view failure;
+        std::string failure;
         std::optional<uint16_t> probe;
         TPathState state = TPathState::kMissing;
         if (path.empty()) {
           failure = kPathNotFound;
         } else {
           state = CheckDefinitionPath(path);
-          if (state == TPathState::kMissing) failure = kPathNotFound;
-          if (state == TPathState::kEmpty) failure = kPathEmpty;
+          if (state == TPathState::kMissing) failure = NamingPath(kPathNotFound, path);
+          if (state == TPathState::kEmpty) failure = NamingPath(kPathEmpty, path);
         }
         if (state == TPathState::kNotEmpty) {
           probe = WriteProbe(path);
-          if (!probe) failure = kCannotWriteProbe;
+          if (!probe) failure = NamingPath(kCannotWriteProbe, path);
         }
         if (!probe) {
           // Said already for kNoAccess and kTooLong.

@@ -12,6 +12,8 @@
 // command returns true when it changed what it was asked to change.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,15 +24,32 @@ namespace orv {
 
 constexpr size_t kMaxServerDatabases = 250;
 
+// A box of the definition dialog, named when a refusal is about what it holds.
+enum class TDefinitionBox : uint8_t {
+  kNone,
+  kId,
+  kNames,
+  kServerPath,
+  kDefinitionPath,  // on a personal-library server the server path's box, the one path typed
+  kParent,
+};
+
 // What the database definition dialog (TDBsAdd) shows and returns; texts as typed (UTF-8).
 struct TDefinitionFields {
-  std::string id;  // as typed; the standard integer conversion reads it
+  std::string id;  // as typed (Persian and Arabic-Indic digits count as digits)
   std::string name_fa;
   std::string name_en;
   std::string server_path;
   std::string definition_path;  // not asked on a personal-library server
   bool parent = false;
+  // The box the last refusal was about: the dialog puts the focus there.
+  TDefinitionBox fault = TDefinitionBox::kNone;
 };
+
+// What one attempt with the definition dialog's values came to: done, refused (its message
+// shown; the administrator may correct what was typed and try again), or the command ends.
+enum class TAttempt : uint8_t { kDone, kAgain, kEnd };
+using TDefinitionAttempt = std::function<TAttempt(TDefinitionFields&)>;
 
 // The edit dialog's (TDbsEdit) choices, in the order of its radio group.
 enum class TEditChoice : int { kId = 0, kName = 1, kToParent = 2, kPath = 3 };
@@ -60,6 +79,14 @@ class TDBsDefineHost {
   // definition path is not asked (the server path serves as both). False when cancelled;
   // `fields` holds what was entered either way.
   virtual bool AskDefinition(bool introduce, bool personal_server, TDefinitionFields& fields) = 0;
+  // TDBsAdd with its check: each OK runs `attempt` with the dialog's values. After a refusal
+  // (kAgain) what was typed stays, with the focus in the box of fields.fault, for the next
+  // try. The last attempt's result, or nullopt when the dialog was cancelled. By default the
+  // dialog above is opened again after each refusal; a window keeps itself open instead
+  // (`attempt` never throws).
+  virtual std::optional<TAttempt> AskDefinitionUntil(bool introduce, bool personal_server,
+                                                     TDefinitionFields& fields,
+                                                     const TDefinitionAttempt& attempt);
   // TDbsEdit, on its first page (the choice) or, after a failed attempt, on the second page
   // of fields.choice. False when cancelled; `fields` holds what was entered either way.
   virtual bool AskEdit(bool second_page, TEditFields& fields) = 0;
@@ -97,8 +124,12 @@ class TDatabaseList {
   void ShowChildren();
 
  private:
-  // One attempt of Add with the dialog's values; throws EStepFailed or EAbort.
+  // One attempt of Add or Introduce with the dialog's values (never throws).
+  TAttempt TryAdd(TDefinitionFields& fields);
+  TAttempt TryIntroduce(TDefinitionFields& fields);
+  // Their steps; they throw EStepFailed (with fields.fault set) or EAbort.
   void AddAttempt(TDefinitionFields& fields, uint16_t id);
+  TAttempt IntroduceAttempt(TDefinitionFields& fields);
   // After a change: the session's list read again, the rows refilled, and the row with
   // this definition path made current.
   void AfterChange(const std::string& definition_path);

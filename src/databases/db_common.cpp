@@ -5,6 +5,7 @@
 #include "requests/server_errors.h"
 #include "text/cp1256.h"
 #include "text/display_text.h"
+#include "text/digits.h"
 #include "text/text_helpers.h"
 #include "text/wire_paths.h"
 
@@ -49,7 +50,14 @@ std::string ConnectedServerMachineName() {
 }
 
 int32_t ConvertTypedInteger(std::string_view text) {
-  std::string_view t = text;
+  const std::optional<int32_t> value = ParseTypedInteger(text);
+  if (!value) ShowErrorAndAbort("'" + std::string(text) + "' is not a valid integer value");
+  return *value;
+}
+
+std::optional<int32_t> ParseTypedInteger(std::string_view text) {
+  const std::string ascii = AsciiDigits(text);
+  std::string_view t = ascii;
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   bool negative = false;
   if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
@@ -65,7 +73,7 @@ int32_t ConvertTypedInteger(std::string_view text) {
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value, base);
   if (t.empty() || ec != std::errc() || value < 0 || end != t.data() + t.size() ||
       value > (negative ? int64_t{2147483648} : int64_t{2147483647})) {
-    ShowErrorAndAbort("'" + std::string(text) + "' is not a valid integer value");
+    return std::nullopt;
   }
   return static_cast<int32_t>(negative ? -value : value);
 }

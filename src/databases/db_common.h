@@ -36,6 +36,8 @@ std::string ConnectedServerMachineName();
 // (or "$" and hexadecimal digits), as a 32-bit number; anything else ends the whole command
 // with the conversion error "'text' is not a valid integer value".
 int32_t ConvertTypedInteger(std::string_view text);
+// The same conversion without its message: nullopt for a text that is not such a number.
+std::optional<int32_t> ParseTypedInteger(std::string_view text);
 // Its low 16 bits, as the dialogs keep an id.
 uint16_t TypedId(std::string_view text);
 

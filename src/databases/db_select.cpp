@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "text/cp1256.h"
+#include "text/digits.h"
 
 namespace orv {
 namespace {
@@ -42,9 +43,9 @@ bool MatchesDBFilter(const TDatabaseRow& row, const TDbSelectFilter& filter) {
     case TDbSearchField::kId: {
       if (filter.text.empty()) return true;
       unsigned long long id = 0;
-      auto [end, ec] =
-          std::from_chars(filter.text.data(), filter.text.data() + filter.text.size(), id);
-      if (ec != std::errc() || end != filter.text.data() + filter.text.size()) return false;
+      const std::string typed = AsciiDigits(filter.text);
+      auto [end, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), id);
+      if (ec != std::errc() || end != typed.data() + typed.size()) return false;
       return id == row.DBID && KindMatches(row, filter.kind);
     }
     case TDbSearchField::kPersian:

@@ -10,6 +10,7 @@
 #include "requests/operations.h"
 #include "text/cp1256.h"
 #include "text/display_text.h"
+#include "text/digits.h"
 #include "text/text_helpers.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
@@ -91,7 +92,9 @@ bool FieldsLinkTo(const std::string& dir, uint16_t number) {
 
 }  // namespace
 
-std::optional<uint16_t> ParseParentNumber(std::string_view text) {
+std::optional<uint16_t> ParseParentNumber(std::string_view typed) {
+  const std::string ascii = AsciiDigits(typed);
+  std::string_view text = ascii;
   long long v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 1 || v > 65535) {

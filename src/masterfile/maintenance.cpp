@@ -51,7 +51,9 @@ bool OpenMaster(const std::string& dir, TMasterFiles& files, TMfnRange& range) {
   std::error_code ec;
   std::string name;
   if (!files.Open(dir, ec, name)) {
-    ShowError(txt::AccessError(OrIoError(ec).value(), name));
+    // The file named with its place: which of the database's files is missing or unreadable.
+    const std::string path = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name;
+    ShowError(txt::AccessError(OrIoError(ec).value(), name) + "\n" + path);
     return false;
   }
   TControlRecord control;

@@ -8,6 +8,7 @@
 #include "requests/server_errors.h"
 #include "termbanks/bank_texts.h"
 #include "text/cp1256.h"
+#include "text/digits.h"
 #include "text/text_helpers.h"
 #include "text/wire_paths.h"
 #include "ui/messages.h"
@@ -20,7 +21,9 @@ constexpr uint16_t kErrorClaimed = 102;
 constexpr uint16_t kErrorListChanged = 103;
 constexpr uint16_t kErrorDuplicateBank = 105;
 
-std::optional<long long> WholeNumber(std::string_view text) {
+std::optional<long long> WholeNumber(std::string_view typed) {
+  const std::string ascii = AsciiDigits(typed);
+  std::string_view text = ascii;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   long long v = 0;
@@ -108,10 +111,16 @@ TDefinitionField ValidateBankDefinition(const TBankDefinition& d, bool editing) 
   }
   const auto precision = WholeNumber(d.precision_text);
   if (!precision || *precision < 10 || *precision > 250) {
-    ShowError(bank_text::kPrecisionRange);
+    ShowError(bank_text::PrecisionRangeText());
     return TDefinitionField::kPrecision;
   }
+  if (!AgreeToDropLatinName(d.persian_name, d.latin_name)) return TDefinitionField::kLatinName;
   return TDefinitionField::kNone;
+}
+
+bool AgreeToDropLatinName(std::string_view persian, std::string_view latin) {
+  if (persian.empty() || latin.empty()) return true;
+  return ShowMessageDlg(bank_text::kLatinNameDropped, TMsgDlgType::mtWarning, mbYesNo) == mrYes;
 }
 
 bool ValidateBankNames(const TBankNames& names) {
@@ -119,7 +128,7 @@ bool ValidateBankNames(const TBankNames& names) {
     ShowError(bank_text::kBankNameEmpty);
     return false;
   }
-  return true;
+  return AgreeToDropLatinName(names.persian_name, names.latin_name);
 }
 
 uint8_t SeparatorByte(std::string_view typed, bool right_to_left) {

@@ -66,12 +66,16 @@ struct TBankNames {
 };
 
 // Which field of the definition dialog was refused.
-enum class TDefinitionField { kNone, kId, kPrecision };
+enum class TDefinitionField { kNone, kId, kPrecision, kLatinName };
 
 // Checks the definition dialog's fields, shows what is wrong; kNone when they are good.
 TDefinitionField ValidateBankDefinition(const TBankDefinition& definition, bool editing);
-// Checks the name dialog (at least one name); shows what is wrong.
+// Checks the name dialog (at least one name; with both, the Latin one dropped only when the
+// administrator agrees); shows what is wrong.
 bool ValidateBankNames(const TBankNames& names);
+// With both names typed, asks whether the Latin one may be dropped (a bank keeps one name,
+// the Persian one); true when there is nothing to drop or the administrator agrees.
+bool AgreeToDropLatinName(std::string_view persian, std::string_view latin);
 // The separator byte of a typed separator: the server form in a right-to-left bank, code
 // page 1256 in a left-to-right one (the form of its terms); 0 for none or a blank.
 uint8_t SeparatorByte(std::string_view typed, bool right_to_left);

@@ -23,6 +23,15 @@ constexpr std::string_view kBankClaimedElsewhere =
     "اين بانک عبارت از يک ايستگاه کاري ديگر شبکه براي اصلاح انتخاب شده است.";
 constexpr std::string_view kBankListReadError = "خطا در هنگام خواندن فهرست بانکهاي عبارت";
 constexpr std::string_view kPrecisionRange = "عددي بين 10 و 250 وارد نماييد.";
+// The refusal names its box: the box's caption, then the range.
+constexpr std::string_view kPrecisionCaption = "دقت سنجش عبارتها (حرف)";
+inline std::string PrecisionRangeText() {
+  return std::string(kPrecisionCaption) + ": " + std::string(kPrecisionRange);
+}
+// A bank keeps one name: with both typed, the Latin one is not stored.
+constexpr std::string_view kLatinNameDropped =
+    "يک بانک عبارت تنها يک نام دارد: نام فارسي ذخيره ميشود و نام لاتين وارد شده ذخيره نميشود. "
+    "تاييد ميکنيد؟";
 constexpr std::string_view kConfirmDeleteBank =
     "تاييد حذف بانک عبارت تحت مکان نما (توجه: عمل حذف قابل جبران نيست).";
 constexpr std::string_view kBankNameEmpty = "نام بانک عبارت نبايد خالي باشد.";

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "termbanks/bank_texts.h"
 #include "text/cp1256.h"
+#include "text/digits.h"
 #include "text/text_helpers.h"
 #include "ui/messages.h"
 
@@ -16,7 +17,9 @@ namespace {
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
 // A whole number typed in a box (blanks around it allowed).
-std::optional<long long> WholeNumber(std::string_view text) {
+std::optional<long long> WholeNumber(std::string_view typed) {
+  const std::string ascii = AsciiDigits(typed);
+  std::string_view text = ascii;
   while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
   long long v = 0;

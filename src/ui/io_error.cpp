@@ -113,11 +113,8 @@ std::string IOErrorText(const std::error_code& ec, TFileAction action, std::stri
   text += ' ';
   text += ActionText(action, persian);
   text += ' ';
-  // A path in a right-to-left message stands between left-to-right marks, so that its
-  // separators stay where they belong.
-  if (persian) text += "\u200E";
+  // The windows isolate the path's left-to-right run when they show the message.
   text += file;
-  if (persian) text += "\u200E";
   return text;
 }
 

@@ -51,8 +51,11 @@ struct TReportCell {
 
 // Lays the visible columns out from right to left: the first column's right edge stands at
 // page_width - margin - 50, each further column to the left of the one before; alignments
-// are mirrored (left <-> right, centre stays). Columns that do not fit run off the left edge
-// (negative lefts); nothing shrinks them.
+// are mirrored (left <-> right, centre stays). The columns keep their widths from the screen
+// when they fit between that edge and the band's left edge (0); wider together, the widest
+// are narrowed to fit there (each column narrower than its share of the room keeps its
+// width, the others share the rest equally; their texts wrap within their rows), so nothing
+// runs off the page however the window's columns were widened.
 std::vector<TReportCell> LayOutReportColumns(const TReportBasicParams& params, int page_width);
 
 // Left and right alignment swapped.

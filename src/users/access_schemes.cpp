@@ -5,6 +5,7 @@
 
 #include "requests/operations.h"
 #include "text/cp1256.h"
+#include "text/digits.h"
 #include "text/text_helpers.h"
 #include "ui/messages.h"
 #include "users/user_text.h"
@@ -82,7 +83,7 @@ bool ReadSchemeRows(std::vector<TSchemeRow>& rows) {
 }
 
 uint16_t ParseSchemeKey(std::string_view text) {
-  const std::string trimmed = TrimText(text);
+  const std::string trimmed = TrimText(AsciiDigits(text));
   long long value = 0;
   const char* begin = trimmed.data();
   const char* end = begin + trimmed.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "requests/operations.h"
+#include "text/text_helpers.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -14,6 +15,9 @@ constexpr std::string_view kNoDatabase = "هيچ پايگاهي انتخاب ن�
 constexpr std::string_view kOneRightPerDatabase =
     "براي هر پايگاه تنها يک سطح دسترسي ميتوان تعريف کرد.";
 constexpr std::string_view kConfirmDelete = "تاييد حذف اختيار تحت مکاننما";
+// Closing with changes that were not saved.
+constexpr std::string_view kUnsavedRights =
+    "تغييرات اختيارات استفاده کننده ذخيره نشدهاند، تاييد ذخيره تغييرات پيش از خروج";
 constexpr std::string_view kTooManyRights = "تعداد اختيارات از تعداد سطوح دسترسي بيشتر ميباشد.";
 constexpr std::string_view kDuplicateName = "نام استفادهکننده تکراري است.";
 constexpr uint16_t kErrorDuplicateUser = 84;
@@ -104,6 +108,18 @@ std::vector<TUserRight> TUserRights::Entries() const {
   entries.reserve(rows_.size());
   for (const TRightRow& r : rows_) entries.push_back({r.fsc_DBID, r.fsc_SchemeID, r.fsc_Priority});
   return entries;
+}
+
+bool TUserRights::CloseQuery() {
+  if (!changed_) return true;
+  switch (AskYesNoCancel(kUnsavedRights)) {
+    case 1:
+      return Save();
+    case 2:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TUserRights::Save() {

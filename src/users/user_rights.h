@@ -92,6 +92,9 @@ class TUserRights {
   // Writes the rights with the user's level, flags and name as read. False (after the
   // messages) when it failed.
   bool Save();
+  // Closing the window: with changes not saved, asks whether to save them first (Yes saves,
+  // No gives them up, Cancel stays). True when the window may close.
+  bool CloseQuery();
 
   std::vector<TUserRight> Entries() const;
 

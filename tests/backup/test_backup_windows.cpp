@@ -79,8 +79,9 @@ TEST_F(BackupListTest, AChildBringsItsParentAndEveryDatabaseIsReleasedAfterAFail
   ASSERT_TRUE(list.AddDatabases({1}));
   EXPECT_EQ(list.Rows().size(), 2u) << "a database is listed once";
 
-  // The demo child's directory has a definition file but no master file: its signature
-  // cannot be written, the run ends, and both databases are released.
+  // The child's directory has a definition file but no master file (the demo's taken away):
+  // its signature cannot be written, the run ends, and both databases are released.
+  std::filesystem::remove(*temp_ / "root/databases/child/MASTER.DAT");
   std::ofstream(*temp_ / "root/databases/child/A.DEF") << "definitions";
   {
     ScriptedUI ui;

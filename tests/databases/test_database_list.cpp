@@ -167,6 +167,44 @@ TEST_F(DatabaseListTest, AnOccupiedOrUntypedLocationIsRefusedUntouched) {
   EXPECT_TRUE(fs::is_empty(here.path()));  // the program's own directory was never probed
 }
 
+// A refusal never loses what was typed: the dialog comes back with every box as it was (the
+// path in its normalised form) and the focus on the box at fault; the message about a path
+// names it. Ids typed with Persian or Arabic-Indic digits are numbers.
+TEST_F(DatabaseListTest, ARefusalKeepsWhatWasTypedWithTheBoxAtFault) {
+  const std::string occupied = tmp_ / "taken";
+  fs::create_directories(occupied);
+  WriteBytes(occupied + "/keep.txt", {1});
+  const std::string fresh = tmp_ / "fresh";
+  ScriptedUI ui;
+  ui.Expect(TMsgDlgType::mtError, "شماره مشخصه پايگاه صحيح نيست.");
+  ui.Expect(TMsgDlgType::mtError,
+            "محل ذکر شده خالي نيست. تعريف پايگاه جديد در اين محل ميسر نيست.\n" + occupied + "/");
+  FakeDefineHost host;
+  TDatabaseList list(host);
+  list.Refill();
+  TDefinitionFields not_a_number = Fields(3, fresh);
+  not_a_number.id = "سه";
+  TDefinitionFields persian_digits = Fields(3, occupied);
+  persian_digits.id = "۱۲";
+  TDefinitionFields arabic_digits = Fields(3, fresh);
+  arabic_digits.id = "١٣";
+  host.definitions = {not_a_number, persian_digits, arabic_digits};
+  ASSERT_TRUE(list.Add());
+  ASSERT_EQ(host.shown.size(), 3u);
+  EXPECT_EQ(host.shown[0].fault, TDefinitionBox::kNone);
+  // Back after the id: everything as typed.
+  EXPECT_EQ(host.shown[1].fault, TDefinitionBox::kId);
+  EXPECT_EQ(host.shown[1].id, "سه");
+  EXPECT_EQ(host.shown[1].name_fa, not_a_number.name_fa);
+  EXPECT_EQ(host.shown[1].definition_path, fresh);
+  // Back after the path: the path in its normalised form.
+  EXPECT_EQ(host.shown[2].fault, TDefinitionBox::kDefinitionPath);
+  EXPECT_EQ(host.shown[2].id, "۱۲");
+  EXPECT_EQ(host.shown[2].definition_path, occupied + "/");
+  EXPECT_TRUE(InSessionList(13));
+  EXPECT_EQ(list.Rows()[static_cast<size_t>(list.Current())].DBID, 13);
+}
+
 TEST_F(DatabaseListTest, APersonalLibraryServerUsesTheOnePathForBoth) {
   ASSERT_TRUE(session_.Hook(6, {0}));
   ASSERT_TRUE(session_.Open(server_.port(), kPassword));  // the kind comes with the login
@@ -218,28 +256,31 @@ TEST_F(DatabaseListTest, IntroduceBringsBackADeletedDatabase) {
 }
 
 TEST_F(DatabaseListTest, IntroduceRefusesBeforeTheServerIsAsked) {
+  constexpr TDefinitionBox kPath = TDefinitionBox::kDefinitionPath;
+  constexpr TDefinitionBox kParentBox = TDefinitionBox::kParent;
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
     bool parent_box;
     std::string message;
+    TDefinitionBox box;  // where the dialog puts the focus when it comes back
   } cases[] = {
-      {"missing", [](const std::string&) {}, false, "محل ذکرشده يافت نشد."},
+      {"missing", [](const std::string&) {}, false, "محل ذکرشده يافت نشد.", kPath},
       {"empty", [](const std::string& d) { fs::create_directories(d); }, false,
-       "محل ذکرشده خالي است."},
+       "محل ذکرشده خالي است.", kPath},
       {"without SRCHDLG.DEF",
        [](const std::string& d) {
          MakeDatabaseDir(d);
          fs::remove(d + "/SRCHDLG.DEF");
        },
-       false, "محل ذکر شده حاوي فايل SRCHDLG.DEF نميباشد."},
+       false, "محل ذکر شده حاوي فايل SRCHDLG.DEF نميباشد.", kPath},
       {"owned by another server", [](const std::string& d) { MakeDatabaseDir(d, "OTHER-SRV"); },
-       false, "پايگاه موجود در محل ذکرشده متعلق به سرور ديگري است."},
+       false, "پايگاه موجود در محل ذکرشده متعلق به سرور ديگري است.", kPath},
       {"owner's name beyond its field",
        [](const std::string& d) { MakeDatabaseDir(d, std::string(60, 'S'), 0, 200); }, false,
-       "فايل SERVER.INF در محل ذکر شده آسيب ديده است."},
+       "فايل SERVER.INF در محل ذکر شده آسيب ديده است.", kPath},
       {"a parent introduced as a child", [](const std::string& d) { MakeDatabaseDir(d, "", 1); },
-       false, "يک پايگاه پدر است و نميتوان آنرا به عنوان يک پايگاه فرزند"},
+       false, "يک پايگاه پدر است و نميتوان آنرا به عنوان يک پايگاه فرزند", kParentBox},
       {"a child with parents introduced as a parent",
        [](const std::string& d) {
          MakeDatabaseDir(d);
@@ -247,7 +288,7 @@ TEST_F(DatabaseListTest, IntroduceRefusesBeforeTheServerIsAsked) {
          std::error_code ec;
          ASSERT_TRUE(WriteParentTable(d, one, ec));
        },
-       true, "محل ذکرشده حاوي يک پايگاه فرزند ميباشد"},
+       true, "محل ذکرشده حاوي يک پايگاه فرزند ميباشد", kParentBox},
   };
   int n = 0;
   for (Case& c : cases) {
@@ -260,8 +301,20 @@ TEST_F(DatabaseListTest, IntroduceRefusesBeforeTheServerIsAsked) {
     TDatabaseList list(host);
     list.Refill();
     host.definitions.push_back(Fields(5, dir, c.parent_box));
-    EXPECT_FALSE(RunCommand([&] { list.Introduce(); }));
+    bool introduced = true;
+    EXPECT_TRUE(RunCommand([&] { introduced = list.Introduce(); }));
+    EXPECT_FALSE(introduced);
     EXPECT_EQ(D().DBCount(), 2);
+    // The dialog came back with what was typed, the box at fault named; a message about
+    // the location names it.
+    ASSERT_EQ(host.shown.size(), 2u);
+    EXPECT_EQ(host.shown[1].fault, c.box);
+    EXPECT_EQ(host.shown[1].id, "5");
+    EXPECT_EQ(host.shown[1].parent, c.parent_box);
+    if (c.box == kPath) {
+      ASSERT_FALSE(ui.shown.empty());
+      EXPECT_NE(ui.shown.back().text.find(dir), std::string::npos) << ui.shown.back().text;
+    }
   }
 }
 
@@ -477,8 +530,9 @@ TEST_F(DatabaseListTest, ChildrenOfAParent) {
 }
 
 TEST(TypedIdTest, TheStandardConversionThenTheLowSixteenBits) {
-  const std::pair<const char*, uint16_t> good[] = {{"12", 12},  {" 7", 7},     {"70000", 4464},
-                                                   {"$1F", 31}, {"-1", 65535}, {"+3", 3}};
+  const std::pair<const char*, uint16_t> good[] = {
+      {"12", 12}, {" 7", 7}, {"70000", 4464}, {"$1F", 31}, {"-1", 65535}, {"+3", 3},
+      {"۷۰", 70}, {"٥", 5}};
   for (auto [text, id] : good) EXPECT_EQ(TypedId(text), id) << text;
   for (const char* bad : {"", "x", "12a", "--1", "99999999999", "1 "}) {
     ScriptedUI ui;

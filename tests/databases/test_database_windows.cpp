@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTableView>
+#include <cstdio>
 #include <filesystem>
 
 #include "databases/windows/db_select_form.h"
@@ -218,6 +220,84 @@ TEST_F(DatabaseWindowsTest, TheListWindowAddsAndRenamesADatabase) {
     ASSERT_TRUE(script.WaitDone());
   }
   EXPECT_FALSE(list->isVisible());
+}
+
+// The definition dialog stays open on a refusal, with what was typed and the focus in the box
+// at fault; an id typed with Persian digits is a number. Enter answers on both pages of the
+// edit dialog.
+TEST_F(DatabaseWindowsTest, TheDialogsKeepWhatWasTypedAndAnswerEnter) {
+  auto* list = form_->findChild<TDBsDefineForm*>("TDBsDefine");
+  Item("mi_ServerList")->trigger();
+  ASSERT_TRUE(list->isVisible());
+  QTableView* grid = list->findChild<QTableView*>("gr_DBs");
+  const std::string taken = tmp_ / "taken";
+  fs::create_directories(taken);
+  std::FILE* f = std::fopen((taken + "/keep.txt").c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fclose(f);
+  const std::string fresh = tmp_ / "fresh";
+  {
+    QPointer<QWidget> dialog;
+    ModalScript script;
+    script
+        .On("TDBsAdd",
+            [&](QWidget* w) {
+              dialog = w;
+              auto* id = w->findChild<QLineEdit*>("ed_ID");
+              id->clear();
+              TypeText(id, QStringLiteral("۱۲"));
+              TypeText(w->findChild<QLineEdit*>("ed_FName"), QStringLiteral("پايگاه تازه"));
+              SetField(w, "ed_ServerPath", QString::fromStdString(taken));
+              SetField(w, "ed_DosPath", QString::fromStdString(taken));
+              Click(w, "bt_OK");
+            })
+        .On("MessageForm",
+            [&](QWidget* w) {
+              EXPECT_TRUE(MessageOf(w).contains(QStringLiteral(
+                  "محل ذکر شده خالي نيست. تعريف پايگاه جديد در اين محل ميسر نيست.")));
+              EXPECT_TRUE(MessageOf(w).contains(QString::fromStdString(taken)));
+              // Asked over the dialog, which is still open.
+              EXPECT_TRUE(dialog && dialog->isVisible());
+              Click(w, "OK");
+            })
+        .On("TDBsAdd", [&](QWidget* w) {
+          EXPECT_EQ(w, dialog.data());
+          EXPECT_EQ(w->findChild<QLineEdit*>("ed_ID")->text(), QStringLiteral("۱۲"));
+          EXPECT_EQ(w->findChild<QLineEdit*>("ed_FName")->text(), QStringLiteral("پايگاه تازه"));
+          ASSERT_TRUE(w->focusWidget());
+          EXPECT_EQ(w->focusWidget()->objectName(), QStringLiteral("ed_DosPath"));
+          SetField(w, "ed_ServerPath", QString::fromStdString(fresh));
+          SetField(w, "ed_DosPath", QString::fromStdString(fresh));
+          Click(w, "bt_OK");
+        });
+    list->findChild<QAction*>("tb_Add")->trigger();
+    ASSERT_TRUE(script.WaitDone());
+  }
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->index(2, 0).data().toString(), QStringLiteral("12"));
+
+  // Enter on page one goes to page two; on page two it confirms.
+  grid->setCurrentIndex(grid->model()->index(2, 0));
+  {
+    ModalScript script;
+    script.On("TDbsEdit", [](QWidget* w) {
+      auto* name = w->findChild<QRadioButton*>("rb_Name");
+      name->click();
+      name->setFocus();
+      QTest::keyClick(name, Qt::Key_Return);
+      ASSERT_TRUE(w->findChild<QWidget*>("pn_Name")->isVisible());
+      auto* latin = w->findChild<QLineEdit*>("ed_EName");
+      latin->setText(QStringLiteral("TWELVE"));
+      QTest::keyClick(latin, Qt::Key_Return);
+    });
+    list->findChild<QAction*>("tb_Edit")->trigger();
+    ASSERT_TRUE(script.WaitDone());
+  }
+  EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("TWELVE"));
+  ModalScript close;
+  close.Click("MessageForm", "Yes");
+  list->reject();
+  ASSERT_TRUE(close.WaitDone());
 }
 
 TEST_F(DatabaseWindowsTest, TheParentTableOfTheActiveDatabase) {

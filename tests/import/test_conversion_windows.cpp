@@ -21,6 +21,7 @@
 #include "import/xmf_file.h"
 #include "shell/windows/main_form.h"
 #include "shell/windows/qt_ui.h"
+#include "text/windows/bidi_text.h"
 #include "support/admin_session.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
@@ -155,7 +156,7 @@ TEST_F(ConversionWindows, ChooseFilesPreviewAndRun) {
       .On("TImpGetFiles", [](QWidget* w) { Press(w, "bt_OK"); })
       .On("MessageForm", [](QWidget* w) {
         EXPECT_NE(w->findChild<QLabel*>("Message")->text().indexOf(
-                      QStringLiteral("عمل تبديل فايل ISO به پايان رسيد.")),
+                      IsolatedRuns(QStringLiteral("عمل تبديل فايل ISO به پايان رسيد."))),
                   -1);
         Press(w, "OK");
       });

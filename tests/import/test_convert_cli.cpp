@@ -113,6 +113,9 @@ TEST_F(ConvertCliTest, AUtf8PersianPhraseComesBackInItsOrderInEitherKindOfField)
 
 TEST_F(ConvertCliTest, ConvertWithTheServersDefinitions) {
   const std::string impfdt = ServerRoot() + "/install/IMPFDT";
+  // This test's definitions alone, without the demo's.
+  fs::remove_all(impfdt);
+  fs::create_directories(impfdt);
   WriteDefs(impfdt, 6, Table(), {IsoMethod(8, 6), TaggedMethod(9, 6, "*** ", '$')});
   WriteIso();
   ChildResult r = RunAsAdmin({"import", "convert", "iso", home_ / "in.iso", home_ / "out.XMF",

@@ -302,7 +302,9 @@ TEST(MasterCheck, FilesThatCannotBeOpenedOrRead) {
   {
     ScriptedUI ui;
     ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
-    ui.Expect(TMsgDlgType::mtError, txt::AccessError(2, "MASTER.DAT"));
+    // The message says which file is missing, and where.
+    ui.Expect(TMsgDlgType::mtError,
+              txt::AccessError(2, "MASTER.DAT") + "\n" + dir.path() + "/MASTER.DAT");
     master::TMaintenanceSettings s;
     s.dir = dir.path();
     EXPECT_FALSE(master::CheckMasterFile(s).done);

@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,7 +33,7 @@ TReportColumn Col(std::string title, int width, TReportAlign align = TReportAlig
 TEST(ReportLayout, ColumnsStandRightToLeftFromTheStartingEdge) {
   TReportBasicParams p;
   p.columns = {Col("a", 100, TReportAlign::kRight), Col("hidden", 70, TReportAlign::kLeft, false),
-               Col("b", 60, TReportAlign::kCenter), Col("c", 900)};
+               Col("b", 60, TReportAlign::kCenter), Col("c", 300)};
   struct Case {
     int margin;
     int first_left;
@@ -47,10 +48,42 @@ TEST(ReportLayout, ColumnsStandRightToLeftFromTheStartingEdge) {
     EXPECT_EQ(cells[1].column, 2);
     EXPECT_EQ(cells[1].left, k.first_left - 60);
     EXPECT_EQ(cells[1].align, TReportAlign::kCenter);
-    // Too wide: it runs off the left side; nothing shrinks it.
-    EXPECT_EQ(cells[2].left, k.first_left - 60 - 900);
-    EXPECT_EQ(cells[2].width, 900);
+    EXPECT_EQ(cells[2].left, k.first_left - 60 - 300);
+    EXPECT_EQ(cells[2].width, 300);
     EXPECT_EQ(cells[2].align, TReportAlign::kRight);
+  }
+}
+
+// Columns widened on the screen beyond the page are narrowed to it: those narrower than
+// their share keep their widths, the widest share the rest; together they fill the room from
+// the starting edge to the band's left edge and none runs off the page.
+TEST(ReportLayout, ColumnsTooWideForThePageAreNarrowedToIt) {
+  TReportBasicParams p;
+  p.columns = {Col("a", 100), Col("hidden", 70, TReportAlign::kLeft, false), Col("b", 60),
+               Col("c", 900), Col("d", 1), Col("e", 700)};
+  struct Case {
+    int margin;
+    std::vector<int> widths;  // of a, b, c, d, e
+  } cases[] = {
+      {0, {100, 60, 291, 1, 292}},    // room 744: 744 - 161 = 583 shared by c and e
+      {200, {100, 60, 191, 1, 192}},  // room 544
+      {500, {61, 60, 61, 1, 61}},     // room 244: only b and d keep theirs
+      {900, {0, 0, 0, 0, 0}},         // no room at all
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.margin);
+    p.margin = k.margin;
+    const int start = std::max(794 - k.margin - 50, 0);
+    auto cells = LayOutReportColumns(p, 794);
+    ASSERT_EQ(cells.size(), 5u);
+    int right = start;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_EQ(cells[i].width, k.widths[i]) << i;
+      EXPECT_EQ(cells[i].left + cells[i].width, right) << i;  // side by side, right to left
+      EXPECT_GE(cells[i].left, 0) << i;
+      right = cells[i].left;
+    }
+    EXPECT_EQ(cells.back().left, 0);
   }
 }
 
@@ -98,6 +131,43 @@ TEST(ReportPdf, PersianRowsOverSeveralPagesAndAnEmptyList) {
   // A file that cannot be written is an error, not a silent success.
   EXPECT_FALSE(WriteReportPdf(TReportKind::kPlain, p, QString::fromStdString(tmp / "no/such/dir.pdf"), error));
   EXPECT_FALSE(error.empty());
+}
+
+// The database list's widened path columns print whole: the columns fit the page and the
+// rows grow to hold their wrapped texts (the first and the last part of a long path print).
+TEST(ReportPdf, LongTextsWrapInRowsThatGrowAndColumnsThatFit) {
+  if (!HavePdfToText()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  TempDir tmp;
+  TReportBasicParams p;
+  p.title = "فهرست پايگاههاي تاويسک";
+  p.columns = {Col("ID", 35), Col("محل نصب از ديد سرور", 900), Col("محل نصب هنگام تعريف", 900),
+               Col("Parent", 55), Col("Children", 80)};
+  const std::string path =
+      "/srv/tavisk/databases/firstpartofalongpath/middle/of/the/path/lastpartofthepath/";
+  for (int i = 1; i <= 3; ++i) {
+    p.rows.push_back({std::to_string(i), path, path, "خير", "0"});
+  }
+  const std::string pdf = tmp / "list.pdf";
+  std::string error;
+  ASSERT_TRUE(WriteReportPdf(TReportKind::kDatabaseList, p, QString::fromStdString(pdf), error))
+      << error;
+  const std::string text = PdfText(pdf);
+  // Every column's title is on the page, the last ones whole.
+  for (const char* title : {"Parent", "Children"}) {
+    EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text;
+  }
+  size_t firsts = 0;
+  size_t lasts = 0;
+  for (size_t at = text.find("firstpartofalongpath"); at != std::string::npos;
+       at = text.find("firstpartofalongpath", at + 1)) {
+    ++firsts;
+  }
+  for (size_t at = text.find("lastpartofthepath"); at != std::string::npos;
+       at = text.find("lastpartofthepath", at + 1)) {
+    ++lasts;
+  }
+  EXPECT_EQ(firsts, 6u) << text;
+  EXPECT_EQ(lasts, 6u) << text;
 }
 
 TEST(ReportPreview, SavesThePagesAsPdf) {

@@ -3,7 +3,9 @@
 //   db-list.png  db-add.png  db-introduce.png  db-edit.png  db-edit-name.png  db-children.png
 //   db-parents.png  db-parent-name.png  db-parent-select.png  db-select.png  db-activity.png
 
+#include <QApplication>
 #include <QTableView>
+#include <QTimer>
 
 #include "databases/database_list.h"
 #include "databases/windows/db_select_form.h"
@@ -17,6 +19,7 @@
 #include "screenshots/shots.h"
 #include "shell/windows/choice_form.h"
 #include "shell/windows/main_form.h"
+#include "ui/windows/grid_report.h"
 
 namespace orv {
 
@@ -28,6 +31,22 @@ void ShootDatabaseWindows(TShots& shots) {
     list.Refill();
     list.show();
     shots.Save(&list, "db-list.png");
+    // The print preview at its opening zoom, once it has drawn its page; the columns widened
+    // on the screen still fit the page.
+    if (shots.Wanted("db-list-preview.png")) {
+      auto* grid = list.findChild<QTableView*>(QStringLiteral("gr_DBs"));
+      grid->setColumnWidth(3, 420);
+      grid->setColumnWidth(4, 420);
+      QTimer::singleShot(1500, [&shots] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+          shots.Save(w, "db-list-preview.png");
+          w->close();
+        }
+      });
+      TReportBasicParams params = ReportParamsFromView(*grid);
+      params.title = std::string(kDatabaseListTitle);
+      PreviewReport(TReportKind::kDatabaseList, params, &list);
+    }
   }
   {
     TDefinitionFields f;

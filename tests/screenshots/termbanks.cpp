@@ -67,8 +67,9 @@ void ShootTermBankWindows(TShots& shots) {
   RunCommand([&] {
     list.Load();
     host.definitions = {
-        Definition("2", "سرعنوانهاي موضوعي", "", 4, "-", true, true),
-        Definition("3", "", "Library of Congress subjects", 2, "", false, false),
+        // Beside the demo's banks 1 and 2.
+        Definition("3", "سرعنوانهاي موضوعي فارسي", "", 4, "-", true, true),
+        Definition("4", "", "Library of Congress subjects", 2, "", false, false),
     };
     if (list.Add()) {
       AddTerms(list, {"ادبيات فارسي - تاريخ و نقد", "کتابخانه ها - ايران", "شعر فارسي - قرن ۸",
@@ -89,16 +90,16 @@ void ShootTermBankWindows(TShots& shots) {
     shots.Save(&window, "termbanks-list.png");
   }
   {
-    TWordBankAdd dialog(Definition("4", "", "", 0, "", false, true), false);
+    TWordBankAdd dialog(Definition("5", "", "", 0, "", false, true), false);
     dialog.show();
     shots.Save(&dialog, "termbanks-define.png");
   }
-  if (list.SelectBank(2)) {
+  if (list.SelectBank(3)) {
     const TBankRow row = list.Rows()[static_cast<size_t>(list.Current())];
     TWordBankAdd dialog(DefinitionFromRow(row), true);
     dialog.show();
     shots.Save(&dialog, "termbanks-redefine.png");
-    TBankNames names{"2", DefinitionFromRow(row).persian_name, ""};
+    TBankNames names{"3", DefinitionFromRow(row).persian_name, ""};
     TWordBankNameEdit name(names);
     name.show();
     shots.Save(&name, "termbanks-name.png");
@@ -111,7 +112,7 @@ void ShootTermBankWindows(TShots& shots) {
       });
     });
   }
-  if (list.SelectBank(3)) {
+  if (list.SelectBank(4)) {
     RunCommand([&] {
       list.WithBank([&](TTermBankFile& bank) {
         TTermEditor editor(bank);

@@ -111,10 +111,18 @@ TEST_F(DemoTest, DemoContent) {
   EXPECT_EQ(parents.Param & 0xFF, 1);
   EXPECT_GE(c.Call(rq::kGetUserNames, 1, 10).Param, 2);
   EXPECT_GE(c.Call(rq::kGetAccessSchemes).Param & 0xFF, 2);
-  EXPECT_EQ(c.Call(rq::kGetTextBankList).Param, 1);
+  EXPECT_EQ(c.Call(rq::kGetTextBankList).Param, 2);
   EXPECT_EQ(c.Call(rq::kGetWordList, 0).Param, 3);
   EXPECT_TRUE(platform::FileExists(root() + "/databases/child/DBLIST.PAR"));
-  EXPECT_TRUE(platform::FileExists(root() + "/databases/parent/SERVER.INF"));
+  for (const char* dir : {"parent", "child"}) {
+    for (const char* file : {"SERVER.INF", "MASTER.DAT", "XREF.DAT", "CTRLD.DAT", "FDT.DEF"}) {
+      EXPECT_TRUE(platform::FileExists(root() + "/databases/" + dir + "/" + file)) << file;
+    }
+  }
+  for (const char* file : {"install/DBLUSER/LABEL.DEF", "install/IMPFDT/IFDTDIR.DEF",
+                           "install/IMPFDT/ISO.DEF", "samples/BOOKS.ISO"}) {
+    EXPECT_TRUE(platform::FileExists(root() + "/" + file)) << file;
+  }
 }
 
 TEST_F(RobustnessTest, DispatcherResendsAfterAnotherClientChangedTheList) {

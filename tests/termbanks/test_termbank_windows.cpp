@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -17,6 +18,7 @@
 #include "shell/windows/main_form.h"
 #include "shell/windows/qt_ui.h"
 #include "termbanks/bank_texts.h"
+#include "termbanks/windows/bank_dialogs.h"
 #include "termbanks/windows/install.h"
 #include "termbanks/windows/text_bank_form.h"
 #include "termbanks/windows/word_bank_form.h"
@@ -50,6 +52,35 @@ TEST(TermBankMenu, TheItemsAreEnabled) {
   }
 }
 
+// A bank keeps one name: with both typed, the Latin one is dropped only after a question;
+// No goes back to the Latin box.
+TEST_F(TermBankWindowsTest, BothNamesTypedAsksBeforeTheLatinOneIsDropped) {
+  TBankDefinition d;
+  d.id_text = "71";
+  d.persian_name = "سرعنوانها";
+  d.latin_name = "Headings";
+  d.precision_text = "30";
+  TWordBankAdd dialog(d, false);
+  ModalScript script;
+  script
+      .On("WordBankAdd", [](QWidget* w) { Child<QPushButton>(w, "bt_OK")->click(); })
+      .On("MessageForm",
+          [](QWidget* w) {
+            EXPECT_EQ(MessageOf(w), QString::fromUtf8(bank_text::kLatinNameDropped.data(),
+                                                      bank_text::kLatinNameDropped.size()));
+            Child<QPushButton>(w, "No")->click();
+          })
+      .On("WordBankAdd",
+          [](QWidget* w) {
+            ASSERT_TRUE(w->focusWidget());
+            EXPECT_EQ(w->focusWidget()->objectName(), QStringLiteral("ed_NameE"));
+            Child<QPushButton>(w, "bt_OK")->click();
+          })
+      .Click("MessageForm", "Yes");
+  EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+  EXPECT_TRUE(script.WaitDone());
+}
+
 // A bank defined through the dialog: its default comparison length refused, the separator
 // only for the last two methods, one character kept; Ctrl+Enter redefines it.
 TEST_F(TermBankWindowsTest, DefineAndRedefineThroughTheDialog) {
@@ -63,6 +94,9 @@ TEST_F(TermBankWindowsTest, DefineAndRedefineThroughTheDialog) {
         .On("WordBankAdd",
             [](QWidget* w) {
               EXPECT_EQ(w->windowTitle(), QStringLiteral("تعريف يک بانک واژه"));
+              // Typing starts in the first box.
+              ASSERT_TRUE(w->focusWidget());
+              EXPECT_EQ(w->focusWidget()->objectName(), QStringLiteral("ed_NameF"));
               EXPECT_EQ(Child<QLineEdit>(w, "ed_Precious")->text(), "0");
               EXPECT_TRUE(Child<QRadioButton>(w, "rb_EvalType0")->isChecked());
               EXPECT_TRUE(Child<QRadioButton>(w, "rb_RightToLeft")->isChecked());
@@ -73,7 +107,9 @@ TEST_F(TermBankWindowsTest, DefineAndRedefineThroughTheDialog) {
             })
         .On("MessageForm",
             [](QWidget* w) {
-              EXPECT_EQ(MessageOf(w), QString::fromUtf8(bank_text::kPrecisionRange.data()));
+              // The refusal names its box.
+              EXPECT_EQ(MessageOf(w), QString::fromStdString(bank_text::PrecisionRangeText()));
+              EXPECT_TRUE(MessageOf(w).startsWith(QStringLiteral("دقت سنجش عبارتها (حرف)")));
               Child<QPushButton>(w, "OK")->click();
             })
         .On("WordBankAdd", [](QWidget* w) {

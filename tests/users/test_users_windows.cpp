@@ -18,6 +18,7 @@
 #include "gui_support.h"
 #include "shell/windows/main_form.h"
 #include "shell/windows/qt_ui.h"
+#include "text/windows/bidi_text.h"
 #include "users/windows/install.h"
 
 namespace orv::test {
@@ -291,6 +292,43 @@ TEST_F(UsersWindowsTest, EditThroughTheRightsButtonThenCopyAndDelete) {
   EXPECT_EQ(info.Rights[0].DBID, 2);
 }
 
+// A right deleted in the rights window is not given up unasked when the window is closed by
+// Escape: Cancel stays in the window, No leaves the server's rights as they were, Yes saves.
+TEST_F(UsersWindowsTest, EscapeInTheRightsWindowAsksBeforeGivingUpAChange) {
+  struct Case {
+    const char* answer;
+    size_t rights_after;
+  } cases[] = {{"No", 2}, {"Yes", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ModalScript script;
+    script.On("SrvUsrsEdit", [](QWidget* w) {
+            Find<QListWidget>(w, "lb_Users")->setCurrentRow(1);
+            Trigger(w, "tb_Rights");
+          })
+        .On("SrvUserFascs", [](QWidget* w) { Trigger(w, "tb_Delete"); })
+        .Click("MessageForm", "Yes")
+        .On("SrvUserFascs",
+            [](QWidget* w) { QTest::keyClick(Find<QTableView>(w, "gr_Rights"), Qt::Key_Escape); })
+        .On("MessageForm",
+            [](QWidget* w) {
+              EXPECT_TRUE(MessageOf(w).contains(QStringLiteral("ذخيره نشدهاند")));
+              Press(w, "Cancel");
+            })
+        .On("SrvUserFascs",
+            [](QWidget* w) {
+              EXPECT_EQ(Find<QTableView>(w, "gr_Rights")->model()->rowCount(), 1);
+              QTest::keyClick(Find<QTableView>(w, "gr_Rights"), Qt::Key_Escape);
+            })
+        .Click("MessageForm", c.answer)
+        .On("SrvUsrsEdit", [](QWidget* w) { Press(w, "bt_Cancel"); });
+    Run("mi_DefUser", script);
+    TUserInfo info;
+    ASSERT_EQ(GetUserInfo(1, 2, info), kDone);
+    EXPECT_EQ(info.Rights.size(), c.rights_after);
+  }
+}
+
 TEST_F(UsersWindowsTest, AUsersWindowThatCannotFillItselfReleasesTheClaim) {
   FailNext(rq::kGetUserNames, 30);
   ModalScript script;
@@ -323,7 +361,9 @@ TEST_F(UsersWindowsTest, AdministratorPasswordMismatchAndError90) {
       .Click("MessageForm", "Yes")
       .On("MessageForm",
           [](QWidget* w) {
-            EXPECT_TRUE(MessageOf(w).contains(QStringLiteral("حذف کلمه عبور Administrator ميسر نيست.")));
+            // The Latin name is shown in its own isolate.
+            EXPECT_TRUE(MessageOf(w).contains(
+                IsolatedRuns(QStringLiteral("حذف کلمه عبور Administrator ميسر نيست."))));
             Press(w, "OK");
           })
       .On("EdtAdminPass", [](QWidget* w) {
@@ -394,8 +434,8 @@ TEST_F(UsersWindowsTest, ConcurrencyWebNamesAndKind) {
   {
     ModalScript personal;
     personal.On("MessageForm", [](QWidget* w) {
-      EXPECT_EQ(MessageOf(w),
-                QStringLiteral("امکان دسترسي همزمان در کتابخانه شخصي (سرور Dos( وجود ندارد."));
+      EXPECT_EQ(MessageOf(w), IsolatedRuns(QStringLiteral(
+                                  "امکان دسترسي همزمان در کتابخانه شخصي (سرور Dos( وجود ندارد.")));
       Press(w, "OK");
     });
     Run("mi_Sync", personal);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -349,6 +352,29 @@ TEST(Splash, OnlyTheFirstArgumentShowsItAndEveryTileIsDrawn) {
   EXPECT_LE(splash.TilesDrawn(), 700);
   // The whole picture has been revealed.
   EXPECT_EQ(splash.Canvas().toImage(), SplashPicture().toImage());
+}
+
+}  // namespace
+}  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// Qt's own dialogs (files, colours, printing) speak the program's language, Persian, and lay
+// themselves out right to left; only the main window's title carries the program's name.
+TEST(ProgramSetup, QtsOwnDialogsInPersianAndRightToLeft) {
+  EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty() ||
+              QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
+  EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+  QFileDialog files;
+  EXPECT_EQ(files.layoutDirection(), Qt::RightToLeft);
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!QFile::exists(dir + QStringLiteral("/qtbase_fa.qm"))) {
+    GTEST_SKIP() << "Qt's Persian translations (qt6-translations-l10n) are not installed";
+  }
+  EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+  EXPECT_NE(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"),
+            QStringLiteral("Print Preview"));
 }
 
 }  // namespace

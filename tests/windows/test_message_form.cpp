@@ -12,6 +12,7 @@
 
 #include "gui_support.h"
 #include "ui/messages.h"
+#include "shell/windows/app_setup.h"
 #include "shell/windows/message_form.h"
 #include "shell/windows/qt_ui.h"
 #include "shell/windows/wait_form.h"
@@ -76,7 +77,7 @@ TEST(MessageForm, CaptionsTitlesAndTheCloseBox) {
       {TMsgDlgType::mtWarning, QStringLiteral("اخطار")},
       {TMsgDlgType::mtInformation, QStringLiteral("آگاهي")},
       {TMsgDlgType::mtConfirmation, QStringLiteral("تاييد")},
-      {TMsgDlgType::mtCustom, QGuiApplication::applicationDisplayName()},
+      {TMsgDlgType::mtCustom, ProgramTitle()},
   };
   for (const auto& [kind, title] : titles) {
     TMessageForm f(QStringLiteral("x"), kind, mbOK, false);
@@ -115,6 +116,17 @@ TEST(MessageForm, LongTextWrapsWithinHalfTheScreen) {
   for (QWidget* w : form.findChildren<QWidget*>()) {
     EXPECT_TRUE(form.rect().contains(w->geometry())) << w->objectName().toStdString();
   }
+}
+
+// A path in a Persian message is laid out left to right on its own (an isolate), so its
+// slashes stay where they belong; what is copied is the text as given.
+TEST(MessageForm, APathInAPersianMessageKeepsItsOrder) {
+  const QString text = QStringLiteral("محل ذکر شده خالي نيست.\n/srv/tavisk/databases/parent/");
+  TMessageForm form(text, TMsgDlgType::mtError, mbOK, false);
+  EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Message"))->text(),
+            QStringLiteral("محل ذکر شده خالي نيست.\n") + QChar(0x2066) +
+                QStringLiteral("/srv/tavisk/databases/parent/") + QChar(0x2069));
+  EXPECT_TRUE(form.ClipboardText().contains(text));
 }
 
 class MessageInterfaceTest : public ::testing::Test {

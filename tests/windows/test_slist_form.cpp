@@ -15,6 +15,7 @@
 #include "requests/transport.h"
 #include "servers/windows/slist_form.h"
 #include "shell/windows/qt_ui.h"
+#include "text/windows/bidi_text.h"
 #include "support/peer.h"
 #include "support/temp_dir.h"
 
@@ -108,7 +109,7 @@ TEST_F(SListFormTest, AddressDialogRefusesBadEntriesThenTheServerIsChecked) {
           })
       .On("MessageForm",
           [](QWidget* w) {
-            EXPECT_EQ(MessageOf(w), QStringLiteral("IP Address نادرست ميباشد"));
+            EXPECT_EQ(MessageOf(w), IsolatedRuns(QStringLiteral("IP Address نادرست ميباشد")));
             w->findChild<QPushButton*>("OK")->click();
           })
       .On("SListAddServer",

@@ -24,6 +24,7 @@
 #include "shell/session.h"
 #include "requests/dispatcher.h"
 #include "text/display_text.h"
+#include "text/windows/bidi_text.h"
 #include "ui/messages.h"
 #include "ui/windows/folder_chooser.h"
 #include "ui/windows/form_look.h"
@@ -303,7 +304,7 @@ TBackUpIdentifier::TBackUpIdentifier(QWidget* parent, const backup::TIdentificat
   if (report.with_current) grid->setColumnStretch(2, 1);
   layout->addLayout(grid);
   if (!report.question.empty()) {
-    auto* q = new QLabel(Q(report.question).replace('\r', '\n'), this);
+    auto* q = new QLabel(IsolatedRuns(Q(report.question).replace('\r', '\n')), this);
     q->setObjectName("lb_Question");
     q->setWordWrap(true);
     layout->addWidget(q);

@@ -58,8 +58,9 @@ TDBSelectForm::TDBSelectForm(std::vector<TDatabaseRow> rows, QWidget* parent)
   setWindowTitle(QStringLiteral("انتخاب پايگاه فعال"));
   setLayoutDirection(Qt::RightToLeft);
 
-  ed_id_->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ed_id_));
+  // Digits as any keyboard gives them: ASCII, Persian or Arabic-Indic.
+  ed_id_->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9\u0660-\u0669]*")), ed_id_));
   cb_from_start_->setObjectName(QStringLiteral("cb_FromStart"));
   connect(ed_name_fa_, &QLineEdit::textChanged, this, [this] { Typed(TDbSearchField::kPersian); });
   connect(ed_name_en_, &QLineEdit::textChanged, this, [this] { Typed(TDbSearchField::kLatin); });

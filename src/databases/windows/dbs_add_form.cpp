@@ -36,12 +36,7 @@ TDBsAddForm::TDBsAddForm(bool introduce, bool personal_server, const TDefinition
   setLayoutDirection(Qt::RightToLeft);
   cb_parent_->setObjectName(QStringLiteral("cb_Parent"));
 
-  ed_id_->setText(FromUtf8(fields.id));
-  ed_name_fa_->setText(FromUtf8(fields.name_fa));
-  ed_name_en_->setText(FromUtf8(fields.name_en));
-  ed_server_path_->setText(FromUtf8(fields.server_path));
-  ed_dos_path_->setText(FromUtf8(fields.definition_path));
-  cb_parent_->setChecked(fields.parent);
+  ShowFields(fields);
   ed_id_->setMaximumWidth(90);
 
   auto* form = new QFormLayout;
@@ -64,7 +59,74 @@ TDBsAddForm::TDBsAddForm(bool introduce, bool personal_server, const TDefinition
   layout->addSpacing(6);
   layout->addLayout(MakeOkCancelRow(this, QStringLiteral("تصويب")));
   setMinimumWidth(520);
-  ed_id_->setFocus();
+  FocusField(fields.fault);
+}
+
+void TDBsAddForm::ShowFields(const TDefinitionFields& fields) {
+  ed_id_->setText(FromUtf8(fields.id));
+  ed_name_fa_->setText(FromUtf8(fields.name_fa));
+  ed_name_en_->setText(FromUtf8(fields.name_en));
+  ed_server_path_->setText(FromUtf8(fields.server_path));
+  ed_dos_path_->setText(FromUtf8(fields.definition_path));
+  cb_parent_->setChecked(fields.parent);
+}
+
+void TDBsAddForm::FocusField(TDefinitionBox field) {
+  TDirAwareEdit* box = nullptr;
+  switch (field) {
+    case TDefinitionBox::kNone:
+    case TDefinitionBox::kId:
+      box = ed_id_;
+      break;
+    case TDefinitionBox::kNames:
+      box = ed_name_fa_;
+      break;
+    case TDefinitionBox::kServerPath:
+      box = ed_server_path_;
+      break;
+    case TDefinitionBox::kDefinitionPath:
+      // Hidden on a personal-library server: the one path typed is the server path's box.
+      box = ed_dos_path_->isHidden() ? ed_server_path_ : ed_dos_path_;
+      break;
+    case TDefinitionBox::kParent:
+      cb_parent_->setFocus(Qt::OtherFocusReason);
+      return;
+  }
+  box->setFocus(Qt::OtherFocusReason);
+  box->selectAll();
+}
+
+void TDBsAddForm::accept() {
+  if (!attempt_) {
+    QDialog::accept();
+    return;
+  }
+  if (attempting_) return;
+  attempting_ = true;
+  TDefinitionFields fields = Fields();
+  try {
+    last_ = attempt_(fields);
+  } catch (...) {
+    // Nothing may unwind through the dialog's event loop: thrown again after it.
+    failure_ = std::current_exception();
+    attempting_ = false;
+    QDialog::reject();
+    return;
+  }
+  attempting_ = false;
+  attempted_ = fields;
+  switch (*last_) {
+    case TAttempt::kAgain:
+      ShowFields(fields);
+      FocusField(fields.fault);
+      break;
+    case TAttempt::kDone:
+      QDialog::accept();
+      break;
+    case TAttempt::kEnd:
+      QDialog::reject();
+      break;
+  }
 }
 
 TDefinitionFields TDBsAddForm::Fields() const {
@@ -84,6 +146,22 @@ bool AskDefinitionDialog(QWidget* parent, bool introduce, bool personal_server,
   const bool ok = form.exec() == QDialog::Accepted;
   fields = form.Fields();
   return ok;
+}
+
+std::optional<TAttempt> AskDefinitionDialog(QWidget* parent, bool introduce, bool personal_server,
+                                            TDefinitionFields& fields,
+                                            const TDefinitionAttempt& attempt) {
+  TDBsAddForm form(introduce, personal_server, fields, parent);
+  form.SetAttempt(attempt);
+  form.exec();
+  if (form.Failure()) std::rethrow_exception(form.Failure());
+  if (!form.LastAttempt() || *form.LastAttempt() == TAttempt::kAgain) {
+    // Cancelled: what the boxes hold is kept for the next time the dialog opens.
+    fields = form.Fields();
+    return std::nullopt;
+  }
+  fields = form.AttemptedFields();
+  return form.LastAttempt();
 }
 
 }  // namespace orv

@@ -198,6 +198,12 @@ bool TDBsDefineForm::AskDefinition(bool introduce, bool personal_server,
   return AskDefinitionDialog(this, introduce, personal_server, fields);
 }
 
+std::optional<TAttempt> TDBsDefineForm::AskDefinitionUntil(bool introduce, bool personal_server,
+                                                           TDefinitionFields& fields,
+                                                           const TDefinitionAttempt& attempt) {
+  return AskDefinitionDialog(this, introduce, personal_server, fields, attempt);
+}
+
 bool TDBsDefineForm::AskEdit(bool second_page, TEditFields& fields) {
   return AskEditDialog(this, second_page, fields);
 }

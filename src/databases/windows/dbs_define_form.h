@@ -41,6 +41,9 @@ class TDBsDefineForm : public QDialog, public TDBsDefineHost {
 
   // TDBsDefineHost
   bool AskDefinition(bool introduce, bool personal_server, TDefinitionFields& fields) override;
+  std::optional<TAttempt> AskDefinitionUntil(bool introduce, bool personal_server,
+                                             TDefinitionFields& fields,
+                                             const TDefinitionAttempt& attempt) override;
   bool AskEdit(bool second_page, TEditFields& fields) override;
   void ShowChildList(const std::vector<TChildRow>& rows) override;
   void SetBusy(bool busy) override;

@@ -106,6 +106,10 @@ TDbsEditForm::TDbsEditForm(const TEditFields& fields, bool second_page, QWidget*
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
   setMinimumWidth(460);
+  // Enter presses the default button of the page that is shown: "تاييد" on page one.
+  confirm_ = confirm;
+  ok_ = findChild<QPushButton*>(QStringLiteral("bt_OK"));
+  confirm_->setDefault(true);
   if (second_page) ShowSecondPage();
 }
 
@@ -138,6 +142,10 @@ void TDbsEditForm::ShowSecondPage() {
   if (c == TEditChoice::kId) ed_new_id_->setFocus();
   if (c == TEditChoice::kName) ed_name_fa_->setFocus();
   if (c == TEditChoice::kPath) ed_path_->setFocus();
+  // The dialog's default from now on. (OK may have been made default for a moment when the
+  // focus passed over it as page one was hidden; set anew, it stays the default.)
+  ok_->setDefault(false);
+  ok_->setDefault(true);
 }
 
 TEditChoice TDbsEditForm::Choice() const {

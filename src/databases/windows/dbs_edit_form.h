@@ -9,6 +9,7 @@
 #include "databases/database_list.h"
 
 class QButtonGroup;
+class QPushButton;
 class QStackedWidget;
 class QWidget;
 
@@ -41,6 +42,8 @@ class TDbsEditForm : public QDialog {
   TDirAwareEdit* ed_name_fa_;
   TDirAwareEdit* ed_name_en_;
   TDirAwareEdit* ed_path_;
+  QPushButton* confirm_ = nullptr;  // page one's "تاييد"
+  QPushButton* ok_ = nullptr;       // page two's OK
 };
 
 // Shows the dialog modally; `fields` receives what was entered (the choice only on OK).

@@ -301,6 +301,8 @@ TImpFDTFieldsEdit::TImpFDTFieldsEdit(const TFieldValues& v, const TImpFieldTable
   connect(cb_whole_, &QCheckBox::toggled, cb_whole_id_, &QWidget::setEnabled);
   auto* subs = new QPushButton(QStringLiteral("فيلدهاي جزيي"), this);
   subs->setObjectName(QStringLiteral("bt_SubFields"));
+  // Back from the sub-field list the focus rests here; Enter still confirms the dialog.
+  subs->setAutoDefault(false);
   connect(subs, &QPushButton::clicked, this, &TImpFDTFieldsEdit::EditSubFields);
   auto* form = new QFormLayout;
   SetUpForm(form);
@@ -397,6 +399,7 @@ TimpFileSelect::TimpFileSelect(TIncomingKind kind, const TFileSelectValues& v, Q
   auto* browse = new QPushButton(QStringLiteral("..."), this);
   browse->setObjectName(QStringLiteral("bt_Browse"));
   browse->setFixedWidth(32);
+  browse->setAutoDefault(false);
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString filter = kind_ == TIncomingKind::kIso ? QStringLiteral("ISO Files (*.ISO *.iso)")
                            : kind_ == TIncomingKind::kDbf

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -78,12 +79,17 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
   cb_method_ = new QComboBox(this);
   cb_method_->setObjectName(QStringLiteral("cb_Method"));
   for (const TConvMethod& m : methods_) cb_method_->addItem(Q(NameText(m.Name())));
-  cb_method_->setCurrentIndex(-1);
+  // The first method is chosen to begin with (a kind often has only one).
+  cb_method_->setCurrentIndex(methods_.empty() ? -1 : 0);
+  // Escape in the box closes its list, never the dialog with what was typed.
+  cb_method_->installEventFilter(this);
   auto* in_browse = new QPushButton(QStringLiteral("..."), this);
   in_browse->setObjectName(QStringLiteral("bt_InFile"));
+  in_browse->setAutoDefault(false);
   connect(in_browse, &QPushButton::clicked, this, &TImpGetFiles::BrowseIncoming);
   auto* out_browse = new QPushButton(QStringLiteral("..."), this);
   out_browse->setObjectName(QStringLiteral("bt_OutFile"));
+  out_browse->setAutoDefault(false);
   connect(out_browse, &QPushButton::clicked, this, &TImpGetFiles::BrowseExchange);
   auto* form = new QFormLayout;
   SetUpForm(form);
@@ -95,6 +101,7 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
   form->addRow(MakeLabel(this, "lb_Method", QStringLiteral("روش تبديل")), cb_method_);
   auto* preview = new QPushButton(QStringLiteral("پيش نمايش"), this);
   preview->setObjectName(QStringLiteral("bt_Preview"));
+  preview->setAutoDefault(false);
   connect(preview, &QPushButton::clicked, this, &TImpGetFiles::Preview);
   QHBoxLayout* buttons = MakeOkCancelRow(this, QStringLiteral("تاييد"));
   buttons->insertWidget(0, preview);
@@ -105,6 +112,15 @@ TImpGetFiles::TImpGetFiles(TMethodKind kind, std::vector<TConvMethod> methods,
             findChild<QPushButton*>(QStringLiteral("bt_OK")),
             findChild<QPushButton*>(QStringLiteral("bt_Cancel"))});
   setMinimumWidth(560);
+}
+
+bool TImpGetFiles::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == cb_method_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    cb_method_->hidePopup();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 TGetFileRec TImpGetFiles::Files() const {

@@ -24,6 +24,9 @@ class TImpGetFiles : public QDialog {
   void accept() override;
   void Preview();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void BrowseIncoming();
   void BrowseExchange();

@@ -31,9 +31,7 @@ QString LayoutTitle(const TLabelLayout& layout) {
 
 // A font whose height is `mm` in the painter's units (millimetres) on a device of `dpi`.
 QFont FontOfHeight(double mm, int dpi) {
-  QFont font;
-  const QStringList families = PreferredFontFamilies();
-  if (!families.isEmpty()) font.setFamilies(families);
+  QFont font = PrintFont();
   font.setPointSizeF(mm * 72.0 / dpi);
   return font;
 }

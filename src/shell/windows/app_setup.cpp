@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOptionButton>
+#include <QTranslator>
 
 #include <algorithm>
 
+#include "shell/windows/window_behaviour.h"
 #include "ui/windows/fonts.h"
 #include "ui/windows/icons.h"
 #include "platform/keyboard.h"
@@ -91,9 +95,11 @@ class TProgramStyle final : public QProxyStyle {
 
 }  // namespace
 
+QString ProgramTitle() { return QStringLiteral("نرمافزار مديريت پايگاههاي تاويسک"); }
+
 void SetupApplication(QApplication& app) {
   QApplication::setApplicationName(QStringLiteral("orvane"));
-  QApplication::setApplicationDisplayName(QStringLiteral("نرمافزار مديريت پايگاههاي تاويسک"));
+  // No display name: the platform would add it to every window's title.
   QApplication::setOrganizationName(QStringLiteral("Tavisk"));
   QApplication::setDesktopFileName(QStringLiteral("orvane"));
   QApplication::setWindowIcon(ProgramIcon());
@@ -101,6 +107,17 @@ void SetupApplication(QApplication& app) {
   UseProgramIcons();
   // Text fields switch the keyboard's layout where the window system lets a program do it.
   platform::SetWindowSystem(QGuiApplication::platformName().toStdString());
+  InstallWindowBehaviour(app);
+
+  // Qt's own texts (the file, colour and print dialogs, the preview's tool bar) in the
+  // program's language, Persian, whatever the desktop's; and always Qt's own dialogs, which
+  // follow the program's right-to-left reading order.
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(QLocale::Persian, QLocale::Iran), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  }
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 
   const QStringList families = PreferredFontFamilies();
   if (!families.isEmpty()) {

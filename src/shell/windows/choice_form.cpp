@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "text/windows/bidi_text.h"
+
 namespace orv {
 
 TChoiceForm::TChoiceForm(const TChoiceRequest& request, QWidget* parent)
@@ -22,7 +24,7 @@ TChoiceForm::TChoiceForm(const TChoiceRequest& request, QWidget* parent)
   if (request.kind == TMsgDlgType::mtInformation) picture = "dialog-information";
   if (request.kind == TMsgDlgType::mtConfirmation) picture = "dialog-question";
   icon->setPixmap(ProgramIcon(picture).pixmap(32, 32));
-  auto* text = new QLabel(QString::fromStdString(request.text), this);
+  auto* text = new QLabel(IsolatedRuns(QString::fromStdString(request.text)), this);
   text->setObjectName(QStringLiteral("lb_Text"));
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/windows/app_setup.h"
+#include "text/windows/bidi_text.h"
+
 namespace orv {
 namespace {
 
@@ -65,7 +68,7 @@ int CaptionWidth(const QFontMetrics& fm, int bit) {
 }
 
 QString KindTitle(TMsgDlgType kind) {
-  if (kind == TMsgDlgType::mtCustom) return QGuiApplication::applicationDisplayName();
+  if (kind == TMsgDlgType::mtCustom) return ProgramTitle();
   std::string_view t = MessageTitle(kind);
   return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
@@ -176,7 +179,8 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType kind, TMsgDlgButtons
     image->setPixmap(KindPicture(icon, style()).pixmap(kIconSize, kIconSize));
     place(image, QRect(h_margin, v_margin, kIconSize, kIconSize));
   }
-  auto* message = new QLabel(shown, this);
+  // Paths and Latin names keep their own order inside the Persian sentence.
+  auto* message = new QLabel(IsolatedRuns(shown), this);
   message->setObjectName(QStringLiteral("Message"));
   message->setWordWrap(true);
   message->setTextFormat(Qt::PlainText);

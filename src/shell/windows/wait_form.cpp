@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "text/windows/bidi_text.h"
+
 namespace orv {
 namespace {
 
@@ -148,7 +150,7 @@ void TWaitFrm::ShowModeless() {
 
 void TWaitFrm::ShowAnimated(std::string_view text, int animation) {
   running_ = true;
-  label_->setText(FromUtf8(text));
+  label_->setText(IsolatedRuns(FromUtf8(text)));
   cancel_->hide();
   bar_->hide();
   animation_->Play(animation);
@@ -157,7 +159,7 @@ void TWaitFrm::ShowAnimated(std::string_view text, int animation) {
 
 void TWaitFrm::ShowProgress(std::string_view text, bool cancel_enabled) {
   running_ = true;
-  label_->setText(FromUtf8(text));
+  label_->setText(IsolatedRuns(FromUtf8(text)));
   animation_->Stop();
   cancel_->show();
   cancel_->setEnabled(cancel_enabled);
@@ -166,7 +168,7 @@ void TWaitFrm::ShowProgress(std::string_view text, bool cancel_enabled) {
   ShowModeless();
 }
 
-void TWaitFrm::SetText(std::string_view text) { label_->setText(FromUtf8(text)); }
+void TWaitFrm::SetText(std::string_view text) { label_->setText(IsolatedRuns(FromUtf8(text))); }
 
 void TWaitFrm::SetPosition(int percent) { bar_->setValue(std::clamp(percent, 0, 100)); }
 

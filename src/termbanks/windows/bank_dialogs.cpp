@@ -14,6 +14,7 @@
 
 #include "shell/windows/dialog_buttons.h"
 #include "termbanks/bank_texts.h"
+#include "text/digits.h"
 #include "text/windows/dir_aware_edit.h"
 #include "ui/messages.h"
 #include "ui/windows/form_look.h"
@@ -132,7 +133,8 @@ TWordBankAdd::TWordBankAdd(const TBankDefinition& d, bool editing, QWidget* pare
   layout->addLayout(MakeOkCancelRow(this, QStringLiteral("تصويب")));
   setFixedWidth(380);
   MethodChanged();
-  (editing ? static_cast<QWidget*>(name_f_) : id_)->setFocus();
+  // Typing starts in the first box, the Persian name (the number is proposed already).
+  name_f_->setFocus();
 }
 
 void TWordBankAdd::MethodChanged() {
@@ -166,6 +168,10 @@ void TWordBankAdd::accept() {
       precision_->setFocus();
       precision_->selectAll();
       return;
+    case TDefinitionField::kLatinName:
+      name_e_->setFocus();
+      name_e_->selectAll();
+      return;
     case TDefinitionField::kNone:
       break;
   }
@@ -179,10 +185,11 @@ bool TWordBankAdd::eventFilter(QObject* watched, QEvent* event) {
     QWidget* next = QApplication::focusWidget();
     const bool cancelling = next && next->objectName() == QLatin1String("bt_Cancel");
     bool number = false;
-    const int value = precision_->text().trimmed().toInt(&number);
+    const std::string typed = AsciiDigits(precision_->text().trimmed().toStdString());
+    const int value = QString::fromStdString(typed).toInt(&number);
     if (!cancelling && number && (value < 10 || value > 250)) {
       precision_->setModified(false);
-      ShowError(bank_text::kPrecisionRange);
+      ShowError(bank_text::PrecisionRangeText());
       precision_->setFocus();
       precision_->selectAll();
     }
@@ -222,8 +229,10 @@ TBankNames TWordBankNameEdit::Names() const {
 }
 
 void TWordBankNameEdit::accept() {
-  if (!ValidateBankNames(Names())) {
-    name_f_->setFocus();
+  const TBankNames names = Names();
+  if (!ValidateBankNames(names)) {
+    // Back to the box to correct: the Latin one when it was the one to be dropped.
+    (names.persian_name.empty() || names.latin_name.empty() ? name_f_ : name_e_)->setFocus();
     return;
   }
   QDialog::accept();

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTableView>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QToolBar>
 
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "text/bidi.h"
 #include "ui/io_error.h"
 #include "ui/windows/fonts.h"
 #include "ui/windows/icons.h"
@@ -64,7 +66,22 @@ void SetupPage(QPagedPaintDevice& device) {
                                    QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
 }
 
-// Draws one report on the device, page after page.
+// The text of a cell or a title as the page shows it: its left-to-right runs isolated.
+QString PageText(const std::string& utf8) {
+  const std::string shown = IsolateLeftToRightRuns(utf8);
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+QTextOption PageTextOption(const QString& text, Qt::Alignment align, bool wrap) {
+  QTextOption option(align | Qt::AlignVCenter);
+  option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  return option;
+}
+
+// Draws one report on the device, page after page. A row is as high as its highest cell's
+// wrapped text needs (at least the row height), and so is the column-title row; rows go onto
+// a page while they fit above the footer.
 class TReportPainter {
  public:
   TReportPainter(TReportKind kind, const TReportBasicParams& params, QPainter& painter,
@@ -77,50 +94,97 @@ class TReportPainter {
     band_width_ = paint.width() / k_;
     band_height_ = paint.height() / k_;
     cells_ = LayOutReportColumns(params, static_cast<int>(std::lround(page_width_)));
+    header_height_ = std::min(MaxRoom(), RowHeight(nullptr, params_.header_height));
+    row_heights_.reserve(params_.rows.size());
+    for (const std::vector<std::string>& row : params_.rows) {
+      row_heights_.push_back(std::min(MaxRoom(), RowHeight(&row, params_.row_height)));
+    }
+    PlacePages();
   }
 
-  int PageCount() const {
-    const size_t rows = params_.rows.size();
-    const size_t per_page = RowsPerPage();
-    if (rows == 0) return 1;
-    size_t pages = (rows + per_page - 1) / per_page;
-    // The summary band needs room on the last page.
-    const size_t on_last = rows - (pages - 1) * per_page;
-    if (Top() + on_last * params_.row_height + bands_.summary > band_height_ - bands_.page_footer) {
-      ++pages;
-    }
-    return static_cast<int>(pages);
-  }
+  int PageCount() const { return static_cast<int>(page_starts_.size()); }
 
   void Paint() {
     const int pages = PageCount();
-    const size_t per_page = RowsPerPage();
-    size_t row = 0;
     for (int page = 0; page < pages; ++page) {
       if (page > 0) device_.newPage();
       PaintHeader();
       double y = bands_.page_header + bands_.title_band;
       PaintColumnTitles(y);
-      y += params_.header_height;
-      const size_t first = row;
-      const size_t end = std::min(params_.rows.size(), first + per_page);
+      y += header_height_;
+      const size_t first = page_starts_[static_cast<size_t>(page)];
+      const size_t end = page + 1 < pages ? page_starts_[static_cast<size_t>(page) + 1]
+                                          : params_.rows.size();
       // Backgrounds first: a row's fill must not cover the line under the row above.
-      for (size_t r = first; r < end; ++r) FillRow(y + (r - first) * params_.row_height);
-      for (; row < end; ++row) {
-        PaintRow(params_.rows[row], y);
-        y += params_.row_height;
+      double fill_y = y;
+      for (size_t r = first; r < end; ++r) {
+        FillRow(fill_y, row_heights_[r]);
+        fill_y += row_heights_[r];
+      }
+      for (size_t r = first; r < end; ++r) {
+        PaintRow(params_.rows[r], y, row_heights_[r]);
+        y += row_heights_[r];
       }
       PaintFooter(page + 1, pages);
     }
   }
 
  private:
-  double Top() const { return bands_.page_header + bands_.title_band + params_.header_height; }
-  size_t RowsPerPage() const {
-    const double room = band_height_ - bands_.page_footer - Top();
-    const int row_height = std::max(1, params_.row_height);
-    return static_cast<size_t>(std::max(1.0, std::floor(room / row_height)));
+  double Top() const { return bands_.page_header + bands_.title_band + header_height_; }
+  double Bottom() const { return band_height_ - bands_.page_footer; }
+  // The most a single row may take: a page's room under the column titles (a longer text is
+  // cut at the page's foot rather than pushed from page to page for ever).
+  double MaxRoom() const {
+    return std::max(1.0, band_height_ - bands_.page_footer - bands_.page_header -
+                             bands_.title_band - std::max(1, params_.header_height));
   }
+
+  // Rows onto pages: each page takes rows while they fit above the footer (at least one);
+  // the summary band needs room after the last row.
+  void PlacePages() {
+    page_starts_.push_back(0);
+    double y = Top();
+    for (size_t r = 0; r < row_heights_.size(); ++r) {
+      if (y + row_heights_[r] > Bottom() + 1e-6 && r != page_starts_.back()) {
+        page_starts_.push_back(r);
+        y = Top();
+      }
+      y += row_heights_[r];
+    }
+    if (!row_heights_.empty() && y + bands_.summary > Bottom()) {
+      page_starts_.push_back(row_heights_.size());
+    }
+  }
+
+  // The height a row needs: `row` null for the column titles.
+  double RowHeight(const std::vector<std::string>* row, int at_least) const {
+    double height = std::max(1, at_least);
+    const QFont font = Font(10, false);
+    for (const TReportCell& c : cells_) {
+      const auto column = static_cast<size_t>(c.column);
+      const std::string& text = !row ? params_.columns[column].title
+                                : column < row->size() ? (*row)[column] : kEmpty;
+      if (text.empty()) continue;
+      // Inner margins of 1 on the left, top and right.
+      height = std::max(height, TextHeight(PageText(text), font, c.width - 2) + 1);
+    }
+    return height;
+  }
+  // The height (in the report's pixels) of a text wrapped within `width` pixels.
+  double TextHeight(const QString& text, const QFont& font, double width) const {
+    QTextLayout layout(text, font, &device_);
+    layout.setTextOption(PageTextOption(text, Qt::AlignLeft, true));
+    const double line_width = std::max(1.0, width * k_);
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(line_width);
+      height += line.height();
+    }
+    layout.endLayout();
+    return std::ceil(height / k_);
+  }
+
   QRectF R(double x, double y, double w, double h) const {
     return QRectF(x * k_, y * k_, w * k_, h * k_);
   }
@@ -131,13 +195,10 @@ class TReportPainter {
     return f;
   }
   void Text(const QRectF& box, const std::string& utf8, Qt::Alignment align, bool wrap) {
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    QTextOption option(align | Qt::AlignVCenter);
-    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    const QString text = PageText(utf8);
     painter_.save();
     painter_.setClipRect(box);
-    painter_.drawText(box, text, option);
+    painter_.drawText(box, text, PageTextOption(text, align, wrap));
     painter_.restore();
   }
 
@@ -166,30 +227,30 @@ class TReportPainter {
   void PaintColumnTitles(double y) {
     painter_.setFont(Font(10, false));
     for (const TReportCell& c : cells_) {
-      painter_.fillRect(R(c.left, y, c.width, params_.header_height), Rgb(params_.header_colour));
+      painter_.fillRect(R(c.left, y, c.width, header_height_), Rgb(params_.header_colour));
     }
     for (const TReportCell& c : cells_) {
-      const QRectF box = R(c.left, y, c.width, params_.header_height);
+      const QRectF box = R(c.left, y, c.width, header_height_);
       if (params_.frame) {
         painter_.setPen(QPen(Qt::black, k_));
         painter_.drawRect(box);
       }
-      Text(R(c.left + 1, y + 1, c.width - 2, params_.header_height - 1),
+      Text(R(c.left + 1, y + 1, c.width - 2, header_height_ - 1),
            params_.columns[static_cast<size_t>(c.column)].title, HorizontalFlag(c.title_align),
            true);
     }
   }
 
-  void FillRow(double y) {
+  void FillRow(double y, double height) {
     for (const TReportCell& c : cells_) {
-      painter_.fillRect(R(c.left, y, c.width, params_.row_height), Rgb(params_.row_colour));
+      painter_.fillRect(R(c.left, y, c.width, height), Rgb(params_.row_colour));
     }
   }
 
-  void PaintRow(const std::vector<std::string>& row, double y) {
+  void PaintRow(const std::vector<std::string>& row, double y, double height) {
     painter_.setFont(Font(10, false));
     for (const TReportCell& c : cells_) {
-      const QRectF box = R(c.left, y, c.width, params_.row_height);
+      const QRectF box = R(c.left, y, c.width, height);
       if (params_.frame) {
         // Lines on the bottom, left and right sides; the row above draws the top.
         painter_.setPen(QPen(Qt::black, k_));
@@ -198,9 +259,8 @@ class TReportPainter {
         painter_.drawLine(box.topRight(), box.bottomRight());
       }
       const auto column = static_cast<size_t>(c.column);
-      const std::string empty;
-      Text(R(c.left + 1, y + 1, c.width - 2, params_.row_height - 1),
-           column < row.size() ? row[column] : empty, HorizontalFlag(c.align), true);
+      Text(R(c.left + 1, y + 1, c.width - 2, height - 1),
+           column < row.size() ? row[column] : kEmpty, HorizontalFlag(c.align), true);
     }
   }
 
@@ -211,6 +271,7 @@ class TReportPainter {
          Qt::AlignHCenter, false);
   }
 
+  inline static const std::string kEmpty;
   TReportKind kind_;
   const TReportBasicParams& params_;
   QPainter& painter_;
@@ -221,6 +282,9 @@ class TReportPainter {
   double band_width_ = 0;
   double band_height_ = 0;
   std::vector<TReportCell> cells_;
+  double header_height_ = 0;
+  std::vector<double> row_heights_;
+  std::vector<size_t> page_starts_;  // the first row of each page
 };
 
 TReportAlign AlignOf(const QVariant& v) {
@@ -316,9 +380,7 @@ void Preview(const QString& title,
 }  // namespace
 
 QFont ReportFont() {
-  QFont font;
-  const QStringList families = PreferredFontFamilies();
-  if (!families.isEmpty()) font.setFamilies(families);
+  QFont font = PrintFont();
   font.setPointSize(10);
   return font;
 }

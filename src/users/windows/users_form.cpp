@@ -439,6 +439,13 @@ void TSrvUserFascs::accept() {
   if (Save()) QDialog::accept();
 }
 
+void TSrvUserFascs::reject() {
+  // Escape, "لغو" and the close box: rights deleted or added here are not given up unasked.
+  bool close = false;
+  users_ui::RunInWindow([&] { close = rights_.CloseQuery(); });
+  if (close) QDialog::reject();
+}
+
 bool TSrvUserFascs::AskMultiAdd(const TLookUps& lookups, TMultiAddChoice& choice) {
   TSrvUsrFascsAddMulty dialog(lookups, this);
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -133,6 +133,7 @@ class TSrvUserFascs : public QDialog, public TRightsHost {
   void Delete();
   bool Save();
   void accept() override;
+  void reject() override;
 
   // TRightsHost
   bool AskMultiAdd(const TLookUps& lookups, TMultiAddChoice& choice) override;
