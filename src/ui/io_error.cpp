@@ -84,6 +84,9 @@ bool PersianName(const char* value) {
 }  // namespace
 
 void SetPersianSystemTexts(bool persian) { g_persian = persian; }
+
+std::string_view IOErrorWords() { return g_persian ? "خطاي ورودي/خروجي" : "I/O error"; }
+std::string_view FileActionText(TFileAction action) { return ActionText(action, g_persian); }
 bool PersianSystemTexts() { return g_persian; }
 
 bool PersianLocale() {
@@ -107,7 +110,7 @@ std::string SystemErrorText(const std::error_code& ec) {
 
 std::string IOErrorText(const std::error_code& ec, TFileAction action, std::string_view file) {
   const bool persian = g_persian;
-  std::string text = "I/O error " + std::to_string(ec.value());
+  std::string text = std::string(IOErrorWords()) + ' ' + std::to_string(ec.value());
   const std::string what = SystemErrorText(ec);
   if (!what.empty()) text += " (" + what + ")";
   text += ' ';

@@ -2,9 +2,9 @@
 // The text of an input/output error as the administrator sees it: "I/O error N", the system's
 // description of it, what was being done and to which file, for example
 //   I/O error 2 (No such file or directory) while reading /srv/in/books.iso
-//   I/O error 2 (چنين فايل يا پوشهاي وجود ندارد) هنگام خواندن /srv/in/books.iso
-// The windows give the system's descriptions in Persian; the console gives them in English
-// unless the locale is Persian.
+//   خطاي ورودي/خروجي 2 (چنين فايل يا پوشهاي وجود ندارد) هنگام خواندن /srv/in/books.iso
+// The windows give the whole text in Persian (the file's name aside); the console gives it in
+// English unless the locale is Persian.
 
 #include <string>
 #include <string_view>
@@ -27,6 +27,10 @@ enum class TFileAction {
 };
 
 std::string IOErrorText(const std::error_code& ec, TFileAction action, std::string_view file);
+// "I/O error", or its Persian words when Persian texts are chosen; and what was being done
+// ("while reading"), in the same language. For the texts of errors without a number.
+std::string_view IOErrorWords();
+std::string_view FileActionText(TFileAction action);
 
 // The system's description of an error, in Persian when Persian texts are chosen (for the
 // errors files meet; others keep the system's own text).

@@ -22,7 +22,7 @@ TEST_F(IOErrorTextTest, NamesTheFileAndWhatWasBeingDone) {
             "I/O error 2 (No such file or directory) while reading /in/books.iso");
   SetPersianSystemTexts(true);
   EXPECT_EQ(IOErrorText(missing, TFileAction::kReading, "/in/books.iso"),
-            "I/O error 2 (چنين فايل يا پوشهاي وجود ندارد) هنگام خواندن /in/books.iso");
+            "خطاي ورودي/خروجي 2 (چنين فايل يا پوشهاي وجود ندارد) هنگام خواندن /in/books.iso");
 }
 
 TEST_F(IOErrorTextTest, TheErrorsFilesMeetHavePersianTexts) {

@@ -303,8 +303,8 @@ std::string FileErrorText(int system_error, const QSaveFile& file, const QString
     return IOErrorText(std::error_code(system_error, std::generic_category()),
                        TFileAction::kWriting, name);
   }
-  return "I/O error (" + file.errorString().toStdString() + ") " +
-         std::string(PersianSystemTexts() ? "هنگام نوشتن " : "while writing ") + name;
+  return std::string(IOErrorWords()) + " (" + file.errorString().toStdString() + ") " +
+         std::string(FileActionText(TFileAction::kWriting)) + ' ' + name;
 }
 
 bool WritePdf(const QString& title, const std::function<void(QPainter&, QPagedPaintDevice&)>& paint,
