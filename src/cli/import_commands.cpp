@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "servers/server_folder.h"
 #include "text/display_text.h"
 #include "text/text_helpers.h"
+#include "ui/messages.h"
 
 namespace orv::cli {
 namespace {
@@ -98,6 +100,165 @@ void PrintFields(const TImpFieldTable& fields) {
   }
 }
 
+// ---- the encoding report ----
+
+std::string Percent(double p) { return std::to_string(static_cast<int>(p * 100.0 + 0.5)) + "%"; }
+
+std::string_view EncodingId(TEncoding e) { return EncodingInfo(e).id; }
+
+QJsonObject EvidenceJson(const TEncodingEvidence& e) {
+  QJsonObject o{{"events", static_cast<qint64>(e.events)},
+                {"letters", static_cast<qint64>(e.letters)},
+                {"others", static_cast<qint64>(e.others)},
+                {"undefined", static_cast<qint64>(e.undefined)},
+                {"impossible_forms", static_cast<qint64>(e.impossible)},
+                {"unjoined", static_cast<qint64>(e.unjoined)},
+                {"shaped", static_cast<qint64>(e.shaped)},
+                {"pairs", static_cast<qint64>(e.pairs)},
+                {"markers", static_cast<qint64>(e.markers)}};
+  if (e.letters > 0) {
+    o["persian_share"] = static_cast<double>(e.letters) / static_cast<double>(e.events);
+  }
+  return o;
+}
+
+// The standard that reads the text second best (not one that reads it as likely as the
+// best), or nullopt.
+const TEncodingScore* RunnerUp(const TEncodingVerdict& v) {
+  for (size_t i = 1; i < v.ranking.size(); ++i) {
+    if (!v.Admits(v.ranking[i].encoding)) return &v.ranking[i];
+  }
+  return nullptr;
+}
+
+QJsonObject VerdictJson(const TEncodingVerdict& v, std::string_view sample = {}) {
+  if (!v.has_text) return QJsonObject{{"text", false}};
+  QJsonArray ranking, ties;
+  for (const TEncodingScore& s : v.ranking) {
+    ranking.append(QJsonObject{{"standard", Q(EncodingId(s.encoding))},
+                               {"name", Q(EncodingInfo(s.encoding).name)},
+                               {"probability", s.probability},
+                               {"evidence", EvidenceJson(s.evidence)}});
+  }
+  for (TEncoding e : v.ties) ties.append(Q(EncodingId(e)));
+  QJsonObject o{{"text", true},
+                {"best", Q(EncodingId(v.best))},
+                {"name", Q(EncodingInfo(v.best).name)},
+                {"confidence", v.confidence},
+                {"fit", v.fit},
+                {"decided", v.decided},
+                {"equally_likely", ties},
+                {"ranking", ranking}};
+  if (v.order != TTextOrder::kUnknown) o["order"] = Q(TextOrderId(v.order));
+  if (!sample.empty()) {
+    QJsonObject both{{Q(EncodingId(v.best)), Q(DecodeAs(v.best, sample, v.order))}};
+    if (const TEncodingScore* other = RunnerUp(v)) {
+      both[Q(EncodingId(other->encoding))] = Q(DecodeAs(other->encoding, sample, v.order));
+    }
+    o["sample"] = both;
+  }
+  return o;
+}
+
+QJsonArray Numbers(const std::vector<uint64_t>& numbers) {
+  QJsonArray a;
+  for (uint64_t n : numbers) a.append(static_cast<qint64>(n));
+  return a;
+}
+
+QJsonObject EncodingJson(const TEncodingReport& r) {
+  QJsonArray fields, disagreeing;
+  for (const TFieldEncoding& f : r.fields) {
+    QJsonObject o = VerdictJson(f.verdict, f.sample);
+    o["tag"] = f.tag;
+    fields.append(o);
+  }
+  for (uint16_t tag : r.disagreeing) disagreeing.append(tag);
+  QJsonObject doc{{"file", VerdictJson(r.file)},
+                  {"fields", fields},
+                  {"disagreeing_fields", disagreeing}};
+  if (r.leaders) {
+    const TLeaderCheck& l = r.leader;
+    QJsonObject leader{{"says_utf8", static_cast<qint64>(l.says_utf8)},
+                       {"says_other", static_cast<qint64>(l.says_other)},
+                       {"false_utf8", static_cast<qint64>(l.false_utf8_total)},
+                       {"false_utf8_records", Numbers(l.false_utf8)},
+                       {"missed_utf8", static_cast<qint64>(l.missed_utf8_total)},
+                       {"missed_utf8_records", Numbers(l.missed_utf8)}};
+    if (l.false_utf8_total > 0) {
+      const auto most = std::max_element(l.false_utf8_reads.begin(), l.false_utf8_reads.end());
+      leader["false_utf8_reads_as"] =
+          Q(EncodingId(static_cast<TEncoding>(most - l.false_utf8_reads.begin())));
+    }
+    doc["leader"] = leader;
+  }
+  return doc;
+}
+
+std::string NumberText(const std::vector<uint64_t>& numbers, uint64_t total) {
+  std::string out;
+  for (uint64_t n : numbers) out += (out.empty() ? "" : ", ") + std::to_string(n);
+  if (total > numbers.size()) out += ", ...";
+  return out;
+}
+
+void PrintEncoding(const TEncodingReport& r) {
+  const TEncodingVerdict& f = r.file;
+  if (!f.has_text) {
+    std::printf("Encoding: no text outside ASCII\n");
+    return;
+  }
+  std::printf("Encoding: %s, confidence %s, fit %s%s%s\n",
+              std::string(EncodingInfo(f.best).name).c_str(), Percent(f.confidence).c_str(),
+              Percent(f.fit).c_str(), f.decided ? "" : " (undecided)",
+              f.order == TTextOrder::kUnknown
+                  ? ""
+                  : (std::string(", ") + std::string(TextOrderId(f.order)) + " order").c_str());
+  std::string ranking;
+  for (const TEncodingScore& s : f.ranking) {
+    ranking += (ranking.empty() ? "" : ", ") + std::string(EncodingInfo(s.encoding).name) + " " +
+               Percent(s.probability);
+  }
+  std::printf("  ranking: %s\n", ranking.c_str());
+  for (const TFieldEncoding& field : r.fields) {
+    if (!field.verdict.has_text) continue;
+    const TEncodingVerdict& v = field.verdict;
+    std::printf("  %5u  %s %s%s  %s\n", field.tag, std::string(EncodingInfo(v.best).name).c_str(),
+                Percent(v.confidence).c_str(), v.decided ? "" : "?",
+                DecodeAs(v.best, field.sample, v.order).c_str());
+    if (const TEncodingScore* other = RunnerUp(v)) {
+      std::printf("         as %s: %s\n", std::string(EncodingInfo(other->encoding).name).c_str(),
+                  DecodeAs(other->encoding, field.sample, v.order).c_str());
+    }
+  }
+  if (!r.disagreeing.empty()) {
+    std::string tags;
+    for (uint16_t t : r.disagreeing) tags += (tags.empty() ? "" : ", ") + std::to_string(t);
+    std::printf("Fields in another standard than the file: %s\n", tags.c_str());
+  }
+  const TLeaderCheck& l = r.leader;
+  if (l.false_utf8_total > 0) {
+    const auto most = std::max_element(l.false_utf8_reads.begin(), l.false_utf8_reads.end());
+    std::printf("Leader position 09 says UTF-8 in %llu record(s) whose text is %s: %s\n",
+                static_cast<unsigned long long>(l.false_utf8_total),
+                std::string(EncodingInfo(static_cast<TEncoding>(most - l.false_utf8_reads.begin())).name)
+                    .c_str(),
+                NumberText(l.false_utf8, l.false_utf8_total).c_str());
+  }
+  if (l.missed_utf8_total > 0) {
+    std::printf("Leader position 09 does not say UTF-8 in %llu record(s) whose text is UTF-8: %s\n",
+                static_cast<unsigned long long>(l.missed_utf8_total),
+                NumberText(l.missed_utf8, l.missed_utf8_total).c_str());
+  }
+}
+
+// What a run or a preview found of the method against the text.
+QJsonObject MethodCheckJson(const TMethodEncodingCheck& c) {
+  QJsonObject o{{"method", Q(EncodingId(c.method))}, {"file", VerdictJson(c.report.file)}};
+  o["warning"] = c.warn ? QJsonValue(Q(c.warning)) : QJsonValue();
+  return o;
+}
+
 // ---- import survey ----
 
 int Survey(TCliContext& context) {
@@ -163,6 +324,7 @@ int Survey(TCliContext& context) {
     }
     QJsonObject doc{{"records", static_cast<qint64>(result->records)},
                     {"fields", FieldsJson(result->fields)},
+                    {"encoding", EncodingJson(result->encoding)},
                     {"skipped", stretches}};
     if (skipped.Total() > skipped.Items().size()) {
       doc["skipped_total"] = static_cast<qint64>(skipped.Total());
@@ -172,6 +334,7 @@ int Survey(TCliContext& context) {
     std::printf("Records: %llu\nFields:  %zu\n", static_cast<unsigned long long>(result->records),
                 result->fields.size());
     PrintFields(result->fields);
+    PrintEncoding(result->encoding);
     if (skipped.Total() > 0) {
       std::printf("Skipped: %llu\n", static_cast<unsigned long long>(skipped.Total()));
       for (const TSkippedStretch& s : skipped.Items()) {
@@ -459,6 +622,7 @@ int Convert(TCliContext& context) {
                     {"converted", static_cast<qint64>(r.converted)},
                     {"skipped", skipped},
                     {"messages", messages}};
+    if (r.encoding) doc["encoding"] = MethodCheckJson(*r.encoding);
     if (r.skipped_total > r.skipped.size()) {
       doc["skipped_total"] = static_cast<qint64>(r.skipped_total);
     }
@@ -503,6 +667,8 @@ int Preview(TCliContext& context) {
   std::optional<TPreview> p = PreviewConversion(
       *defs->source, *kind, o.args[1], static_cast<uint16_t>(method), static_cast<size_t>(records));
   if (!p) return kExitRefused;
+  // As the preview window shows it above the records.
+  if (p->encoding.warn) ShowMessageDlg(p->encoding.warning, TMsgDlgType::mtWarning, mbOK);
   auto def_of = [&](uint16_t tag) -> const TImportFieldEntry* {
     const TImportFieldEntry* found = nullptr;
     for (const TImportFieldEntry& f : p->fields) {
@@ -546,7 +712,7 @@ int Preview(TCliContext& context) {
                               {"text_cut", static_cast<qint64>(rec.notes.text_cut)}});
     }
   }
-  if (o.json) PrintJson(QJsonObject{{"records", list}});
+  if (o.json) PrintJson(QJsonObject{{"records", list}, {"encoding", MethodCheckJson(p->encoding)}});
   return kExitDone;
 }
 
@@ -616,8 +782,11 @@ std::vector<TCliCommand> ImportCommands() {
        "iso|dbf|tagged FILE",
        "Survey an incoming file as the field editor does: the record count, the fields and "
        "sub-fields found (sub-fields: letters after the separator; by default 1Fh for ISO "
-       "2709, none for the others) and every damaged stretch passed over, with its byte "
-       "position and why.",
+       "2709, none for the others), the character standard of the text for the file and "
+       "every field (the best one with its confidence, the evidence under each, a sample read "
+       "both ways), the fields in another standard than the file, ISO 2709 records whose "
+       "leader position 09 disagrees with their text, and every damaged stretch passed over, "
+       "with its byte position and why.",
        {{"separator", "C", "the sub-field separator: a character, a number, 0x.. or none"},
         {"start-text", "TEXT", "tagged text: the start of a record's first line"},
         {"header-lines", "N",
@@ -647,7 +816,9 @@ std::vector<TCliCommand> ImportCommands() {
        "the server's IMPFDT folder (SERVER) or from an IMPFDT folder at hand (--defs DIR, no "
        "server needed). Progress goes to standard error; Ctrl+C stops the run (--yes keeps the "
        "records converted so far). Damaged stretches of the incoming file are passed over and "
-       "reported; exit 0 only when the run succeeded.",
+       "reported. When the first records' text decidedly reads as another character standard "
+       "than the method's, the run asks first (--yes goes on). Exit 0 only when the run "
+       "succeeded.",
        {{"method", "ID", "the conversion method's number"},
         {"defs", "DIR", "an IMPFDT folder holding the methods and the field definition tables"},
         {"description", "TEXT", "the exchange file's description"}},
@@ -655,7 +826,8 @@ std::vector<TCliCommand> ImportCommands() {
       {"import preview",
        "iso|dbf|tagged FILE --method ID (SERVER | --defs DIR)",
        "Show the first records of an incoming file beside what they become in the exchange "
-       "file, field by field, the texts decoded to Unicode.",
+       "file, field by field, the texts decoded to Unicode, with a warning when the text "
+       "reads as another character standard than the method's.",
        {{"method", "ID", "the conversion method's number"},
         {"defs", "DIR", "an IMPFDT folder holding the methods and the field definition tables"},
         {"records", "N", "how many records (default 5)"}},

@@ -10,6 +10,7 @@
 #include "requests/operations.h"
 #include "ui/messages.h"
 #include "users/access_schemes.h"
+#include "users/effective_rights.h"
 #include "users/server_settings.h"
 #include "users/server_users.h"
 
@@ -724,6 +725,104 @@ int SettingsCircServers(TCliContext& context) {
   return kExitDone;
 }
 
+// ---- users effective ----
+
+QJsonObject VerdictJson(const TRightVerdict& v, const TEffectiveUser& user,
+                        const TEffectiveCell* cell) {
+  return QJsonObject{{"granted", v.granted},
+                     {"why", Q(RightCauseId(v.cause))},
+                     {"why_text", Q(CauseText(v.cause, user, cell))}};
+}
+
+QJsonObject EffectiveUserJson(const TEffectiveUser& u, const TEffectiveRights& r) {
+  QJsonArray dbs;
+  for (size_t i = 0; i < u.cells.size(); ++i) {
+    const TEffectiveCell& cell = u.cells[i];
+    QJsonArray options;
+    for (size_t k = 0; k < kSchemeOptionCount; ++k) {
+      QJsonObject o = VerdictJson(cell.options[k], u, &cell);
+      o["number"] = static_cast<int>(k + 1);
+      o["text"] = Q(kSchemeOptions[k].text);
+      options.append(o);
+    }
+    QJsonObject db{{"id", cell.db_id},
+                   {"name", Q(DatabaseCaption(r.databases[i]))},
+                   {"summary", Q(CellSummary(cell))},
+                   {"granted", static_cast<int>(cell.Granted())},
+                   {"options", options},
+                   {"web_entry", VerdictJson(cell.web_entry, u, &cell)}};
+    if (cell.has_right) {
+      QJsonObject right{{"scheme", cell.scheme_key}, {"known", cell.scheme_known}};
+      if (cell.scheme_known) right["scheme_name"] = Q(cell.scheme_caption);
+      db["right"] = right;
+    } else {
+      db["right"] = QJsonValue();
+    }
+    dbs.append(db);
+  }
+  QJsonArray others;
+  for (const TUserRight& o : u.other_rights) {
+    others.append(QJsonObject{{"database", o.DBID}, {"scheme", o.SchemeKey}});
+  }
+  return QJsonObject{{"number", u.number},
+                     {"name", Q(u.name)},
+                     {"level", u.level},
+                     {"level_name", Q(LevelName(u.level))},
+                     {"several_stations", VerdictJson(u.several_stations, u, nullptr)},
+                     {"databases", dbs},
+                     {"rights_in_unlisted_databases", others}};
+}
+
+int UsersEffective(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  const char* usage = "usage: orvane-cli users effective SERVER [NAME] [--db ID]";
+  long long db = 0;
+  if (options.args.empty() || options.args.size() > 2 || options.Values("db").size() > 1 ||
+      (options.Value("db") && !ParseNumber(*options.Value("db"), 0, 65535, db))) {
+    Fail(usage);
+    return kExitUsage;
+  }
+  auto session = context.Login();
+  if (!session->Ok()) return session->Status();
+  std::optional<std::string_view> name;
+  if (options.args.size() == 2) name = options.args[1];
+  const TEffectiveRights r =
+      ReadEffectiveRights(name, options.Value("db") ? std::optional<uint16_t>(static_cast<uint16_t>(db))
+                                                    : std::nullopt,
+                          kMaxServerUsers);
+  if (options.json) {
+    QJsonArray dbs, users;
+    for (const TDatabaseRow& d : r.databases) {
+      dbs.append(QJsonObject{{"id", d.DBID}, {"name", Q(DatabaseCaption(d))}});
+    }
+    for (const TEffectiveUser& u : r.users) users.append(EffectiveUserJson(u, r));
+    PrintJson(QJsonObject{{"personal_server", r.personal_server},
+                          {"users_on_server", static_cast<qint64>(r.users_on_server)},
+                          {"databases", dbs},
+                          {"users", users}});
+    return kExitDone;
+  }
+  // One user in one database: why, option by option.
+  if (r.users.size() == 1 && r.databases.size() == 1) {
+    for (const std::string& line :
+         ExplainCell(r.users[0], r.users[0].cells[0], DatabaseCaption(r.databases[0]))) {
+      std::printf("%s\n", line.c_str());
+    }
+    return kExitDone;
+  }
+  for (const TEffectiveUser& u : r.users) {
+    std::printf("%s\t%s\tseveral stations: %s\n", u.name.c_str(), LevelName(u.level).c_str(),
+                YesNo(u.several_stations.granted));
+    for (size_t i = 0; i < u.cells.size(); ++i) {
+      const TEffectiveCell& cell = u.cells[i];
+      std::printf("  %5u  %2zu/%zu  %s\t%s%s\n", cell.db_id, cell.Granted(), kSchemeOptionCount,
+                  CellSummary(cell).c_str(), DatabaseCaption(r.databases[i]).c_str(),
+                  cell.web_entry.granted ? "\tweb entry" : "");
+    }
+  }
+  return kExitDone;
+}
+
 const TCliOption kNewPasswordFile{"new-password-file", "FILE",
                                   "The new password: the first line of FILE (else a prompt "
                                   "without echo on a terminal)."};
@@ -761,6 +860,13 @@ std::vector<TCliCommand> UserCommands() {
        {kNewPasswordFile, kNoPassword},
        UsersPasswd},
       {"users delete", "SERVER NAME", "Delete a user (asks; --yes answers).", {}, UsersDelete},
+      {"users effective", "SERVER [NAME]",
+       "What each user (or NAME) can actually do in each database (or --db ID): the level, "
+       "the flags, the right and its scheme's options combined, with the reason for each "
+       "option. Text: a line per user and database; for one user in one database, every "
+       "option with its reason.",
+       {{"db", "ID", "One database."}},
+       UsersEffective},
       {"users rights", "SERVER NAME",
        "List a user's rights per database; with --grant, give the scheme to every --db named "
        "(a database that already has a right stops it); with --revoke, remove the rights in "

@@ -390,6 +390,7 @@ std::optional<TProposedFields> ProposeFieldList(TFieldListHost& host) {
   if (!survey) return std::nullopt;
   out.fields = std::move(survey->fields);
   out.source = TMergeSource::kSurvey;
+  out.encoding = std::move(survey->encoding);
   return out;
 }
 
@@ -431,6 +432,7 @@ void TFDTFieldsEditor::Sort() {
 
 void TFDTFieldsEditor::Merge(const TProposedFields& proposed) {
   MergeFieldList(fields_, proposed.fields, proposed.source);
+  if (proposed.encoding) encoding_ = proposed.encoding;
   saved_ = false;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "import/encoding_report.h"
 #include "import/fdt_file.h"
 #include "import/import_claim.h"
 
@@ -114,6 +115,8 @@ class TFieldListHost {
 struct TProposedFields {
   std::vector<TImportFieldEntry> fields;
   TMergeSource source = TMergeSource::kSurvey;
+  // A survey's report of the character standards of the file's text.
+  std::optional<TEncodingReport> encoding;
 };
 std::optional<TProposedFields> ProposeFieldList(TFieldListHost& host);
 
@@ -134,7 +137,10 @@ class TFDTFieldsEditor {
   void PutField(int index, const TImportFieldEntry& field);
   void DeleteField(int index);  // asks first
   void Sort();
+  // Merges a proposed list; a survey's encoding report stays beside the fields until the
+  // next survey.
   void Merge(const TProposedFields& proposed);
+  const std::optional<TEncodingReport>& Encoding() const { return encoding_; }
   bool Save();
   // Closing: true when the editor may close (asks about unsaved changes).
   bool CloseQuery();
@@ -145,6 +151,7 @@ class TFDTFieldsEditor {
   TImpFDTDirEntry entry_;
   TImpFieldTable fields_;
   bool saved_ = true;
+  std::optional<TEncodingReport> encoding_;
 };
 
 // ---- the list of tables ----

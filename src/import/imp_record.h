@@ -30,10 +30,14 @@ struct TImpDirEntry {
 struct TImpRecord {
   std::vector<TImpDirEntry> dir;
   std::string data;  // bytes
+  // ISO 2709: the leader's position 09, the character coding scheme ("a": UCS/UTF-8);
+  // 0 for files without a leader.
+  uint8_t coding = 0;
 
   void Clear() {
     dir.clear();
     data.clear();
+    coding = 0;
   }
   // The bytes of entry i (which the reader has checked to lie within the data).
   std::string_view Field(size_t i) const {

@@ -125,6 +125,9 @@ class TRun {
 
  private:
   bool Prepare();
+  // The first records against the method's standard; false when the administrator does not
+  // go on. The reader is back at the top of its file after it.
+  bool CheckEncoding(TImpReader& reader);
   bool CreateExchange(int32_t slots);
   // Converts and writes one record as number n; false when the run fails.
   bool Put(int32_t n, TImpRecord& record);
@@ -171,6 +174,16 @@ bool TRun::Prepare() {
     return false;
   }
   return true;
+}
+
+bool TRun::CheckEncoding(TImpReader& reader) {
+  report_.encoding = CheckMethodEncoding(reader, method_, kEncodingCheckRecords);
+  if (report_.encoding->warn &&
+      ShowMessageDlg(EncodingQuestion(*report_.encoding), TMsgDlgType::mtWarning, mbYesNo) !=
+          mrYes) {
+    return false;
+  }
+  return reader.Rewind();
 }
 
 bool TRun::CreateExchange(int32_t slots) {
@@ -270,6 +283,11 @@ void TRun::Go() {
   if (kind_ == TMethodKind::kIso) {
     TIsoMngr reader(files_.incoming);
     if (!reader.Ready()) return Fail();
+    if (!CheckEncoding(reader)) {
+      reader.ForceClose();
+      report_.outcome = TRunOutcome::kFailed;
+      return;
+    }
     progress_->ShowProgress("لطفا کمي صبر کنيد...", true);
     std::optional<uint64_t> count = reader.CountRecords();
     if (!count) {
@@ -309,6 +327,10 @@ void TRun::Go() {
   if (kind_ == TMethodKind::kDbf) {
     TDBFMngr reader(files_.incoming);
     if (!reader.Ready()) return Fail();
+    if (!CheckEncoding(reader)) {
+      report_.outcome = TRunOutcome::kFailed;
+      return;
+    }
     // What the file can hold bounds what its header promises.
     std::error_code ec;
     uint64_t count = reader.RecordCount();
@@ -372,6 +394,11 @@ void TRun::Go() {
       if (f.IsOpen()) ShowError("فايل Tagged Format خالي است.");
       return Fail();
     }
+  }
+  if (!CheckEncoding(reader)) {
+    reader.End();
+    report_.outcome = TRunOutcome::kFailed;
+    return;
   }
   progress_->ShowProgress("سيستم در حال آمادهسازي فايل وارده تيمو ميباشد.", true);
   // A counting pass first, so that the exchange file's index is made once at its size.
@@ -545,6 +572,9 @@ std::string RunFailedText(TMethodKind kind) {
 std::string RunStoppedText(uint64_t records) {
   return "عمل تبديل پس از " + std::to_string(records) + " رکورد متوقف شد.";
 }
+std::string EncodingQuestion(const TMethodEncodingCheck& check) {
+  return check.warning + "\nآيا تبديل با همين روش ادامه يابد؟";
+}
 
 TRunReport RunConversion(TImportDefSource& source, TMethodKind kind, const TGetFileRec& files) {
   TRunReport report;
@@ -582,6 +612,7 @@ std::optional<TPreview> PreviewConversion(TImportDefSource& source, TMethodKind 
   TImpConverter converter(
       tagged ? t.Separator : d.Separator, p.fields, tagged ? t.Standard : d.Standard,
       (tagged ? t.DirByContent : d.DirByContent) != 0, tagged ? t.ContentKind : d.ContentKind);
+  p.encoding = CheckMethodEncoding(*reader, p.method, kEncodingCheckRecords);
   if (!reader->Rewind()) return std::nullopt;
   for (size_t i = 0; i < count; ++i) {
     TPreviewRecord rec;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "import/encoding_report.h"
 #include "import/fdt_file.h"
 #include "import/imp_converter.h"
 #include "import/imp_methods.h"
@@ -78,10 +79,15 @@ struct TRunReport {
   uint64_t skipped_total = 0;
   std::vector<std::string> messages;  // every message the run showed, in order
   bool kept = false;                  // the exchange file stands at its path
+  // The first records against the method's character standard, looked at before the run.
+  std::optional<TMethodEncodingCheck> encoding;
 };
 
 // Runs the conversion of `files` with the method of `kind`. Everything is shown through the
-// message interface; the report tells what happened.
+// message interface; the report tells what happened. Before the run the first records are
+// read against the method's character standard: when the text decidedly reads as another
+// standard the administrator is asked whether to go on, and a No ends the run (failed,
+// nothing written).
 TRunReport RunConversion(TImportDefSource& source, TMethodKind kind, const TGetFileRec& files);
 
 // One record of a preview: the incoming record and what it becomes.
@@ -96,10 +102,12 @@ struct TPreview {
   TConvMethod method;
   TImpFieldTable fields;
   std::vector<TPreviewRecord> records;
+  // The first records against the method's character standard (its warning, if any).
+  TMethodEncodingCheck encoding;
 };
 
-// Reads the first `count` records of the incoming file and converts them; nullopt after a
-// message.
+// Reads the first `count` records of the incoming file and converts them, and looks at the
+// first records against the method's character standard; nullopt after a message.
 std::optional<TPreview> PreviewConversion(TImportDefSource& source, TMethodKind kind,
                                           const std::string& incoming, uint16_t method,
                                           size_t count);
@@ -116,5 +124,7 @@ std::string ConvertedFieldText(std::string_view bytes, const TImportFieldEntry* 
 std::string RunDoneText(TMethodKind kind);
 std::string RunFailedText(TMethodKind kind);
 std::string RunStoppedText(uint64_t records);
+// The question before a run whose method does not fit the text.
+std::string EncodingQuestion(const TMethodEncodingCheck& check);
 
 }  // namespace orv

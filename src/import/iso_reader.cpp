@@ -150,6 +150,7 @@ bool ParseRecord(const uint8_t* p, uint32_t length, TImpRecord* record, std::str
       dir[j] = e;
     }
     record->data.assign(reinterpret_cast<const char*>(data), data_length);
+    record->coding = p[9] != 0 ? p[9] : ' ';
   }
   return true;
 }

@@ -97,11 +97,16 @@ std::optional<TSurveyResult> SurveyReader(TImpReader& reader, uint8_t separator,
                                           const std::function<std::string(uint16_t)>& name_of) {
   if (!reader.Rewind()) return std::nullopt;
   TFieldSurvey survey(separator);
+  TEncodingSurvey encoding(separator);
   TImpRecord record;
-  while (reader.Next(record) == TReadResult::kRecord) survey.AddRecord(record);
+  while (reader.Next(record) == TReadResult::kRecord) {
+    survey.AddRecord(record);
+    encoding.AddRecord(record);
+  }
   TSurveyResult result;
   result.records = survey.Records();
   result.fields = survey.Fields(name_of);
+  result.encoding = encoding.Report();
   return result;
 }
 

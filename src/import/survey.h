@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "import/encoding_report.h"
 #include "import/imp_record.h"
 #include "requests/operation_records.h"
 
@@ -55,11 +56,12 @@ std::string GeneratedSubFieldName(uint8_t id);  // id in stored form: "@" or "A"
 struct TSurveyResult {
   uint64_t records = 0;
   std::vector<TImportFieldEntry> fields;
+  TEncodingReport encoding;  // which character standard the text is in, field by field
 };
 
 // Runs a survey pass over the reader from the top of its file. Ends at the end of the file
 // or at a failed read (with the records read so far). nullopt when the reader could not
-// start its pass.
+// start its pass. The encoding report splits text at the separator (none: the blank).
 std::optional<TSurveyResult> SurveyReader(TImpReader& reader, uint8_t separator,
                                           const std::function<std::string(uint16_t)>& name_of);
 

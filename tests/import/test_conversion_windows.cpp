@@ -7,12 +7,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <filesystem>
+#include <map>
 
 #include "../windows/gui_support.h"
 #include "conversion_fixtures.h"
+#include "encoding_fixtures.h"
 #include "fixtures.h"
 #include "import/windows/fdt_forms.h"
 #include "import/windows/get_files_form.h"
@@ -224,6 +227,109 @@ TEST_F(ConversionWindows, FieldTablesEditors) {
   // The field had a sub-field from the list: no "@" was made for it.
   ASSERT_EQ(fields[0].SubFields.size(), 1u);
   EXPECT_EQ(fields[0].SubFields[0].sf_Char, 'A');
+}
+
+// Sayeh text and a method that reads Iran System: the preview shows the warning with the
+// sample read both ways, the run asks before it starts, and a No writes nothing.
+TEST_F(ConversionWindows, AMethodThatDoesNotFitTheTextIsWarnedAbout) {
+  WriteDefs(impfdt_, 4, {FieldDef(245, "@", 1)}, {IsoMethod(7, 4)});
+  std::string iso;
+  for (size_t r = 0; r < 3; ++r) {
+    std::string record = IsoRecord({{245, WriteIn(TEncoding::kSayeh, PersianPhrases()[r])}});
+    record[9] = ' ';  // the leader says nothing of UTF-8
+    iso += record;
+  }
+  WriteFile(tmp_ / "in.iso", iso);
+  TQtUserInterface ui;
+  ModalScript script;
+  script
+      .On("TImpGetFiles",
+          [&](QWidget* w) {
+            SetText(w, "ed_InFile", tmp_ / "in.iso");
+            SetText(w, "ed_OutFile", tmp_ / "out.XMF");
+            Choose(w, "cb_Method", 0);
+            Press(w, "bt_Preview");
+          })
+      .On("TImpPreview",
+          [](QWidget* w) {
+            auto* warning = w->findChild<QLabel*>("lb_EncodingWarning");
+            ASSERT_TRUE(warning);
+            EXPECT_TRUE(warning->isVisibleTo(w));
+            EXPECT_NE(warning->text().indexOf(QStringLiteral("«سايه» شبيهتر است")), -1)
+                << warning->text().toStdString();
+            EXPECT_NE(warning->text().indexOf(QStringLiteral("نمونه با «سايه»: ") +
+                                              QString::fromStdString(Utf8Of(PersianPhrases()[0]))),
+                      -1);
+            EXPECT_EQ(w->findChild<QLabel*>("lb_Encoding")->text(),
+                      QStringLiteral("استاندارد حروف متن فايل وارده: «سايه» (اطمينان 100 درصد)."));
+            Press(w, "bt_Close");
+          })
+      .On("TImpGetFiles", [](QWidget* w) { Press(w, "bt_OK"); })
+      .On("MessageForm", [](QWidget* w) {
+        const QString text = w->findChild<QLabel*>("Message")->text();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("آيا تبديل با همين روش ادامه يابد؟")))
+            << text.toStdString();
+        Press(w, "No");
+      });
+  RunConversionCommand(TMethodKind::kIso, nullptr);
+  EXPECT_TRUE(script.WaitDone());
+  EXPECT_FALSE(fs::exists(tmp_ / "out.XMF"));
+  for (const auto& e : fs::directory_iterator(tmp_.path())) {
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();  // no temporary left
+  }
+}
+
+// Fields proposed from an incoming file carry the standard of their text: a UTF-8 title in
+// a file of Iran System names, every leader saying UTF-8.
+TEST_F(ConversionWindows, FieldsProposedFromAFileShowTheirStandard) {
+  WriteDefs(impfdt_, 4, {FieldDef(100, "@")}, {});
+  std::string iso;
+  for (size_t r = 0; r < 3; ++r) {
+    iso += IsoRecord({{100, WriteIn(TEncoding::kIranSystem, PersianPhrases()[r])},
+                      {650, WriteIn(TEncoding::kIranSystem, PersianPhrases()[r + 2])},
+                      {245, "Title"},
+                      {20, "964-00-0001-1"}});
+  }
+  iso += IsoRecord({{100, "Author"}, {245, WriteIn(TEncoding::kUtf8, PersianPhrases()[5])}});
+  WriteFile(tmp_ / "in.iso", iso);
+  LastFileSelectValues() = TFileSelectValues{};
+  TQtUserInterface ui;
+  TImpFDTMngr m(impfdt_);
+  TImpFDTFields form(m, m.FindCode(4));
+  ASSERT_TRUE(form.Load());
+  auto* grid = form.findChild<QTableView*>("gr_Fields");
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(grid->isColumnHidden(6));
+  ModalScript script;
+  script
+      .On("TImpFilesType",
+          [](QWidget* w) {
+            w->findChild<QRadioButton*>("rb_Kind1")->setChecked(true);  // ISO-2709
+            Press(w, "bt_OK");
+          })
+      .On("TimpFileSelect", [&](QWidget* w) {
+        SetText(w, "ed_FileName", tmp_ / "in.iso");
+        Press(w, "bt_OK");
+      });
+  form.ImportFromFile();
+  EXPECT_TRUE(script.WaitDone());
+  QAbstractItemModel* model = grid->model();
+  ASSERT_EQ(model->rowCount(), 4);
+  EXPECT_FALSE(grid->isColumnHidden(6));
+  std::map<QString, QString> standard;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    standard[model->index(r, 0).data().toString()] = model->index(r, 6).data().toString();
+  }
+  EXPECT_EQ(standard["100"], QStringLiteral("ايران سيستم(تيمو) 100%"));
+  EXPECT_EQ(standard["245"], QStringLiteral("UTF-8 100%"));
+  EXPECT_EQ(standard["20"], "");
+  const QString notes = form.findChild<QLabel*>("lb_Encoding")->text();
+  EXPECT_NE(notes.indexOf(QStringLiteral("متن فيلدهاي 245 به استاندارد ديگري")), -1)
+      << notes.toStdString();
+  EXPECT_NE(notes.indexOf(QStringLiteral("سرآغاز 3 رکورد (شماره 1، 2، 3) در موقعيت 09 متن را UTF-8 "
+                                         "اعلام ميکند، اما متن آنها «ايران سيستم(تيمو)» است.")),
+            -1)
+      << notes.toStdString();
 }
 
 }  // namespace

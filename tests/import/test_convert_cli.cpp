@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "conversion_fixtures.h"
+#include "encoding_fixtures.h"
 #include "fixtures.h"
 #include "support/cli_fixture.h"
 #include "text/import_text.h"
@@ -141,6 +142,48 @@ TEST_F(ConvertCliTest, ConvertWithTheServersDefinitions) {
   r = RunAsAdmin({"import", "methods", "list", Address(), "dbf", "--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(Json(r)["methods"].toArray().isEmpty());
+}
+
+// Paniz text with a method that reads Iran System: the preview warns, the run asks first;
+// without an answer nothing is written and the exit status says so; --yes goes on.
+TEST_F(ConvertCliTest, AMethodThatDoesNotFitTheTextAsksFirst) {
+  WriteDefs(home_ / "defs", 5, {FieldDef(245, "@", 1)}, {IsoMethod(3, 5)});
+  std::string iso;
+  for (size_t r = 0; r < 3; ++r) {
+    std::string record = IsoRecord({{245, WriteIn(TEncoding::kPaniz, PersianPhrases()[r])}});
+    record[9] = ' ';
+    iso += record;
+  }
+  WriteFile(home_ / "in.iso", iso);
+  const std::vector<std::string> convert = {"import", "convert", "iso", home_ / "in.iso",
+                                            home_ / "out.XMF", "--method", "3", "--defs",
+                                            home_ / "defs", "--json"};
+  ChildResult r = Run(convert);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("warning: روش تبديل متن را «ايران سيستم(تيمو)» ميخواند، اما متن فايل "
+                       "وارده به «پانيذ» شبيهتر است"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("آيا تبديل با همين روش ادامه يابد؟"), std::string::npos) << r.err;
+  QJsonObject doc = Json(r);
+  EXPECT_EQ(doc["outcome"].toString(), "failed");
+  EXPECT_EQ(doc["converted"].toInt(), 0);
+  EXPECT_EQ(doc["encoding"].toObject()["method"].toString(), "iran-system");
+  EXPECT_EQ(doc["encoding"].toObject()["file"].toObject()["best"].toString(), "paniz");
+  EXPECT_FALSE(doc["encoding"].toObject()["warning"].toString().isEmpty());
+  EXPECT_FALSE(fs::exists(home_ / "out.XMF"));
+
+  std::vector<std::string> agreed = convert;
+  agreed.push_back("--yes");
+  r = Run(agreed);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(r)["converted"].toInt(), 3);
+
+  r = Run({"import", "preview", "iso", home_ / "in.iso", "--method", "3", "--defs", home_ / "defs",
+           "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: روش تبديل متن را"), std::string::npos) << r.err;
+  EXPECT_EQ(Json(r)["encoding"].toObject()["file"].toObject()["best"].toString(), "paniz");
 }
 
 TEST_F(ConvertCliTest, Usage) {

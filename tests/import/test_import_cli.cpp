@@ -3,7 +3,9 @@
 
 #include <QJsonArray>
 #include <filesystem>
+#include <map>
 
+#include "encoding_fixtures.h"
 #include "fixtures.h"
 #include "import/fdt_file.h"
 #include "import/xmf_file.h"
@@ -68,6 +70,59 @@ TEST_F(ImportCliTest, SurveyReportsFieldsAndSkippedStretches) {
     SCOPED_TRACE(c.args.back());
     EXPECT_EQ(Run(c.args).exit_code, c.status);
   }
+}
+
+// The encoding report in the survey: Sayeh text with one UTF-8 field, and a leader that
+// says UTF-8 for the first record.
+TEST_F(ImportCliTest, SurveyReportsTheCharacterStandards) {
+  const auto& ph = PersianPhrases();
+  std::string iso;
+  for (size_t r = 0; r < 3; ++r) {
+    std::string record = IsoRecord({{245, WriteIn(TEncoding::kSayeh, ph[r])},
+                                    {100, WriteIn(TEncoding::kSayeh, ph[r + 3])},
+                                    {880, r == 2 ? WriteIn(TEncoding::kUtf8, ph[7]) : "-"}});
+    record[9] = r == 0 ? 'a' : ' ';
+    iso += record;
+  }
+  WriteFile(home_ / "in.iso", iso);
+  ChildResult r = Run({"import", "survey", "iso", home_ / "in.iso", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const QJsonObject enc = Json(r)["encoding"].toObject();
+  const QJsonObject file = enc["file"].toObject();
+  EXPECT_EQ(file["best"].toString(), "sayeh");
+  EXPECT_TRUE(file["decided"].toBool());
+  EXPECT_GT(file["confidence"].toDouble(), 0.99);
+  ASSERT_EQ(file["ranking"].toArray().size(), 8);
+  // The UTF-8 field's bytes are letters no Sayeh text has.
+  const QJsonObject in_file = file["ranking"].toArray()[0].toObject();
+  EXPECT_EQ(in_file["standard"].toString(), "sayeh");
+  EXPECT_GT(in_file["evidence"].toObject()["undefined"].toInt(), 0);
+  std::map<int, QJsonObject> fields;
+  for (const QJsonValue& f : enc["fields"].toArray()) fields[f.toObject()["tag"].toInt()] = f.toObject();
+  EXPECT_EQ(fields[880]["best"].toString(), "utf-8");
+  const QJsonObject in_titles = fields[245]["ranking"].toArray()[0].toObject();
+  EXPECT_EQ(in_titles["standard"].toString(), "sayeh");
+  EXPECT_GT(in_titles["evidence"].toObject()["letters"].toInt(), 50);
+  EXPECT_EQ(in_titles["evidence"].toObject()["undefined"].toInt(), 0);
+  EXPECT_EQ(in_titles["evidence"].toObject()["impossible_forms"].toInt(), 0);
+  // The sample read both ways: as the standard it is, and as the runner-up.
+  const QJsonObject sample = fields[245]["sample"].toObject();
+  EXPECT_EQ(sample["sayeh"].toString(), QString::fromStdString(Utf8Of(ph[0])));
+  EXPECT_EQ(sample.size(), 2);
+  EXPECT_EQ(enc["disagreeing_fields"].toArray(), QJsonArray({880}));
+  const QJsonObject leader = enc["leader"].toObject();
+  EXPECT_EQ(leader["says_utf8"].toInt(), 1);
+  EXPECT_EQ(leader["false_utf8_records"].toArray(), QJsonArray({1}));
+  EXPECT_EQ(leader["false_utf8_reads_as"].toString(), "sayeh");
+
+  r = Run({"import", "survey", "iso", home_ / "in.iso"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Encoding: Sayeh, confidence 100%"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Fields in another standard than the file: 880"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Leader position 09 says UTF-8 in 1 record(s) whose text is Sayeh: 1"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(ImportCliTest, TablesCopyListAndShow) {

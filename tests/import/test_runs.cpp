@@ -305,7 +305,9 @@ TEST(RealFiles, ConvertWithTheirSurveyedTables) {
     test::ScriptedUI ui;
     ui.AllowUnexpected();
     std::optional<TSurveyResult> survey;
-    TConvMethod method = test::IsoMethod(1, 1, 0x1F, kStandardUtf8, 0, 0, c.kind);
+    // UTF-8 text is read by the Unicode converter (UTF-8 "by field" keeps the bytes as they
+    // are, and the run would ask first).
+    TConvMethod method = test::IsoMethod(1, 1, 0x1F, 0, 1, kContentUnicode, c.kind);
     if (c.kind == TMethodKind::kIso) {
       TIsoMngr r(path);
       survey = r.FieldSurvey(0x1F);
@@ -318,7 +320,8 @@ TEST(RealFiles, ConvertWithTheirSurveyedTables) {
       method.text.TagColumn = 2;
       method.text.TagWidth = 3;
       method.text.ContentColumn = 7;
-      method.text.Standard = kStandardUtf8;
+      method.text.DirByContent = 1;
+      method.text.ContentKind = kContentUnicode;
       TTaggedTextMngr r(path, TaggedSettingsOf(method.text));
       survey = r.FieldSurvey('$');
     }

@@ -7,8 +7,10 @@
 //   import-method-edit.png     a tagged-text method in its editor
 //   import-get-files.png       the files of a conversion run
 //   import-preview.png         the first records of an incoming file beside what they become
+//   import-preview-warning.png the same with a method whose character standard does not fit
 //   import-tables.png          the field definition tables
 //   import-fields.png          the fields of a table
+//   import-fields-survey.png   the same after fields were proposed from an incoming file
 //   import-field-edit.png      a field in its dialog
 //   import-subfields.png       the sub-fields of a field
 //   import-subfield-edit.png   a sub-field in its dialog
@@ -21,6 +23,7 @@
 
 #include "import/fdt_editor.h"
 #include "import/imp_run.h"
+#include "import/iso_reader.h"
 #include "import/windows/copy_dest_select.h"
 #include "import/windows/fdt_forms.h"
 #include "import/windows/get_files_form.h"
@@ -196,9 +199,20 @@ void ShootImportWindows(TShots& shots) {
     shots.Save(&form, "import-get-files.png");
   }
   if (std::optional<TPreview> p = PreviewConversion(source, TMethodKind::kIso, iso, 1, 5)) {
+    {
+      TImpPreview preview(*p);
+      preview.show();
+      shots.Save(&preview, "import-preview.png");
+    }
+    // The same records with a method that reads them as Iran System.
+    TConvMethod iran_system = p->method;
+    iran_system.iso.DirByContent = 0;
+    iran_system.iso.Standard = 0;
+    TIsoMngr reader(iso);
+    p->encoding = CheckMethodEncoding(reader, iran_system, kEncodingCheckRecords);
     TImpPreview preview(*p);
     preview.show();
-    shots.Save(&preview, "import-preview.png");
+    shots.Save(&preview, "import-preview-warning.png");
   }
   if (shots.Wanted("import-tables")) {
     TImportFDT form;
@@ -212,6 +226,11 @@ void ShootImportWindows(TShots& shots) {
     if (form.Load()) {
       form.show();
       shots.Save(&form, "import-fields.png");
+      // Fields proposed from the incoming file, each with the standard its text is in.
+      if (std::optional<TSurveyResult> survey = TIsoMngr(iso).FieldSurvey(0x1F)) {
+        form.MergeProposed({survey->fields, TMergeSource::kSurvey, survey->encoding});
+        shots.Save(&form, "import-fields-survey.png");
+      }
     }
   }
   const TImpFieldTable table = Table();

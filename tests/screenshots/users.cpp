@@ -7,6 +7,7 @@
 //   users-admin-password.png users-admin-concurrent.png users-web-access.png
 //   users-centre-name.png    users-centre-kind.png     users-digital-resources.png
 //   users-digital-search.png users-digital-display.png users-circ-servers.png
+//   users-effective.png      what each user can do in each database, and why
 
 #include <QTabWidget>
 
@@ -16,6 +17,7 @@
 #include "users/access_schemes.h"
 #include "users/server_settings.h"
 #include "users/server_users.h"
+#include "users/windows/effective_form.h"
 #include "users/windows/schemes_form.h"
 #include "users/windows/settings_forms.h"
 #include "users/windows/users_form.h"
@@ -119,6 +121,11 @@ void ShootUserWindows(TShots& shots) {
     Shoot(shots, add, "users-rights-add.png");
     TRepositoryInfDlg archive("علي رضايي", {"areza", "secret"});
     Shoot(shots, archive, "users-archive.png");
+  });
+  RunCommand([&] {
+    TSrvUsrsEffective effective;
+    effective.Load();
+    Shoot(shots, effective, "users-effective.png");
   });
   RunCommand([&] {
     TEdtAdminPass password;

@@ -340,5 +340,51 @@ TEST_F(UsersCliTest, AdministratorPassword) {
   EXPECT_EQ(Admin({"users", "list", Address()}).exit_code, 0);
 }
 
+// What the demo's users can do, and why: every user by every database, one database, one
+// user in one database with each option's reason; a name or a database that is not there.
+TEST_F(UsersCliTest, EffectiveRights) {
+  ChildResult r = Admin({"--json", "users", "effective", Address()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonObject doc = Json(r);
+  EXPECT_FALSE(doc["personal_server"].toBool());
+  ASSERT_EQ(doc["databases"].toArray().size(), 2);
+  QJsonObject reader;
+  for (const QJsonValue& u : doc["users"].toArray()) {
+    if (u.toObject()["name"].toString() == "READER") reader = u.toObject();
+  }
+  ASSERT_FALSE(reader.isEmpty());
+  EXPECT_EQ(reader["level_name"].toString(), QStringLiteral("ناچيز"));
+  const QJsonObject db1 = reader["databases"].toArray()[0].toObject();
+  EXPECT_EQ(db1["summary"].toString(), QStringLiteral("جستجو"));
+  EXPECT_EQ(db1["granted"].toInt(), 2);
+  EXPECT_EQ(db1["right"].toObject()["scheme_name"].toString(), "SEARCH");
+  const QJsonArray options = db1["options"].toArray();
+  ASSERT_EQ(options.size(), 25);
+  EXPECT_EQ(options[1].toObject()["why"].toString(), "scheme-grants");
+  EXPECT_EQ(options[7].toObject()["why"].toString(), "scheme-denies");
+  EXPECT_EQ(db1["web_entry"].toObject()["why"].toString(), "flag-off");
+
+  r = Admin({"users", "effective", Address(), "--db", "2"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("READER\t" + std::string("ناچيز")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2/25"), std::string::npos) << r.out;
+
+  r = Admin({"users", "effective", Address(), "librarian", "--db", "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("نوع دستيابي: «FULL ACCESS» (کد 2)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("دارد: حذف مستقيم رکوردهاي فايل اصلي (نوع دستيابي «FULL ACCESS» آن را دارد)"),
+            std::string::npos)
+      << r.out;
+
+  r = Admin({"users", "effective", Address(), "nobody"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("error: استفادهکننده «nobody» در فهرست کاربران سرور نيست."),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Admin({"users", "effective", Address(), "--db", "9"}).exit_code, 1);
+  EXPECT_EQ(Admin({"users", "effective", Address(), "--db", "x"}).exit_code, 2);
+  EXPECT_EQ(Admin({"users", "effective"}).exit_code, 2);
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -19,6 +20,8 @@
 #include "shell/windows/main_form.h"
 #include "shell/windows/qt_ui.h"
 #include "text/windows/bidi_text.h"
+#include "ui/report.h"
+#include "users/windows/effective_form.h"
 #include "users/windows/install.h"
 
 namespace orv::test {
@@ -516,6 +519,56 @@ TEST_F(UsersWindowsTest, CirculationServersAddSaveAndARowWithoutAName) {
   ASSERT_EQ(GetCircServerList(1, list), kDone);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].Path, "http://circ/loan");
+}
+
+// The effective rights from the users window: the grid of users by databases, why a cell
+// is as it is, the two filters, and the print of what the filters leave.
+TEST_F(UsersWindowsTest, EffectiveRightsGridFiltersWhyAndPrint) {
+  ModalScript script;
+  script.On("SrvUsrsEdit", [](QWidget* w) { Trigger(w, "tb_Effective"); })
+      .On("SrvUsrsEffective",
+          [](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("اختيارات موثر استفادهکنندگان"));
+            auto* grid = Find<QTableView>(w, "gr_Effective");
+            QAbstractItemModel* m = grid->model();
+            ASSERT_EQ(m->rowCount(), 2);
+            ASSERT_EQ(m->columnCount(), 5);  // user, level, stations, two databases
+            EXPECT_EQ(m->index(0, 0).data().toString(), "LIBRARIAN");
+            EXPECT_EQ(m->index(0, 1).data().toString(), QStringLiteral("زياد"));
+            EXPECT_EQ(m->index(0, 3).data().toString(), QStringLiteral("تمام"));
+            EXPECT_EQ(m->index(1, 4).data().toString(), QStringLiteral("جستجو"));
+            grid->setCurrentIndex(m->index(1, 4));
+            auto* form = static_cast<TSrvUsrsEffective*>(w);
+            const QString why = Find<QPlainTextEdit>(w, "mm_Why")->toPlainText();
+            EXPECT_TRUE(why.contains(QStringLiteral("نوع دستيابي: «SEARCH» (کد 1)"))) << why.toStdString();
+            EXPECT_TRUE(why.contains(QStringLiteral(
+                "ندارد: ملاحظه گزارش هاي آماده شده (در نوع دستيابي «SEARCH» انتخاب نشده است)")))
+                << why.toStdString();
+            Type(w, "ed_UserFilter", "read");
+            EXPECT_EQ(m->rowCount(), 1);
+            auto* dbs = Find<QComboBox>(w, "cb_Database");
+            ASSERT_EQ(dbs->count(), 3);
+            dbs->setCurrentIndex(2);
+            EXPECT_TRUE(grid->isColumnHidden(3));
+            EXPECT_FALSE(grid->isColumnHidden(4));
+            const TReportBasicParams params = form->PrintParams();
+            EXPECT_EQ(params.title, "اختيارات موثر استفادهکنندگان");
+            ASSERT_EQ(params.rows.size(), 1u);
+            EXPECT_EQ(params.rows[0][0], "READER");
+            std::vector<std::string> printed;
+            for (const TReportColumn& c : params.columns) {
+              if (c.visible) printed.push_back(c.field);
+            }
+            EXPECT_EQ(printed,
+                      (std::vector<std::string>{"usr_Name", "usr_Level", "usr_Stations", "db_2"}));
+            // The print, once this step has ended: its preview is the next modal window.
+            QMetaObject::invokeMethod(Find<QAction>(w, "tb_Print"), "trigger",
+                                      Qt::QueuedConnection);
+          })
+      .On("TGridReportForm", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); })
+      .On("SrvUsrsEffective", [](QWidget* w) { Press(w, "bt_Close"); })
+      .On("SrvUsrsEdit", [](QWidget* w) { w->close(); });
+  Run("mi_DefUser", script);
 }
 
 }  // namespace

@@ -82,9 +82,10 @@ class ModalScript {
       return;
     }
     if (steps_.empty() || steps_.front().window != top->objectName()) {
-      if (!steps_.empty() && waited_.elapsed() < kPatienceMs) {
-        return;  // the expected window may come on top of this one
-      }
+      // The expected window may come on top of this one; after the last step, the window
+      // under the one just answered may still be finishing its work (a login over a slow
+      // loopback) before it closes.
+      if (waited_.elapsed() < kPatienceMs) return;
       ADD_FAILURE() << "unexpected modal window " << top->objectName().toStdString()
                     << (steps_.empty() ? "" : ", expected ")
                     << (steps_.empty() ? "" : steps_.front().window.toStdString());

@@ -508,10 +508,12 @@ TImpFDTFields::TImpFDTFields(TImpFDTMngr& mngr, int position, QWidget* parent)
                                 {"fld_Dir", "جهت", 90, kCenter, kCenter},
                                 {"fld_Repeatable", "تکرار پذير", 70, kCenter, kCenter},
                                 {"fld_SubFieldCount", "فيلدهاي جزيي", 80, kCenter, kCenter},
-                                {"fld_SubFieldSet", "", 180, kRight, kRight}},
+                                {"fld_SubFieldSet", "", 180, kRight, kRight},
+                                {"fld_Encoding", "استاندارد حروف", 140, kRight, kRight}},
                                this);
   grid_->setModel(model_);
   SetUpGrid(grid_, model_, QStringLiteral("gr_Fields"));
+  grid_->setColumnHidden(kEncodingColumn, true);
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, &TImpFDTFields::EditField);
   QToolBar* bar = MakeBar(this);
@@ -545,11 +547,17 @@ TImpFDTFields::TImpFDTFields(TImpFDTMngr& mngr, int position, QWidget* parent)
   bottom->addStretch(1);
   bottom->addWidget(save);
   bottom->addWidget(close);
+  lb_encoding_ = new QLabel(this);
+  lb_encoding_->setObjectName(QStringLiteral("lb_Encoding"));
+  lb_encoding_->setTextFormat(Qt::PlainText);
+  lb_encoding_->setWordWrap(true);
+  lb_encoding_->hide();
   auto* layout = new QVBoxLayout(this);
   FitToolBarText(bar);
   layout->addWidget(bar);
   layout->addLayout(top);
   layout->addWidget(grid_, 1);
+  layout->addWidget(lb_encoding_);
   layout->addLayout(bottom);
   resize(780, 440);
 }
@@ -562,14 +570,28 @@ bool TImpFDTFields::Load() {
 }
 
 void TImpFDTFields::ShowList(int current) {
+  const std::optional<TEncodingReport>& encoding = editor_.Encoding();
   std::vector<std::vector<std::string>> rows;
   for (const TImportFieldEntry& f : editor_.Fields()) {
+    const TFieldEncoding* e = encoding ? encoding->Field(f.fld_Tag) : nullptr;
     rows.push_back({std::to_string(f.fld_Tag), NameText(f.fld_Name), f.fld_Dir ? kRtl : kLtr,
                     f.fld_Repeatable ? "بله" : "خير", std::to_string(f.SubFields.size()),
                     // The identifiers read left to right.
-                    "\u202D" + SubFieldSetText(f) + "\u202C"});
+                    "\u202D" + SubFieldSetText(f) + "\u202C",
+                    e ? VerdictCaption(e->verdict) : std::string()});
   }
   model_->SetRows(std::move(rows));
+  grid_->setColumnHidden(kEncodingColumn, !encoding);
+  // Room for the standards beside the sub-fields' identifiers.
+  grid_->setColumnWidth(kEncodingColumn - 1, encoding ? 100 : model_->Columns()[kEncodingColumn - 1].width);
+  if (encoding) {
+    std::string notes;
+    for (const std::string& line : ReportNotes(*encoding)) {
+      notes += (notes.empty() ? "" : "\n") + line;
+    }
+    lb_encoding_->setText(Q(notes));
+  }
+  lb_encoding_->setVisible(encoding.has_value());
   lb_count_->setText(QStringLiteral("تعداد فيلدها : %1").arg(editor_.Fields().size()));
   SetGridRow(grid_, current);
 }
@@ -624,10 +646,13 @@ void TImpFDTFields::CopyFromTable() {
 void TImpFDTFields::ImportFromFile() {
   RunCommand([this] {
     std::optional<TProposedFields> proposed = ProposeFieldList(*this);
-    if (!proposed) return;
-    editor_.Merge(*proposed);
-    ShowList(0);
+    if (proposed) MergeProposed(*proposed);
   });
+}
+
+void TImpFDTFields::MergeProposed(const TProposedFields& proposed) {
+  editor_.Merge(proposed);
+  ShowList(0);
 }
 
 void TImpFDTFields::Save() {

@@ -133,6 +133,9 @@ class TImpFDTFields : public QDialog, public TFieldListHost {
   void SortFields();
   void CopyFromTable();
   void ImportFromFile();
+  // Merges a proposed field list and shows the result (with a survey's character
+  // standards beside the fields).
+  void MergeProposed(const TProposedFields& proposed);
   void Save();
   void reject() override;
 
@@ -147,12 +150,16 @@ class TImpFDTFields : public QDialog, public TFieldListHost {
   void ShowList(int current);
   void OpenFieldDialog(int index);
 
+  // The survey's character standard of each field, after an import from an incoming file.
+  static constexpr int kEncodingColumn = 6;
+
   TImpFDTMngr& mngr_;
   TFDTFieldsEditor editor_;
   TTextTableModel* model_;
   QTableView* grid_;
   QLabel* lb_name_;
   QLabel* lb_count_;
+  QLabel* lb_encoding_ = nullptr;
 };
 
 class TImportFDT : public QDialog, public TFDTListHost {

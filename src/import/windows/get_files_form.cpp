@@ -245,7 +245,25 @@ TImpPreview::TImpPreview(const TPreview& p, QWidget* parent)
   auto* close = new QPushButton(QStringLiteral("خروج"), this);
   close->setObjectName(QStringLiteral("bt_Close"));
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  // What the first records' text reads as, and the warning when the method reads it
+  // otherwise.
+  std::string notes;
+  for (const std::string& line : ReportNotes(p.encoding.report)) {
+    notes += (notes.empty() ? "" : "\n") + line;
+  }
+  auto* encoding = new QLabel(Q(notes), this);
+  encoding->setObjectName(QStringLiteral("lb_Encoding"));
+  encoding->setTextFormat(Qt::PlainText);
+  encoding->setWordWrap(true);
+  auto* warning = new QLabel(Q(p.encoding.warning), this);
+  warning->setObjectName(QStringLiteral("lb_EncodingWarning"));
+  warning->setTextFormat(Qt::PlainText);
+  warning->setWordWrap(true);
+  warning->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+  warning->setVisible(p.encoding.warn);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(warning);
+  layout->addWidget(encoding);
   layout->addWidget(grid_, 1);
   auto* row = new QHBoxLayout;
   row->addStretch(1);

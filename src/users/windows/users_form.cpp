@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "shell/windows/dialog_buttons.h"
+#include "users/windows/effective_form.h"
 #include "users/windows/window_support.h"
 #include "ui/windows/grid_look.h"
 #include "ui/windows/icons.h"
@@ -64,6 +65,8 @@ TSrvUsrsEdit::TSrvUsrsEdit(uint16_t user_count, QWidget* parent)
   connect(MakeTool(tool_bar_, "tb_Reload", "بازخواني اطلاعات استفادهکنندگان",
                    "view-refresh"),
           &QAction::triggered, this, &TSrvUsrsEdit::Reload);
+  connect(MakeTool(tool_bar_, "tb_Effective", "اختيارات موثر استفادهکنندگان", "view-grid"),
+          &QAction::triggered, this, [this] { ShowEffectiveRights(this); });
 
   list_->setObjectName(QStringLiteral("lb_Users"));
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { users_.Select(row); });
