@@ -93,7 +93,7 @@ bool TBackupList::Run(uint8_t kind) {
         continue;
       }
       TBackupTool tool(r.bu_DBID, kind, WorkDirPath());
-      if (!tool.Make() || !tool.WriteCopy(*target)) AbortCommand();
+      if (!tool.Make({*target}) || !tool.WriteCopy(*target)) AbortCommand();
       while (ShowMessageDlg(std::string(texts::kVerified) + "\r" + std::string(texts::kDoneAnotherCopy),
                             TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
         std::optional<std::string> copy = host_.ChooseTarget(r.bu_DBID, r.bu_DbName);

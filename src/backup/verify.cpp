@@ -15,6 +15,18 @@ std::string WorkDirPath() {
   return w;
 }
 
+std::optional<std::string> PrepareWorkDir() {
+  std::string refused;
+  std::error_code ec;
+  std::string w = platform::PrepareWorkDirectory(refused, ec);
+  if (w.empty()) {
+    ShowError(RefusedPathText(refused, ec));
+    return std::nullopt;
+  }
+  if (w.back() != '/') w += '/';
+  return w;
+}
+
 TTestResult TestArchives(const std::vector<std::string>& archives, size_t& failed,
                          std::string& detail, const platform::BatchWatch& watch) {
   std::vector<platform::ProcessSpec> jobs;

@@ -9,7 +9,8 @@
 // the windows (the console version of it writes "kind: text" lines to standard error), prints
 // its result on standard output, as text or with --json as one JSON document, and returns an
 // exit status: 0 done, 1 refused (by the server or by validation), 2 bad usage, 3 the server
-// could not be reached. A command that could not do its work never returns 0.
+// could not be reached, 4 done but damage found (a check). A command that could not do its
+// work never returns 0.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,6 +32,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitRefused = 1;      // refused by the server or by validation
 constexpr int kExitUsage = 2;        // bad usage
 constexpr int kExitUnreachable = 3;  // could not reach the server
+constexpr int kExitDamage = 4;       // done, and the check found damage (master check)
 
 // An option of one command (besides the global ones): "--name VALUE" when value_name is
 // given, else a flag "--name". An option may be given more than once. One name is of one
@@ -140,6 +142,12 @@ class TCliContext {
   // Logs in on the server named by options.args[0] (see TLoggedIn).
   std::unique_ptr<TLoggedIn> Login() { return Login(options.args.at(0)); }
   std::unique_ptr<TLoggedIn> Login(const std::string& server);
+
+  // Whether a result may be written to `output`: not over SLIST.DAT or a password file this
+  // run reads, nor over one of `files` or into one of `dirs` that the command reads or
+  // keeps. A refusal is shown.
+  bool OutputAllowed(const std::string& output, std::vector<std::string> files = {},
+                     const std::vector<std::string>& dirs = {}) const;
 };
 
 // Whether the server has database `id` (in the session's database list); when it has not, says
@@ -159,7 +167,8 @@ void Fail(const std::string& text);
 bool ParseNumber(std::string_view text, long long low, long long high, long long& out);
 // Reads a line from the terminal without echoing it; nullopt at the end of input.
 std::optional<std::string> PromptWithoutEcho(std::string_view prompt);
-// Reads the first line of a file (a password file); nullopt with `problem` set on failure.
+// Reads the first line of a password file; nullopt with `problem` set on failure. The file
+// must be a regular file of this user (or root) that no other account may read or write.
 std::optional<std::string> ReadFirstLine(const std::string& path, std::string& problem);
 
 // Runs one command of the table with these options and returns the exit status. The

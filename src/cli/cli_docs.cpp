@@ -42,7 +42,9 @@ const std::vector<TCliOption>& GlobalOptions() {
       {"json", nullptr, "Output for scripts: one JSON document on standard output."},
       {"yes", nullptr, "Answer every confirmation with Yes."},
       {"slist", "FILE", "The server list file (default: SLIST.DAT in the program directory)."},
-      {"password-file", "FILE", "Read the administrator's password from FILE (its first line)."},
+      {"password-file", "FILE",
+       "Read the administrator's password from FILE (its first line); the file must be readable "
+       "by its owner only (chmod 600)."},
       {"verbose", nullptr, "Also print the transport's diagnostics (English) on standard error."},
   };
   return options;
@@ -78,7 +80,8 @@ std::string ManPage(const std::vector<TCliCommand>& commands, const std::string&
   }
   out << ".SH EXIT STATUS\n.TP\n0\nThe work is done.\n.TP\n1\nRefused by the server or by "
          "validation, or the work could not be done.\n.TP\n2\nBad usage.\n.TP\n3\nThe server "
-         "could not be reached.\n"
+         "could not be reached.\n.TP\n4\nThe check ran to its end and found damage "
+         "(\\fBmaster check\\fR).\n"
       << ".SH EXAMPLES\n";
   // The trial server of tavisk-server(1) on this machine, with a database 12 introduced.
   static const std::pair<const char*, const char*> kExamples[] = {

@@ -12,6 +12,7 @@
 #include "cli/console_ui.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "platform/socket.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
@@ -19,6 +20,7 @@
 #include "ui/io_error.h"
 #include "ui/messages.h"
 #include "text/digits.h"
+#include "ui/output_check.h"
 
 namespace orv::cli {
 
@@ -74,12 +76,13 @@ std::optional<std::string> PromptWithoutEcho(std::string_view prompt) {
 
 std::optional<std::string> ReadFirstLine(const std::string& path, std::string& problem) {
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(path, ec, 64 * 1024);
+  // A password file must be its owner's alone, as ssh wants its keys.
+  auto bytes = platform::ReadPrivateFile(path, 64 * 1024, ec);
   if (!bytes) {
-    problem = "cannot read " + path + ": " + ec.message();
+    problem = "cannot use " + path + ": " + ec.message();
     return std::nullopt;
   }
-  std::string text(bytes->begin(), bytes->end());
+  std::string text = std::move(*bytes);
   text = text.substr(0, text.find('\n'));
   if (!text.empty() && text.back() == '\r') text.pop_back();
   return text;
@@ -257,6 +260,14 @@ int RunCliCommand(const TCliCommand& command, const TCliOptions& options) {
   TransportSettings().connect_timeout_ms = connect_timeout_before;
   if (!options.verbose) SetDiagnosticReporter(std::move(previous_reporter));
   return status;
+}
+
+bool TCliContext::OutputAllowed(const std::string& output, std::vector<std::string> files,
+                                const std::vector<std::string>& dirs) const {
+  files.push_back(list.Path());
+  files.push_back(options.password_file);
+  if (auto p = options.Value("new-password-file")) files.push_back(*p);
+  return CheckOutputFile(output, files, dirs);
 }
 
 }  // namespace orv::cli

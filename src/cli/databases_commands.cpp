@@ -479,6 +479,7 @@ int Print(TCliContext& context) {
     Fail("usage: orvane-cli db print SERVER --pdf FILE");
     return kExitUsage;
   }
+  if (!context.OutputAllowed(*options.Value("pdf"))) return kExitRefused;
   TConsoleDefineHost host;
   TListSession s(context, host);
   if (s.status != kExitDone) return s.status;

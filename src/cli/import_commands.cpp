@@ -596,6 +596,16 @@ int Convert(TCliContext& context) {
     Fail(usage);
     return kExitUsage;
   }
+  const std::string typed_description = o.Value("description").value_or("");
+  if (const std::string problem = DescriptionProblem(typed_description); !problem.empty()) {
+    ShowError(problem);
+    return kExitRefused;
+  }
+  // The exchange file goes neither over a file this run reads (the incoming file is the
+  // run's own check) nor into the IMPFDT folder it takes the definitions from.
+  std::vector<std::string> defs_dirs;
+  if (auto d = o.Value("defs")) defs_dirs.push_back(*d);
+  if (!context.OutputAllowed(o.args[2], {}, defs_dirs)) return kExitRefused;
   int status = kExitDone;
   std::optional<std::string> server;
   if (o.args.size() == 4) server = o.args[3];
@@ -604,8 +614,7 @@ int Convert(TCliContext& context) {
     if (status == kExitUsage) Fail(usage);
     return status;
   }
-  std::string description = DisplayToServerText(o.Value("description").value_or(""));
-  if (description.size() > 60) description.resize(60);
+  const std::string description = DisplayToServerText(typed_description);
   const TRunReport r = RunConversion(
       *defs->source, *kind, {o.args[1], o.args[2], description, static_cast<uint16_t>(method)});
   if (o.json) {

@@ -249,7 +249,12 @@ int Sheet(TCliContext& context) {
   }
   auto session = context.Login();
   if (!session->Ok()) return session->Status();
-  TLabelFile file(LocateLabelFile(NoOtherFolder));
+  const std::string label_file = LocateLabelFile(NoOtherFolder);
+  // The sheet goes neither over LABEL.DEF nor into the server's DBLUSER folder.
+  if (!context.OutputAllowed(*pdf, {label_file}, {platform::DirName(label_file)})) {
+    return kExitRefused;
+  }
+  TLabelFile file(label_file);
   const int count = static_cast<int>(file.ReadAll(false).size());
   if (*n > count) return NoSuchLayout(*n, count);
   TLabelLayout layout = file.ReadLayout(*n);

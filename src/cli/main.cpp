@@ -3,7 +3,7 @@
 //   orvane-cli [options] COMMAND [arguments...]
 //
 // Exit status: 0 done, 1 refused by the server or by validation, 2 bad usage,
-// 3 could not reach the server.
+// 3 could not reach the server, 4 a check found damage.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,10 +28,12 @@ using orv::cli::TCliOptions;
 const char* kServerHelp =
     "SERVER is a row of SLIST.DAT, by its English name or its row number, or HOST:PORT.\n"
     "The administrator's password comes from the environment variable TAVISK_PASSWORD, from\n"
-    "--password-file, or from a prompt without echo on a terminal; never from the command line.\n"
+    "--password-file (a file only its owner may read), or from a prompt without echo on a\n"
+    "terminal; never from the command line, and it is not passed on to the programs started.\n"
     "Messages go to standard error as \"kind: text\"; --json prints one JSON document on\n"
     "standard output. Exit status: 0 done, 1 refused by the server or by validation, 2 bad\n"
-    "usage, 3 could not reach the server.\n";
+    "usage, 3 could not reach the server, 4 the check ran to its end and found damage\n"
+    "(master check).\n";
 
 std::string Usage(const TCliCommand& c) {
   return std::string(c.name) + (*c.args ? std::string(" ") + c.args : "");

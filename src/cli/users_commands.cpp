@@ -235,10 +235,6 @@ int UsersAdd(TCliContext& context) {
     ShowError(*problem);
     return kExitRefused;
   }
-  if (TextLength(fields.name) > kUserNameCapacity) {
-    Fail("a user name has at most 30 characters");
-    return kExitUsage;
-  }
   int status = kExitUsage;
   auto password = UserPassword(options, status);
   if (!password) return status;
@@ -285,11 +281,10 @@ int UsersCopy(TCliContext& context) {
   TUserFields fields = TServerUsers::CopyFields(source->info);
   fields.name = options.args[2];
   fields.password = password;
-  if (TextLength(fields.name) > kUserNameCapacity) {
-    Fail("a user name has at most 30 characters");
-    return kExitUsage;
+  if (auto problem = CheckUserFields(fields)) {
+    ShowError(*problem);
+    return kExitRefused;
   }
-  if (auto problem = CheckUserFields(fields)) ShowErrorAndAbort(*problem);
   if (source->info.Rights.empty() && !TServerUsers::ConfirmNoRights()) return kExitRefused;
   const uint16_t number = users.AddUser(fields, source->info.Rights);
   if (options.json) {
@@ -824,8 +819,8 @@ int UsersEffective(TCliContext& context) {
 }
 
 const TCliOption kNewPasswordFile{"new-password-file", "FILE",
-                                  "The new password: the first line of FILE (else a prompt "
-                                  "without echo on a terminal)."};
+                                  "The new password: the first line of FILE, a file only its "
+                                  "owner may read (else a prompt without echo on a terminal)."};
 const TCliOption kNoPassword{"no-password", nullptr, "The user has no password."};
 
 }  // namespace

@@ -381,6 +381,10 @@ void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
   const TDefinitionBox path_field =
       personal ? TDefinitionBox::kServerPath : TDefinitionBox::kDefinitionPath;
   if (id == 0) FailAt(fields, TDefinitionBox::kId, kNoId);
+  if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+      !problem.empty()) {
+    FailAt(fields, TDefinitionBox::kNames, problem);
+  }
   if (fields.name_fa.empty() && fields.name_en.empty() &&
       !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
     fields.fault = TDefinitionBox::kNames;
@@ -505,6 +509,10 @@ TAttempt TDatabaseList::IntroduceAttempt(TDefinitionFields& fields) {
   if (!typed) FailAt(fields, TDefinitionBox::kId, kBadId);
   const auto id = static_cast<uint16_t>(static_cast<uint32_t>(*typed) & 0xFFFF);
   if (id == 0) FailAt(fields, TDefinitionBox::kId, kNoId);
+  if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+      !problem.empty()) {
+    FailAt(fields, TDefinitionBox::kNames, problem);
+  }
   if (fields.name_fa.empty() && fields.name_en.empty() &&
       !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
     fields.fault = TDefinitionBox::kNames;
@@ -731,6 +739,10 @@ bool TDatabaseList::Edit() {
         break;
       }
       case TEditChoice::kName:
+        if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+            !problem.empty()) {
+          ShowErrorAndAbort(problem);
+        }
         if (SetDBNames(1, id, LatinNameForServer(fields.name_en),
                        PersianNameForServer(fields.name_fa)) != kDone) {
           return false;

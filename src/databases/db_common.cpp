@@ -6,6 +6,7 @@
 #include "text/cp1256.h"
 #include "text/display_text.h"
 #include "text/digits.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "text/wire_paths.h"
 
@@ -80,6 +81,15 @@ std::optional<int32_t> ParseTypedInteger(std::string_view text) {
 
 uint16_t TypedId(std::string_view text) {
   return static_cast<uint16_t>(static_cast<uint32_t>(ConvertTypedInteger(text)) & 0xFFFF);
+}
+
+std::string DatabaseNamesProblem(std::string_view persian, std::string_view latin) {
+  std::string problem =
+      StorableProblem("نام فارسي پايگاه", persian, TTextForm::kServer, kDBNameCapacity);
+  if (problem.empty()) {
+    problem = StorableProblem("نام لاتين پايگاه", latin, TTextForm::kCodePage, kDBNameCapacity);
+  }
+  return problem;
 }
 
 std::string CutName(std::string_view typed, size_t capacity) {

@@ -41,6 +41,10 @@ std::optional<int32_t> ParseTypedInteger(std::string_view text);
 // Its low 16 bits, as the dialogs keep an id.
 uint16_t TypedId(std::string_view text);
 
+// Why the two names of a database cannot travel as typed (a character their form lacks, or
+// more than 60 bytes), as the message to show; "" when they can.
+std::string DatabaseNamesProblem(std::string_view persian, std::string_view latin);
+
 // A name as typed (UTF-8) in code page 1256, cut to `capacity` bytes (the dialog's box).
 std::string CutName(std::string_view typed, size_t capacity = 60);
 // The Latin name as it travels: code page 1256, cut to 60.

@@ -8,6 +8,7 @@
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/import_files.h"
+#include "platform/safe_dir.h"
 #include "text/cp1256.h"
 #include "text/file_helpers.h"
 #include "text/text_helpers.h"
@@ -238,7 +239,7 @@ bool TImpFDTMngr::RebuildFDTDir() {
 
 bool TImpFDTMngr::ReadDirectoryBytes(std::string& bytes, bool quiet) {
   std::error_code ec;
-  auto data = platform::ReadWholeFile(DirectoryPath(), ec, kMaxDirectoryBytes);
+  auto data = platform::ReadWholeEntry(DirectoryPath(), ec, kMaxDirectoryBytes);
   if (!data) {
     if (!quiet) ShowError(IOErrorText(ec, TFileAction::kReading, DirectoryPath()));
     return false;
@@ -301,7 +302,7 @@ bool TImpFDTMngr::LoadFDT(int position, TImpFDTDirEntry& entry, TImpFieldTable& 
   fields.clear();
   if (!ReadFDTDirEntry(position, entry)) return false;
   std::error_code ec;
-  auto data = platform::ReadWholeFile(TablePath(entry.code), ec, kMaxTableBytes);
+  auto data = platform::ReadWholeEntry(TablePath(entry.code), ec, kMaxTableBytes);
   if (!data) {
     ShowError(ec == std::errc::no_such_file_or_directory
                   ? std::string(kTableMissing) + "\r\n" + TablePath(entry.code)

@@ -9,10 +9,12 @@
 #include "import/xmf_file.h"
 #include "platform/files.h"
 #include "platform/import_files.h"
+#include "platform/interrupt.h"
 #include "platform/termbank_files.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
 #include "text/import_text.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
@@ -136,6 +138,9 @@ class TRun {
   void Finish(bool ok, bool cancelled);
   void Fail();
 
+  // Ctrl+C, which a progress window takes as its cancel, never ends the program between
+  // the temporary exchange file's making and its renaming or removal.
+  platform::TInterruptScope interrupts_;
   TImportDefSource& source_;
   TMethodKind kind_;
   const TGetFileRec& files_;
@@ -562,6 +567,10 @@ std::optional<std::vector<TConvMethod>> TFolderDefSource::Methods(TMethodKind ki
 }
 
 // ---- runs ----
+
+std::string DescriptionProblem(std::string_view typed) {
+  return StorableProblem("شرح", typed, TTextForm::kServer, 60);
+}
 
 std::string RunDoneText(TMethodKind kind) {
   return "عمل تبديل فايل " + KindWord(kind) + " به پايان رسيد.";

@@ -10,6 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -114,8 +115,8 @@ std::string DamagedLayoutText(int index) {
 
 TLabelFile::TContents TLabelFile::Load(bool create) {
   std::error_code ec;
-  platform::File file = create ? platform::File::OpenReadWrite(path_, ec)
-                               : platform::File::OpenRead(path_, ec);
+  platform::File file = create ? platform::OpenEntryReadWrite(path_, ec)
+                               : platform::OpenEntryRead(path_, ec);
   if (!file.IsOpen() && create && ec == std::errc::no_such_file_or_directory) {
     // Only a file that is not there is created, and only by one station: another that
     // created it meanwhile wins, and its file is opened instead.
@@ -130,7 +131,7 @@ TLabelFile::TContents TLabelFile::Load(bool create) {
       }
       return {header, {}};
     }
-    if (ec == std::errc::file_exists) file = platform::File::OpenReadWrite(path_, ec);
+    if (ec == std::errc::file_exists) file = platform::OpenEntryReadWrite(path_, ec);
   }
   if (!file.IsOpen()) FailIO(ec, TFileAction::kOpening, path_);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "platform/safe_dir.h"
 
 namespace orv::master {
 namespace {
@@ -51,10 +52,10 @@ TMasterFiles::TMasterFiles() : master_(size_t{64} << 10), xref_(size_t{256} << 1
 bool TMasterFiles::Open(const std::string& dir, std::error_code& ec, std::string& failed_name) {
   Close();
   failed_name = "MASTER.DAT";
-  platform::File m = platform::File::OpenRead(platform::JoinPath(dir, "MASTER.DAT"), ec);
+  platform::File m = platform::OpenFileNoFollow(platform::JoinPath(dir, "MASTER.DAT"), ec);
   if (!m.IsOpen() || !master_.Attach(std::move(m), ec)) return false;
   failed_name = "XREF.DAT";
-  platform::File x = platform::File::OpenRead(platform::JoinPath(dir, "XREF.DAT"), ec);
+  platform::File x = platform::OpenFileNoFollow(platform::JoinPath(dir, "XREF.DAT"), ec);
   if (!x.IsOpen() || !xref_.Attach(std::move(x), ec)) {
     master_.Close();
     return false;
@@ -111,7 +112,8 @@ bool TMasterFiles::ComputeRange(const TControlRecord& control, TMfnRange& range,
       }
     }
   }
-  const int64_t claimed = std::min(int64_t{control.next_mfn} - 1, range.capacity);
+  range.limit = std::max(range.capacity, MasterCapacity(master_.Size()));
+  const int64_t claimed = std::min(int64_t{control.next_mfn} - 1, range.limit);
   range.highest = std::max({claimed, range.highest_pointer, int64_t{0}});
   return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "platform/files.h"
 #include "platform/termbank_files.h"
+#include "platform/safe_dir.h"
 #include "termbanks/bank_texts.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
@@ -43,7 +44,7 @@ constexpr size_t kSortedOffset = 77;
 bool WriteNewFile(const std::string& path, const std::string& like, const uint8_t* data,
                   size_t size, std::error_code& ec) {
   if (!Step(ec)) return false;
-  fs::File f = fs::File::Create(path, ec);
+  fs::File f = fs::CreateEntryAfresh(path, 0644, ec);
   if (!f.IsOpen()) return false;
   fs::CopyPermissions(f, like);
   for (size_t done = 0; done < size;) {
@@ -173,7 +174,7 @@ bool TTermBankFile::Load() {
   RemoveQuietly(base_ + ".DTM");
 
   std::error_code ec;
-  fs::File index = fs::File::OpenRead(index_path, ec);
+  fs::File index = fs::OpenEntryRead(index_path, ec);
   if (!index.IsOpen()) {
     ShowError(std::string(bank_text::kIndexAccessError) + index_path + " (" +
               SystemErrorText(ec) + ")");
@@ -206,7 +207,7 @@ bool TTermBankFile::Load() {
   }
   index.Close();
 
-  fs::File text = fs::File::OpenRead(text_path, ec);
+  fs::File text = fs::OpenEntryRead(text_path, ec);
   if (!text.IsOpen()) {
     ShowError(std::string(bank_text::kTextAccessError) + "\r\n" +
               IOErrorText(ec, TFileAction::kOpening, text_path));
@@ -260,7 +261,7 @@ std::optional<std::string> TTermBankFile::ReadAt(uint64_t position, size_t lengt
     return pending_.substr(static_cast<size_t>(at), length);
   }
   std::error_code ec;
-  fs::File f = fs::File::OpenRead(TextPath(), ec);
+  fs::File f = fs::OpenEntryRead(TextPath(), ec);
   std::string s(length, '\0');
   if (!f.IsOpen() || f.ReadAt(position, s.data(), length, ec) != static_cast<long long>(length)) {
     ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error),
@@ -287,7 +288,7 @@ std::optional<std::vector<std::string>> TTermBankFile::ReadPreviews(size_t max_b
   if (!open_) return out;
   out.reserve(entries_.size());
   std::error_code ec;
-  fs::File f = fs::File::OpenRead(TextPath(), ec);
+  fs::File f = fs::OpenEntryRead(TextPath(), ec);
   if (!f.IsOpen()) {
     ShowError(IOErrorText(ec, TFileAction::kOpening, TextPath()));
     return std::nullopt;
@@ -334,7 +335,7 @@ bool TTermBankFile::EnsureKeys() const {
   std::vector<TSortKey> keys;
   keys.reserve(entries_.size());
   std::error_code ec;
-  fs::File f = fs::File::OpenRead(TextPath(), ec);
+  fs::File f = fs::OpenEntryRead(TextPath(), ec);
   if (!f.IsOpen()) {
     ShowError(IOErrorText(ec, TFileAction::kOpening, TextPath()));
     return false;
@@ -438,7 +439,7 @@ bool TTermBankFile::WriteIndex(const std::array<uint8_t, kBankHeaderSize>& raw,
 bool TTermBankFile::AppendStaged(std::error_code& ec) {
   if (pending_.empty()) return true;
   NoteFile(TFileAction::kWriting, TextPath());
-  fs::File f = fs::File::OpenReadWrite(TextPath(), ec);
+  fs::File f = fs::OpenEntryReadWrite(TextPath(), ec);
   if (!f.IsOpen()) return false;
   bool ok = true;
   for (size_t done = 0; ok && done < pending_.size();) {
@@ -473,11 +474,11 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
   uint64_t written = 0;
   {
     NoteFile(TFileAction::kReading, TextPath());
-    fs::File source = fs::File::OpenRead(TextPath(), ec);
+    fs::File source = fs::OpenEntryRead(TextPath(), ec);
     if (!source.IsOpen()) return give_up();
     if (!Step(ec)) return give_up();
     NoteFile(TFileAction::kCreating, new_text);
-    fs::File out = fs::File::Create(new_text, ec);
+    fs::File out = fs::CreateEntryAfresh(new_text, 0644, ec);
     if (!out.IsOpen()) return give_up();
     fs::CopyPermissions(out, TextPath());
     std::string block(kBankTextSignature);

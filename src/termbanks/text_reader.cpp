@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "termbanks/bank_texts.h"
+#include "text/storable.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -71,6 +72,11 @@ bool TTextReader::PrepareBytes(const TTextImportParams& params, std::string byte
   in_segment_ = false;
   if (text_.empty()) {
     ShowError(bank_text::kTextFileEmpty);
+    return false;
+  }
+  // A term never holds a NUL: a file with one is not a text file.
+  if (const size_t nul = text_.find('\0'); nul != std::string::npos) {
+    ShowError(bank_text::TextLineProblem(LineNumberAt(text_, nul), bank_text::kTextHoldsNul));
     return false;
   }
   start_ = params_.start_phrase;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/safe_dir.h"
+
 namespace orv {
 namespace {
 
@@ -108,17 +110,52 @@ std::string SystemErrorText(const std::error_code& ec) {
   return ec.message();
 }
 
-std::string IOErrorText(const std::error_code& ec, TFileAction action, std::string_view file) {
-  const bool persian = g_persian;
+std::string SafetyReasonText(const std::error_code& ec) {
+  if (ec.category() != platform::SafetyCategory()) return "";
+  switch (static_cast<platform::TUnsafe>(ec.value())) {
+    case platform::TUnsafe::kLink:
+      return "پيوند نمادين (symbolic link) است و دنبال نميشود";
+    case platform::TUnsafe::kNotRegular:
+      return "فايل عادي نيست (لوله، دستگاه يا سوکت) و باز نميشود";
+    case platform::TUnsafe::kNotDirectory:
+      return "دايرکتوري نيست";
+    case platform::TUnsafe::kForeignOwner:
+      return "متعلق به کاربر ديگري است";
+    case platform::TUnsafe::kWritableByOthers:
+      return "کاربران ديگر امکان نوشتن در آن را دارند";
+    case platform::TUnsafe::kOpenToOthers:
+      return "براي کاربران ديگر باز است (فقط براي مالک آن: chmod 600)";
+    case platform::TUnsafe::kUnsafeName:
+      return "نام ساده يک فايل نيست";
+  }
+  return ec.message();
+}
+
+std::string IOErrorText(const std::error_code& ec) {
+  if (std::string reason = SafetyReasonText(ec); !reason.empty()) return reason;
   std::string text = std::string(IOErrorWords()) + ' ' + std::to_string(ec.value());
   const std::string what = SystemErrorText(ec);
   if (!what.empty()) text += " (" + what + ")";
+  return text;
+}
+
+std::string IOErrorText(const std::error_code& ec, TFileAction action, std::string_view file) {
+  // A file refused as unsafe: the file and why, in words.
+  if (std::string reason = SafetyReasonText(ec); !reason.empty()) {
+    return std::string(file) + ": " + reason;
+  }
+  const bool persian = g_persian;
+  std::string text = IOErrorText(ec);
   text += ' ';
   text += ActionText(action, persian);
   text += ' ';
   // The windows isolate the path's left-to-right run when they show the message.
   text += file;
   return text;
+}
+
+std::string RefusedPathText(const std::string& path, const std::error_code& ec) {
+  return "\u200e" + path + "\u200e: " + IOErrorText(ec) + "؛ بکار نميرود.";
 }
 
 }  // namespace orv

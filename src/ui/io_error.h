@@ -27,6 +27,7 @@ enum class TFileAction {
 };
 
 std::string IOErrorText(const std::error_code& ec, TFileAction action, std::string_view file);
+// The same without the action and the file, where the message names them itself.
 // "I/O error", or its Persian words when Persian texts are chosen; and what was being done
 // ("while reading"), in the same language. For the texts of errors without a number.
 std::string_view IOErrorWords();
@@ -42,5 +43,15 @@ void SetPersianSystemTexts(bool persian);
 bool PersianSystemTexts();
 // Whether the locale of the environment (LC_ALL, LC_MESSAGES, LANG) is Persian.
 bool PersianLocale();
+// A file or directory refused as unsafe (platform/safe_dir.h) gets the reason in words
+// instead of a number.
+std::string IOErrorText(const std::error_code& ec);
+
+// Why a file or a directory was refused as unsafe (a link, a pipe, another account's
+// directory...); "" for any other error.
+std::string SafetyReasonText(const std::error_code& ec);
+// A path that is not used, and why: the path (between left-to-right marks) and the reason,
+// the unsafe ones in words, any other error as IOErrorText gives it.
+std::string RefusedPathText(const std::string& path, const std::error_code& ec);
 
 }  // namespace orv

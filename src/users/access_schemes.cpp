@@ -6,6 +6,7 @@
 #include "requests/operations.h"
 #include "text/cp1256.h"
 #include "text/digits.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/messages.h"
 #include "users/user_text.h"
@@ -102,6 +103,12 @@ namespace {
 
 // The names of the dialog into a row: a Persian name clears the Latin one.
 void TakeNames(const TSchemeFields& fields, TSchemeRow& row) {
+  // Kept as typed or refused: never cut, no letter turned into a blank.
+  if (std::string problem = StoredNameProblem(fields.persian, fields.latin, kSchemeNameCapacity,
+                                              "نام فارسي", "نام لاتين");
+      !problem.empty()) {
+    ShowErrorAndAbort(problem);
+  }
   row.sch_Name = CutText(fields.persian, kSchemeNameCapacity - 1);
   row.sch_EName = row.sch_Name.empty() ? CutText(fields.latin, kSchemeNameCapacity) : "";
 }

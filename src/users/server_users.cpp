@@ -5,7 +5,9 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/cp1256.h"
+#include "requests/password.h"
 #include "text/display_text.h"
+#include "text/storable.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -85,6 +87,12 @@ std::optional<std::string> CheckPasswordPair(std::string_view password, std::str
   const std::string second = TrimText(repeat);
   if (first != second) return std::string(kPasswordsDiffer);
   if (first.empty() && !rules.allow_empty) return std::string(kNoPassword);
+  // A password travels in code page 1256, at most 30 characters: nothing is cut or replaced.
+  if (std::string problem =
+          StorableProblem("کلمه عبور", first, TTextForm::kCodePage, kPasswordCapacity);
+      !problem.empty()) {
+    return problem;
+  }
   if (!first.empty() && rules.min_length > 0 &&
       TextLength(first) < static_cast<size_t>(rules.min_length)) {
     return std::string(kPasswordTooShort) + std::to_string(rules.min_length) +
@@ -112,6 +120,11 @@ TUsersEditClaim::~TUsersEditClaim() {
 
 std::optional<std::string> CheckUserFields(const TUserFields& fields) {
   if (TrimText(fields.name).empty()) return std::string(kNameNeeded);
+  if (std::string problem =
+          StorableProblem("نام کاربر", fields.name, TTextForm::kServer, kUserNameCapacity);
+      !problem.empty()) {
+    return problem;
+  }
   return std::nullopt;
 }
 
@@ -310,8 +323,20 @@ TRepositoryUser ReadRepositoryUser(std::string_view stored_name, bool administra
   return {AnsiToDisplay(read.Name), AnsiToDisplay(read.Password)};
 }
 
+std::optional<std::string> CheckRepositoryUser(const TRepositoryUser& user) {
+  std::string problem = StorableProblem("نام کاربر متناظر در آرشيو", TrimText(user.Name),
+                                        TTextForm::kCodePage, kRepositoryTextCapacity);
+  if (problem.empty() && !TrimText(user.Name).empty()) {
+    problem = StorableProblem("کلمه عبور", TrimText(user.Password), TTextForm::kCodePage,
+                              kRepositoryTextCapacity);
+  }
+  if (problem.empty()) return std::nullopt;
+  return problem;
+}
+
 void WriteRepositoryUser(std::string_view stored_name, const TRepositoryUser& user,
                          bool administrator) {
+  if (auto problem = CheckRepositoryUser(user)) ShowErrorAndAbort(*problem);
   TRepositoryUser out;
   out.Name = DisplayToAnsi(CutText(TrimText(user.Name), kRepositoryTextCapacity));
   if (!out.Name.empty()) {

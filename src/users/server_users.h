@@ -169,8 +169,11 @@ constexpr std::string_view kAdministratorName = "ADMINISTRATOR";
 // administrator.
 void EditRepositoryUser(TRepositoryUserHost& host, std::string_view stored_name,
                         std::string_view shown_name, bool administrator);
-// Writes an archive user (UTF-8 as typed): the name trimmed and cut to 30, the password
-// likewise, and empty when the name is empty.
+// Why an archive user (UTF-8 as typed) cannot be kept as typed: its name or password (both
+// trimmed) longer than 30 characters, or with a character code page 1256 lacks.
+std::optional<std::string> CheckRepositoryUser(const TRepositoryUser& user);
+// Writes an archive user (UTF-8 as typed): the name trimmed, the password likewise, and
+// empty when the name is empty. What CheckRepositoryUser refuses ends the command.
 void WriteRepositoryUser(std::string_view stored_name, const TRepositoryUser& user,
                          bool administrator);
 // Reads it (UTF-8 as shown).

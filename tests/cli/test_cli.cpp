@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <fstream>
 
 #include "servers/slist_file.h"
@@ -91,6 +92,8 @@ TEST_F(CliTest, DatabasesAfterLogin) {
 
   // The password from a file; the human table.
   { std::ofstream(home_ / "pw") << kPassword << "\n"; }
+  std::filesystem::permissions(home_ / "pw", std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_write);
   ChildResult from_file = Run({"--password-file", home_ / "pw", "databases", Address()});
   EXPECT_EQ(from_file.exit_code, 0) << from_file.err;
   EXPECT_NE(from_file.out.find("2\tCHILD DEMO\tپايگاه فرزند\t-"), std::string::npos)

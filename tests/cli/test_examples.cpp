@@ -126,6 +126,16 @@ std::vector<Example> ManPageExamples(const std::string& text, const std::string&
 
 class ExamplesTest : public ::testing::Test {
  protected:
+  // "Keep the password in a file only its owner can read": the file a server example names
+  // is written so, with the password the client examples use.
+  static void WritePasswordFiles(const std::vector<std::string>& words) {
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+      if (words[i] != "--admin-password-file") continue;
+      fs::create_directories(fs::path(words[i + 1]).parent_path());
+      std::ofstream(words[i + 1]) << "choose one\n";
+      fs::permissions(words[i + 1], fs::perms::owner_read | fs::perms::owner_write);
+    }
+  }
   // The example's words with its paths under `sandbox` and its port made `port`.
   static std::vector<std::string> InSandbox(std::vector<std::string> words,
                                             const std::string& sandbox, uint16_t port) {
@@ -167,6 +177,7 @@ TEST_F(ExamplesTest, EveryExampleRunsAsWritten) {
     TempDir sandbox;
     ServerProcess other;
     const std::vector<std::string> words = InSandbox(Words(servers[i].line), sandbox.path(), 0);
+    WritePasswordFiles(words);
     ASSERT_TRUE(other.StartAsGiven({words.begin() + 1, words.end()})) << other.line();
     EXPECT_EQ(other.Stop(), 0);
   }
@@ -175,6 +186,7 @@ TEST_F(ExamplesTest, EveryExampleRunsAsWritten) {
   ServerProcess trial;
   {
     const std::vector<std::string> words = InSandbox(Words(servers[0].line), sandbox.path(), 0);
+    WritePasswordFiles(words);
     ASSERT_TRUE(trial.StartAsGiven({words.begin() + 1, words.end()})) << trial.line();
   }
   fs::create_directories(sandbox / "etc/orvane");

@@ -38,10 +38,13 @@ TEST_F(MasterCliTest, CheckAndReorganizeADatabaseOfTheServer) {
   const std::string dir = home_ / "books";
   MakeDatabase(61, dir);
   ChildResult check = RunAsAdmin({"--json", "--yes", "master", "check", Address(), "61"});
-  ASSERT_EQ(check.exit_code, 0) << check.err;
+  // Damage found: a status of its own, and the same in the document.
+  ASSERT_EQ(check.exit_code, 4) << check.err;
   QJsonObject o = Json(check);
   EXPECT_EQ(o["max_mfn"].toInt(), 10);
   EXPECT_EQ(o["damaged"].toInt(), 2);
+  EXPECT_TRUE(o["damage_found"].toBool());
+  EXPECT_EQ(o["exit"].toInt(), 4);
   QJsonArray list = o["damaged_records"].toArray();
   ASSERT_EQ(list.size(), 2);
   EXPECT_EQ(list[0].toObject()["mfn"].toInt(), 3);
@@ -62,6 +65,7 @@ TEST_F(MasterCliTest, CheckAndReorganizeADatabaseOfTheServer) {
   ChildResult again = RunAsAdmin({"--json", "--yes", "master", "check", Address(), "61"});
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(Json(again)["damaged"].toInt(), 0);
+  EXPECT_FALSE(Json(again)["damage_found"].toBool());
 
   // Without --yes nobody agrees: refused.
   EXPECT_EQ(RunAsAdmin({"master", "check", Address(), "61"}).exit_code, 1);
@@ -102,7 +106,7 @@ TEST_F(MasterCliTest, ADirectoryAtHand) {
   std::filesystem::create_directories(dir);
   Damaged(dir);
   ChildResult check = Run({"--json", "--yes", "master", "check", "--dir", dir});
-  ASSERT_EQ(check.exit_code, 0) << check.err;
+  ASSERT_EQ(check.exit_code, 4) << check.err;
   EXPECT_EQ(Json(check)["damaged"].toInt(), 2);
   EXPECT_NE(ReadBytes(dir + "/MST$LOG.ERR").find("\r\nDB Path: " + dir + "\r\n"), std::string::npos);
 
@@ -120,8 +124,17 @@ TEST_F(MasterCliTest, ADirectoryAtHand) {
             std::string::npos)
       << missing.err;
 
-  // An XREF.DAT cut to nothing: --yes does not agree to switch in an empty master file.
+  // The same in text: the status, and a line saying so.
+  ChildResult clean = Run({"--yes", "master", "check", "--dir", dir});
+  EXPECT_EQ(clean.exit_code, 0) << clean.err;
+  EXPECT_NE(clean.out.find("Damage found: no\n"), std::string::npos) << clean.out;
+
+  // An XREF.DAT cut to nothing: every record is unreadable, which the check reports...
   WriteBytes(dir + "/XREF.DAT", "");
+  ChildResult cut = Run({"--yes", "master", "check", "--dir", dir});
+  EXPECT_EQ(cut.exit_code, 4) << cut.err;
+  EXPECT_NE(cut.out.find("Damaged records: 10\nDamage found: yes\n"), std::string::npos) << cut.out;
+  // ...and --yes does not agree to switch in a master file of placeholders only.
   const std::string master = ReadBytes(dir + "/MASTER.DAT");
   EXPECT_EQ(Run({"--yes", "master", "reorganize", "--dir", dir}).exit_code, 1);
   EXPECT_EQ(ReadBytes(dir + "/MASTER.DAT"), master);

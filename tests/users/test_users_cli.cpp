@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/cli_fixture.h"
@@ -20,6 +21,9 @@ class UsersCliTest : public CliServerTest {
   std::string PasswordFile(const std::string& password) {
     const std::string path = home_ / ("pw" + std::to_string(++files_));
     std::ofstream(path) << password << "\n";
+    // A password file is its owner's alone.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
     return path;
   }
   ChildResult Admin(std::vector<std::string> args) { return RunAsAdmin(args); }
@@ -209,7 +213,6 @@ TEST_F(UsersCliTest, UsageAndUnreachableServers) {
       {{"users", "add", Address(), "X", "--level", ""}, 2},                // empty level
       {{"users", "add", Address(), "X", "--level", "huge"}, 2},            // bad level
       {{"users", "add", Address(), "X", "--level", "low"}, 2},             // no password source
-      {{"users", "add", Address(), std::string(31, 'A'), "--level", "low", "--no-password"}, 2},
       {{"users", "rights", Address(), "READER", "--grant", "1"}, 2},       // no --db
       {{"users", "rights", Address(), "READER", "--db", "1", "--grant", "1", "--revoke"}, 2},
       {{"users", "list", Address(), "extra"}, 2},
@@ -338,6 +341,61 @@ TEST_F(UsersCliTest, AdministratorPassword) {
                          {{"TAVISK_PASSWORD", "other"}});
   EXPECT_EQ(back.exit_code, 0) << back.err;
   EXPECT_EQ(Admin({"users", "list", Address()}).exit_code, 0);
+}
+
+// A value that the server's field cannot hold as typed is refused with its limit (exit 1),
+// never cut or turned into blanks, and nothing changes; the same values at their limit are
+// kept whole.
+TEST_F(UsersCliTest, ValuesThatCannotBeKeptAsTypedAreRefused) {
+  const QJsonObject before = Json(Admin({"--json", "settings", "show", Address()}));
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"users", "add", Address(), std::string(31, 'A'), "--level", "low", "--no-password"},
+       "نام کاربر حداکثر 30 حرف"},
+      {{"users", "add", Address(), "کاربر×", "--level", "low", "--no-password"},
+       "حرف «×» در نام کاربر"},
+      {{"users", "add", Address(), "TOOLONGPW", "--level", "low", "--new-password-file",
+        PasswordFile(std::string(31, 'p'))},
+       "کلمه عبور حداکثر 30 حرف"},
+      {{"settings", "admin-password", Address(), "--new-password-file",
+        PasswordFile(std::string(31, 'p'))},
+       "کلمه عبور حداکثر 30 حرف"},
+      {{"settings", "set", Address(), "centre-latin-name", std::string(81, 'c')},
+       "نام مرکز اطلاع رساني (لاتين) حداکثر 80 حرف"},
+      {{"settings", "set", Address(), "centre-persian-name", "مرکز ۳×۵"},
+       "حرف «×» در نام مرکز اطلاع رساني (فارسي)"},
+      {{"settings", "set", Address(), "web-help-english", std::string(256, 'h')},
+       "راهنماي اتصال به سرور (انگليسي) حداکثر 255 حرف"},
+      {{"settings", "circ-servers", Address(), "add", "http://" + std::string(94, 'x'), "CIRC"},
+       "HTTP مسير حداکثر 100 حرف"},
+      {{"settings", "circ-servers", Address(), "add", "http://z", std::string(101, 'n')},
+       "نام سرور امانت حداکثر 100 حرف"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    ChildResult r = Admin(c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Admin({"users", "show", Address(), std::string(31, 'A')}).exit_code, 1);
+  EXPECT_EQ(Admin({"users", "show", Address(), "TOOLONGPW"}).exit_code, 1);
+  EXPECT_EQ(Json(Admin({"--json", "settings", "show", Address()})), before);
+  EXPECT_EQ(Admin({"users", "list", Address()}).exit_code, 0);  // the password stayed
+
+  // At the limits: kept whole.
+  ASSERT_EQ(Admin({"users", "add", Address(), std::string(30, 'A'), "--level", "low",
+                   "--new-password-file", PasswordFile(std::string(30, 'p'))})
+                .exit_code,
+            0);
+  EXPECT_TRUE(CanLogIn(std::string(30, 'A'), std::string(30, 'p')));
+  ASSERT_EQ(Admin({"settings", "set", Address(), "web-help-english", std::string(255, 'h')}).exit_code, 0);
+  EXPECT_EQ(Json(Admin({"--json", "settings", "show", Address()}))["web_access"]
+                .toObject()["english_help"]
+                .toString()
+                .size(),
+            255);
 }
 
 // What the demo's users can do, and why: every user by every database, one database, one

@@ -379,6 +379,9 @@ void ShowIdentification(QWidget* parent) {
   if (!s) ShowErrorAndAbort(problem);
   TBackUpIdentifier window(parent, backup::BuildIdentification(*s, nullptr));
   window.exec();
+  // The signature alone does not make a set: say what else is missing.
+  const std::string problems = backup::SetProblemsText(backup::SetProblems(*dir, *s));
+  if (!problems.empty()) ShowMessageDlg(problems, TMsgDlgType::mtWarning, mbOK);
 }
 
 void VerifyBackup(QWidget* parent) {

@@ -21,8 +21,10 @@
 #include <cerrno>
 #include <cmath>
 
+#include "platform/files.h"
 #include "text/bidi.h"
 #include "ui/io_error.h"
+#include "ui/output_check.h"
 #include "ui/windows/fonts.h"
 #include "ui/windows/icons.h"
 
@@ -367,6 +369,11 @@ void Preview(const QString& title,
       ask.setOption(QFileDialog::DontUseNativeDialog);
       if (ask.exec() != QDialog::Accepted || ask.selectedFiles().isEmpty()) return;
       const QString path = ask.selectedFiles().first();
+      // Never over the server list the program keeps.
+      if (!CheckOutputFile(path.toStdString(),
+                           {platform::JoinPath(platform::ProgramDirectory(), "SLIST.DAT")})) {
+        return;
+      }
       std::string error;
       if (!WritePdf(title, paint, path, error)) {
         QMessageBox::warning(&dialog, title, QString::fromStdString(error));
