@@ -14,7 +14,10 @@
 #include "requests/password.h"
 #include "requests/request_codes.h"
 #include "requests/request_rec.h"
+#include "text/cp1256.h"
+#include "text/text_helpers.h"
 #include "text_util.h"
+#include "users/scheme_options.h"
 
 namespace orv::srv {
 namespace {
@@ -22,6 +25,31 @@ namespace {
 bool IsSessionCode(uint16_t code) {
   return code == rq::kDBList || code == rq::kLogin || code == rq::kLogout ||
          code == rq::kIdentity;
+}
+
+// The names of the starting schemes: the presets' own, but for one that is longer than a
+// scheme's Persian name may be (29 characters), which leaves out one word.
+constexpr std::string_view kPresetSchemeNames[] = {
+    "تمام",
+    "جستجو",
+    "جستجو و گزارشهاي آماده شده",
+    "گزارشگيري از فايل اصلي",
+    "گزارش گيري کامل",
+    "ورود اطلاعات",
+};
+static_assert(std::size(kPresetSchemeNames) == 6);
+
+std::vector<TScheme> PresetSchemes() {
+  std::vector<TScheme> schemes;
+  for (size_t i = 0; i < kSchemePresets.size() && i < std::size(kPresetSchemeNames); ++i) {
+    const TOptionSet set = SetOf(PresetChecks(i));
+    // Stored as the schemes window stores a Persian name: "~" and the name, all of it in the
+    // server text form in right-to-left visual order.
+    schemes.push_back({static_cast<uint16_t>(i + 1),
+                       EncodeServerText(true, "~" + Utf8ToCp1256(kPresetSchemeNames[i])),
+                       std::string(set.begin(), set.end())});
+  }
+  return schemes;
 }
 
 }  // namespace
@@ -80,7 +108,10 @@ bool TServerCore::Init(std::string* error) {
     s.name_e = "Tavisk Server";
     s.admin_password = HashPassword(Cut(config_.admin_password, kPasswordCapacity));
     if (!store_->Begin()) return fail("state database: " + store_->LastError());
-    bool ok = store_->SaveSettings(s);
+    // As an installation starts: the access schemes of the options dialog's presets, so that
+    // rights can be given from the first day.
+    data_.schemes = PresetSchemes();
+    bool ok = store_->SaveSettings(s) && store_->SaveSchemes(data_.schemes);
     if (ok && config_.demo) {
       if (!CreateDemo(why)) {
         store_->Rollback();

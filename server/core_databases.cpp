@@ -103,14 +103,14 @@ const TDatabase* TServerCore::FindDatabase(uint16_t id) const {
 std::optional<std::string> TServerCore::NormalizeServerPath(const std::string& raw) const {
   namespace fs = std::filesystem;
   if (raw.empty() || raw.find('\0') != std::string::npos || IsBlank(raw)) return std::nullopt;
-  // Clients may write the server's paths with backslashes.
+  // Clients may write the server's paths with backslashes. The path travels in code page
+  // 1256 and names a directory of this file system (UTF-8 names).
   std::string p = raw;
   std::replace(p.begin(), p.end(), '\\', '/');
-  fs::path path(p);
-  if (path.is_relative()) path = fs::path(databases_dir_) / path;
+  fs::path path(WirePathToLocal(p, databases_dir_));
   std::string s = path.lexically_normal().string();
   if (s.empty() || s.back() != '/') s.push_back('/');
-  if (s.size() > kPathCapacity) return std::nullopt;
+  if (PathToWire(s).size() > kPathCapacity) return std::nullopt;
   struct stat st;
   if (::stat(s.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   return s;
@@ -243,7 +243,7 @@ TReply TServerCore::CheckNewDBLocation(TCall& c) {
   if (auto refusal = CheckLocation(c.h.Param, c.Lo(), raw, &path)) return *refusal;
   TReply r;
   TPayloadWriter w;
-  w.ShortStr(path, kPathCapacity);
+  w.ShortStr(PathToWire(path), kPathCapacity);
   r.data = w.Take();
   return r;
 }
@@ -603,7 +603,7 @@ TReply TServerCore::GetDBInfo(TCall& c) {
   if (!db) return TReply::Error(err::kDatabaseUnavailable);
   TPayloadWriter w;
   w.ShortStr(db->name_e, kNameCapacity).ShortStr(db->name_f, kNameCapacity);
-  w.ShortStr(db->server_path, kPathCapacity).ShortStr(db->def_path, kPathCapacity);
+  w.ShortStr(PathToWire(db->server_path), kPathCapacity).ShortStr(db->def_path, kPathCapacity);
   w.Byte(db->is_parent ? 1 : 0).Long(db->special);
   size_t n = std::min<size_t>(db->children.size(), 255);
   w.Byte(static_cast<uint8_t>(n));

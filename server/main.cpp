@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core.h"
 #include "event_loop.h"
 #include "options.h"
+#include "text/wire_paths.h"
 #include "platform/safe_dir.h"
 #include "requests/password.h"
 
@@ -109,6 +111,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (signal_fd >= 0) loop.AddStopDescriptor(signal_fd);
+  // Paths travel to the clients in code page 1256: a root it cannot write cannot be named.
+  std::error_code ec;
+  std::string lacking;
+  if (!orv::LocalPathToWire(std::filesystem::absolute(options.root, ec).string(), &lacking)) {
+    std::fprintf(stderr,
+                 "tavisk-server: warning: the root's path holds \"%s\", which code page 1256 "
+                 "cannot write; clients cannot name its directories\n",
+                 lacking.c_str());
+  }
   if (core->AdminPasswordEmpty() && options.host.rfind("127.", 0) != 0) {
     std::fprintf(stderr,
                  "tavisk-server: warning: there is no administrator password and the server "

@@ -20,6 +20,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -53,7 +54,7 @@ TBackupTool::~TBackupTool() = default;
 
 bool TBackupTool::Make(const std::vector<string>& targets) {
   if (GetDBInfo(1, db_, info_) != kDone) return false;
-  db_dir_ = NormalisedDirectory(AnsiToDisplay(info_.DefinitionPath));
+  db_dir_ = NormalisedDirectory(WirePathToLocal(info_.DefinitionPath));
   for (const string& t : targets) {
     if (!TargetAllowed(t)) {
       ShowError(texts::kSetFailed);
@@ -191,7 +192,7 @@ bool TBackupTool::BuildArchives() {
     const auto size = platform::FileSize(r.archive, ec);
     const auto mtime = platform::ModificationTime(r.archive, ec);
     if (!size || !mtime) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kReading, r.archive));
       return false;
     }
     if (*size > kMaxDataSize || total_ + *size > kMaxDataSize) {
@@ -323,7 +324,8 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     std::error_code space_ec;
     const auto free = platform::FreeSpace(t, space_ec);
     if (free && *free < total_ + kMaxSignatureSize + kEntrySize * entries_.size()) {
-      return fail(IOErrorText(std::make_error_code(std::errc::no_space_on_device)));
+      return fail(IOErrorText(std::make_error_code(std::errc::no_space_on_device),
+                              TFileAction::kWriting, t));
     }
   }
   // The target is opened once; the set's files are made afresh in it (never through a link)
@@ -359,7 +361,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
       platform::File in = platform::OpenFileNoFollow(work_dir_ + e.name, ec);
       if (!in.IsOpen() || !platform::CopyFileRange(in, 0, dat, position, e.size, ec)) {
         remove_temp();
-        return fail(IOErrorText(ec));
+        return fail(IOErrorText(ec, TFileAction::kCopying, work_dir_ + e.name));
       }
       e.position = static_cast<uint32_t>(position);
       position += e.size;
@@ -375,14 +377,14 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     }
     if (!dat.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kSaving, temp.data));
     }
     s->entry_count = static_cast<uint32_t>(entries.size());
     s->data_size = static_cast<uint32_t>(position);
     platform::File dir = create_temp(names[1]);
     if (!dir.IsOpen() || !dir.WriteAt(0, dir_bytes.data(), dir_bytes.size(), ec) || !dir.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kWriting, temp.directory));
     }
     const std::vector<uint8_t> sig = EncodeSignature(*s);
     platform::File sg = create_temp(names[0]);
@@ -392,7 +394,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     }
     if (!sg.WriteAt(0, sig.data(), sig.size(), ec) || !sg.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kWriting, temp.signature));
     }
   }
   // Read back and tested before it replaces anything.
@@ -416,7 +418,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     if (!target.Rename(names[i], target, OldName(names[i]), ec)) {
       for (int j : aside) target.Rename(OldName(names[j]), target, names[j], ec);
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kRenaming, platform::JoinPath(t, names[i])));
     }
     aside.push_back(i);
   }
@@ -426,7 +428,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
       for (int j : {2, 1, 0}) target.Remove(names[j], ec);
       for (int j : aside) target.Rename(OldName(names[j]), target, names[j], ec);
       remove_temp();
-      return fail(IOErrorText(why));
+      return fail(IOErrorText(why, TFileAction::kRenaming, platform::JoinPath(t, NewName(names[i]))));
     }
   }
   target.Sync(ec);

@@ -24,6 +24,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -118,7 +119,8 @@ bool TRestoreRun::Run() {
   }
   if (Restore()) {
     if (GetDBInfo(1, o_.db, info_) != kDone) return false;
-    db_dir_ = NormalisedDirectory(o_.db_dir.empty() ? AnsiToDisplay(info_.DefinitionPath) : o_.db_dir);
+    db_dir_ =
+        NormalisedDirectory(o_.db_dir.empty() ? WirePathToLocal(info_.DefinitionPath) : o_.db_dir);
     const TSessionSource src = ConnectedSource();
     current_.centre_f = src.centre_f;
     current_.centre_e = src.centre_e;
@@ -232,8 +234,10 @@ bool TRestoreRun::ConsistencyChecks() {
     return Ask("عدم تطابق در نام پايگاه\r\rنام پايگاه پشتيبان: " + set + "\r" +
                "نام پايگاه موجود  : " + now + "\r" + go_on);
   };
+  // A database's Persian name is kept in the server text form itself, without the mark of a
+  // stored name.
   if (sig_.fdb_name != current_.fdb_name &&
-      !name_question(StoredNameText(sig_.fdb_name), StoredNameText(current_.fdb_name))) {
+      !name_question(ServerTextToDisplay(sig_.fdb_name), ServerTextToDisplay(current_.fdb_name))) {
     return false;
   }
   if (sig_.fdb_name.empty() && current_.fdb_name.empty() && sig_.edb_name != current_.edb_name &&
@@ -421,7 +425,7 @@ bool TRestoreRun::ApplyServerChanges() {
     const string name = db.IsOpen() ? db.FindName("DBLIST.PAR").value_or("DBLIST.PAR") : "DBLIST.PAR";
     if (!db.IsOpen() ||
         !db.WriteReplacing(name, new_parent_table_->data(), new_parent_table_->size(), 0644, ec)) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kWriting, db_dir_ + name));
       return false;
     }
   }

@@ -85,7 +85,7 @@ TVerifyOutcome VerifySetFiles(const TSetPaths& paths, const std::string& work_di
     copies.push_back(copy);
     std::error_code ec;
     if (!CopyArchiveOut(paths.data, e, copy, ec)) {
-      out.detail = e.name + ": " + IOErrorText(ec);
+      out.detail = e.name + ": " + IOErrorText(ec, TFileAction::kCopying, paths.data);
       cleanup();
       return out;
     }

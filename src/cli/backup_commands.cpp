@@ -22,6 +22,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv::cli {
@@ -58,7 +59,7 @@ std::string WithSlash(std::string dir) {
 bool Capture(uint16_t id) {
   TServerDBInfo info;
   if (GetDBInfo(1, id, info) != kDone) return false;
-  std::string path = AnsiToDisplay(info.DefinitionPath);
+  std::string path = WirePathToLocal(info.DefinitionPath);
   if (CheckDefinitionPath(path) != TPathState::kNotEmpty) {
     ShowError("محل نصب پايگاه (هنگام تعريف) يافت نشد.");
     return false;
@@ -83,6 +84,9 @@ int BackupCreate(TCliContext& context) {
   const uint8_t kind = kind_text == "full" ? backup::kFullBackup : backup::kDefinitionsBackup;
   auto login = context.Login();
   if (!login->Ok()) return login->Status();
+  for (uint16_t id : ids) {
+    if (!RequireDatabase(id)) return kExitRefused;
+  }
   // As in the backup window, a child's parents (and theirs) join the list.
   {
     struct TNoPicker final : backup::TBackupListHost {
@@ -244,6 +248,7 @@ int RestoreOrVerify(TCliContext& context, backup::TRestoreMode mode) {
   }
   auto login = context.Login();
   if (!login->Ok()) return login->Status();
+  if (restore && !RequireDatabase(static_cast<uint16_t>(id))) return kExitRefused;
   backup::TRestoreOptions options;
   options.mode = mode;
   options.set_dir = o.args[1];

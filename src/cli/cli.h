@@ -150,6 +150,10 @@ class TCliContext {
                      const std::vector<std::string>& dirs = {}) const;
 };
 
+// Whether the server has database `id` (in the session's database list); when it has not, says
+// so in the one wording every command uses for it: "the server has no database N".
+bool RequireDatabase(uint16_t id);
+
 // The outcome of a server check as an exit status.
 int CheckStatus(bool reached, const TCheckOutcome& outcome, const TConsoleHost& host,
                 bool want_login);

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace orv::cli {
 namespace {
@@ -81,7 +82,23 @@ std::string ManPage(const std::vector<TCliCommand>& commands, const std::string&
          "validation, or the work could not be done.\n.TP\n2\nBad usage.\n.TP\n3\nThe server "
          "could not be reached.\n.TP\n4\nThe check ran to its end and found damage "
          "(\\fBmaster check\\fR).\n"
-      << ".SH ENVIRONMENT\n.TP\n\\fBTAVISK_PASSWORD\\fR\nThe administrator's password.\n"
+      << ".SH EXAMPLES\n";
+  // The trial server of tavisk-server(1) on this machine, with a database 12 introduced.
+  static const std::pair<const char*, const char*> kExamples[] = {
+      {"The servers of the list:", "orvane-cli servers"},
+      {"The databases of a server, the password from the environment:",
+       "TAVISK_PASSWORD='choose one' orvane-cli db list localhost:9400"},
+      {"A nightly backup from cron, the password in a file only the job's user can read:",
+       "orvane-cli --json --yes --password-file /etc/orvane/password backup create "
+       "localhost:9400 --db 12 --to /backup/tonight"},
+  };
+  for (const auto& [what, example] : kExamples) {
+    out << ".PP\n" << Roff(what) << "\n.PP\n.nf\n.RS\n" << Roff(example) << "\n.RE\n.fi\n";
+  }
+  out << ".SH ENVIRONMENT\n.TP\n\\fBTAVISK_PASSWORD\\fR\nThe administrator's password.\n"
+      << ".TP\n\\fBORVANE_CONNECT_TIMEOUT\\fR\nHow many seconds (1 to 120, by default 15) a "
+         "server may take to take the connection and answer it; one that takes the connection "
+         "and stays silent (a stopped server) is reported as not answering, exit status 3.\n"
       << ".TP\n\\fBORVANE_PROGRAM_DIR\\fR\nThe directory holding SLIST.DAT and the work "
          "directory Temp/ (by default ~/.config/orvane and ~/.cache/orvane/Temp for an "
          "installed program).\n"

@@ -16,6 +16,9 @@
 #include "platform/socket.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
+#include "requests/transport.h"
+#include "ui/io_error.h"
+#include "ui/messages.h"
 #include "text/digits.h"
 #include "ui/output_check.h"
 
@@ -152,9 +155,27 @@ std::optional<TTarget> TCliContext::ResolveServer(const std::string& text, int& 
   return target;
 }
 
+bool RequireDatabase(uint16_t id) {
+  const TRequestDispatcher* d = RequestDispatcher();
+  if (d) {
+    for (const TRDDBEntry& e : d->TheRDDBList) {
+      if (e.DBID == id) return true;
+    }
+  }
+  ShowError("the server has no database " + std::to_string(id));
+  return false;
+}
+
 int CheckStatus(bool reached, const TCheckOutcome& outcome, const TConsoleHost& host,
                 bool want_login) {
-  if (!reached) return kExitUnreachable;
+  if (!reached) {
+    if (outcome.silent) {
+      Fail("the server is not answering: it took the connection but sent nothing in " +
+           std::to_string(TransportSettings().connect_timeout_ms / 1000) +
+           " s (is it stopped?)");
+    }
+    return kExitUnreachable;
+  }
   if (!outcome.identified) return outcome.identity_error ? kExitRefused : kExitUnreachable;
   if (want_login && !outcome.logged_in) {
     if (host.Asked() && !host.Problem().empty()) {
@@ -203,6 +224,18 @@ std::vector<TCliCommand> AllCommands() {
 int RunCliCommand(const TCliCommand& command, const TCliOptions& options) {
   TConsoleUI ui(options.assume_yes, isatty(STDIN_FILENO) && isatty(STDERR_FILENO));
   TUserInterface* previous = SetUserInterface(&ui);
+  // The system's error texts in the console's language: English unless the locale is Persian.
+  SetPersianSystemTexts(PersianLocale());
+  // How long a server may take to take the connection and answer it.
+  const int connect_timeout_before = TransportSettings().connect_timeout_ms;
+  if (const char* wait = std::getenv("ORVANE_CONNECT_TIMEOUT")) {
+    long long seconds = 0;
+    if (ParseNumber(wait, 1, 120, seconds)) {
+      TransportSettings().connect_timeout_ms = static_cast<int>(seconds * 1000);
+    } else {
+      Fail("ORVANE_CONNECT_TIMEOUT is a number of seconds from 1 to 120; it is left out");
+    }
+  }
   DiagnosticReporter previous_reporter;
   if (!options.verbose) previous_reporter = SetDiagnosticReporter([](std::string_view) {});
   TServerList list = options.slist_path.empty() ? TServerList() : TServerList(options.slist_path);
@@ -224,6 +257,7 @@ int RunCliCommand(const TCliCommand& command, const TCliOptions& options) {
   // A question left unanswered, or an error shown, means the work was not done.
   if (status == kExitDone && (ui.Unanswered() || ui.ErrorsShown() > 0)) status = kExitRefused;
   SetUserInterface(previous);
+  TransportSettings().connect_timeout_ms = connect_timeout_before;
   if (!options.verbose) SetDiagnosticReporter(std::move(previous_reporter));
   return status;
 }

@@ -13,6 +13,7 @@
 #include "text/cp1256.h"
 #include "text/display_text.h"
 #include "text/text_helpers.h"
+#include "text/wire_paths.h"
 #include "ui/windows/grid_report.h"
 
 namespace orv::cli {
@@ -151,12 +152,14 @@ int Show(TCliContext& context) {
   if (!ParseServerAndId(options, 2, "db show SERVER ID", id)) return kExitUsage;
   auto session = context.Login();
   if (!session->Ok()) return session->Status();
+  if (int status = ListStatus(); status != kExitDone) return status;
+  if (!RequireDatabase(static_cast<uint16_t>(id))) return kExitRefused;
   TServerDBInfo info;
   if (GetDBInfo(1, static_cast<uint16_t>(id), info) != kDone) return FailureStatus();
   std::string latin = AnsiToDisplay(info.LatinName);
   std::string persian = ServerTextToDisplay(info.PersianName);
   std::string server_path = AnsiToDisplay(info.ServerPath);
-  std::string definition_path = AnsiToDisplay(info.DefinitionPath);
+  std::string definition_path = WirePathToLocal(info.DefinitionPath);
   if (options.json) {
     QJsonArray children;
     for (uint16_t c : info.ChildIDs) children.append(c);
@@ -229,7 +232,7 @@ int OnDatabase(TCliContext& context, TConsoleDefineHost& host, uint16_t id,
   if (s.status != kExitDone) return s.status;
   const int row = s.list.RowOf(id);
   if (row < 0) {
-    Fail("the server has no database " + std::to_string(id));
+    RequireDatabase(id);  // says that the server has none
     return kExitRefused;
   }
   s.list.SetCurrent(row);
@@ -385,9 +388,13 @@ int Parents(TCliContext& context) {
   if (!session->Ok()) return session->Status();
   if (int status = ListStatus(); status != kExitDone) return status;
   const auto db = static_cast<uint16_t>(id);
+  if (!RequireDatabase(db) ||
+      ((adding || removing) && !RequireDatabase(static_cast<uint16_t>(parent_id)))) {
+    return kExitRefused;
+  }
   TServerDBInfo info;
   if (GetDBInfo(1, db, info) != kDone) return FailureStatus();
-  std::string dir = options.Value("path").value_or(AnsiToDisplay(info.DefinitionPath));
+  std::string dir = options.Value("path").value_or(WirePathToLocal(info.DefinitionPath));
 
   if (listing) {
     if (dir.empty()) {

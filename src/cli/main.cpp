@@ -17,6 +17,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_docs.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> app;
   if (command && command->gui) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    orv::platform::ProvideRuntimeDirectory();
     app = std::make_unique<QGuiApplication>(argc, argv);
   } else {
     app = std::make_unique<QCoreApplication>(argc, argv);

@@ -116,6 +116,7 @@ int RunMaintenance(TCliContext& context, bool reorganize) {
   auto session = context.Login();
   if (!session->Ok()) return session->Status();
   const auto db = static_cast<uint16_t>(id);
+  if (!RequireDatabase(db)) return kExitRefused;
   TTakenDatabase taken(db);
   bool open = false;
   RunCommand([&] { open = OpenDatabaseForAdmin(db); });

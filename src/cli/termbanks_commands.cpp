@@ -160,9 +160,14 @@ int BanksShow(TCliContext& context) {
 int BanksAdd(TCliContext& context) {
   const TCliOptions& options = context.options;
   int status = 0;
+  // The window starts the comparison length at 0, which it refuses: it has no default.
+  if (!options.Has("length")) {
+    Fail("banks add needs --length N, the comparison length (10 to 250)");
+    return kExitUsage;
+  }
   auto s = OpenBanks(context, 1,
-                     "banks add SERVER --id N --name TEXT [--method M] [--rtl] "
-                     "[--separator C] [--unique] [--length N]",
+                     "banks add SERVER --id N --name TEXT --length N [--method M] [--rtl] "
+                     "[--separator C] [--unique]",
                      status, false);
   if (!s) return status;
   TBankDefinition d;
@@ -234,7 +239,7 @@ int BanksExport(TCliContext& context) {
     if (path == "-") {
       std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (!platform::WriteFileAtomically(path, text.data(), text.size(), ec)) {
-      ShowError(path + "\r\n" + IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kWriting, path));
       return;
     }
     count = bank.Count();
@@ -458,7 +463,7 @@ std::vector<TCliCommand> TermBankCommands() {
        {},
        BanksShow},
       {"banks add",
-       "SERVER --id N --name TEXT",
+       "SERVER --id N --name TEXT --length N",
        "Define a new term bank (numbered 1 to 9999). A name in Persian script is kept as a "
        "Persian name, any other as a Latin name.",
        {{"id", "N", "the bank's number (1 to 9999)"},
@@ -469,7 +474,7 @@ std::vector<TCliCommand> TermBankCommands() {
         {"rtl", nullptr, "terms read right to left (Persian); left to right without it"},
         {"separator", "C", "the separator character of methods 3 and 4"},
         {"unique", nullptr, "no two equal terms (the bank is kept sorted)"},
-        {"length", "N", "comparison length: leading characters compared, 10 to 250"}},
+        {"length", "N", "comparison length: leading characters compared, 10 to 250 (required)"}},
        BanksAdd},
       {"banks rename", "SERVER N TEXT", "Rename a term bank.", {}, BanksRename},
       {"banks delete",

@@ -219,11 +219,11 @@ int UsersShow(TCliContext& context) {
 
 int UsersAdd(TCliContext& context) {
   const TCliOptions& options = context.options;
-  size_t level = 0;
+  size_t level = 0;  // none, as the user dialog starts
   auto level_text = options.Value("level");
-  if (options.args.size() != 2 || !level_text || !ParseLevel(*level_text, level)) {
-    Fail("usage: orvane-cli users add SERVER NAME --level LEVEL   (LEVEL: none, low, medium, "
-         "high, unlimited, or 0, 64, 128, 192, 255)");
+  if (options.args.size() != 2 || (level_text && !ParseLevel(*level_text, level))) {
+    Fail("usage: orvane-cli users add SERVER NAME [--level LEVEL]   (LEVEL: none, low, medium, "
+         "high, unlimited, or 0, 64, 128, 192, 255; none when not given)");
     return kExitUsage;
   }
   TUserFields fields;
@@ -379,7 +379,7 @@ int UsersRights(TCliContext& context) {
     for (uint16_t db : dbs) {
       if (std::none_of(lookups.Databases().begin(), lookups.Databases().end(),
                        [db](const TDatabaseRow& r) { return r.DBID == db; })) {
-        Fail("no database " + std::to_string(db) + " on the server");
+        Fail("the server has no database " + std::to_string(db));
         return kExitRefused;
       }
     }
@@ -838,7 +838,9 @@ std::vector<TCliCommand> UserCommands() {
       {"users add", "SERVER NAME",
        "Add a user with no rights. The password comes from --new-password-file or a prompt, "
        "never from the command line.",
-       {{"level", "LEVEL", "none, low, medium, high, unlimited (or 0, 64, 128, 192, 255)."},
+       {{"level", "LEVEL",
+         "none, low, medium, high, unlimited (or 0, 64, 128, 192, 255); none when not given, "
+         "as the user dialog starts."},
         {"multiple-stations", nullptr, "The user may log in from several stations at once."},
         {"web-entry", nullptr, "The user may enter data over the internet."},
         kNewPasswordFile,

@@ -9,6 +9,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -150,7 +151,7 @@ std::vector<TDatabaseRow> ReadDatabaseRows() {
       row.EDBName = AnsiToDisplay(info.LatinName);
       row.FDBName = ServerTextToDisplay(info.PersianName);
       row.DBPath = AnsiToDisplay(info.ServerPath);
-      row.DosPath = AnsiToDisplay(info.DefinitionPath);
+      row.DosPath = WirePathToLocal(info.DefinitionPath);
       row.DBIsParent = info.IsParent != 0;
       row.DBChildCount = static_cast<int>(info.ChildIDs.size());
     } else {

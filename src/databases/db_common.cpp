@@ -8,11 +8,14 @@
 #include "text/digits.h"
 #include "text/storable.h"
 #include "text/text_helpers.h"
+#include "text/wire_paths.h"
 
 namespace orv {
 
 const std::string_view kDBListNotRead = "دريافت فهرست پايگاههاي سرور ميسر نشد.";
 const std::string_view kPathTooLong = "مسير ذکر شده طولاني تر از 255 بايت است و قابل استفاده نيست.";
+const std::string_view kPathCannotTravel =
+    "مسير ذکر شده حرفي دارد که در کد صفحه 1256، زبان ارتباط با سرور، نوشته نميشود: ";
 
 TDBListRefresh RefreshSessionDBList(TMsgDlgType kind) {
   TRequestDispatcher* d = RequestDispatcher();
@@ -102,8 +105,16 @@ std::string PersianNameForServer(std::string_view typed) {
 }
 
 std::string PathForServer(std::string_view path) {
-  std::string bytes = DisplayToAnsi(path);
-  return bytes.size() > 255 ? std::string() : bytes;
+  std::optional<std::string> wire = LocalPathToWire(path);
+  return wire && wire->size() <= kMaxWirePath ? *wire : std::string();
+}
+
+std::optional<std::string> PathTravelProblem(std::string_view path) {
+  std::string lacking;
+  std::optional<std::string> wire = LocalPathToWire(path, &lacking);
+  if (!wire) return std::string(kPathCannotTravel) + lacking;
+  if (wire->size() > kMaxWirePath) return std::string(kPathTooLong);
+  return std::nullopt;
 }
 
 void FailStep(std::string_view text) { throw EStepFailed{std::string(text)}; }

@@ -51,11 +51,18 @@ std::string CutName(std::string_view typed, size_t capacity = 60);
 std::string LatinNameForServer(std::string_view typed);
 // The Persian name as it travels: cut to 60 code-page bytes, then in the server text form.
 std::string PersianNameForServer(std::string_view typed);
-// A path as it travels (code page 1256); empty when it is longer than 255 bytes there.
+// The longest path the wire carries (bytes of code page 1256).
+constexpr size_t kMaxWirePath = 255;
+// A path as it travels (code page 1256); empty when it cannot travel (PathTravelProblem).
 std::string PathForServer(std::string_view path);
+// Why a path cannot travel: a character code page 1256 has no byte for (named in the
+// message), or more than 255 bytes. nullopt when it can.
+std::optional<std::string> PathTravelProblem(std::string_view path);
 
 // "The path is longer than 255 bytes and cannot be used."
 extern const std::string_view kPathTooLong;
+// "The path holds a character that code page 1256, the server's, cannot write: "
+extern const std::string_view kPathCannotTravel;
 
 // ---- failing a step ----
 

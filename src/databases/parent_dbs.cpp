@@ -145,7 +145,10 @@ TParentTable TParentTableEditor::ReadSound() const {
 
 void TParentTableEditor::Write(const std::vector<TParentRecord>& entries) const {
   std::error_code ec;
-  if (!WriteParentTable(dir_, entries, ec)) ShowErrorAndAbort(IOErrorText(ec));
+  if (!WriteParentTable(dir_, entries, ec)) {
+    ShowErrorAndAbort(
+        IOErrorText(ec, TFileAction::kWriting, dir_ + std::string(kParentTableFileName)));
+  }
 }
 
 void TParentTableEditor::Load() {
@@ -225,7 +228,7 @@ bool TParentTableEditor::Add() {
   std::error_code ec;
   if (!CreateSubFieldSelectTable(dir_, number, ec)) {
     Load();
-    ShowErrorAndAbort(IOErrorText(ec));
+    ShowErrorAndAbort(IOErrorText(ec, TFileAction::kWriting, dir_));
   }
   Load();
   return true;

@@ -241,7 +241,7 @@ bool TImpFDTMngr::ReadDirectoryBytes(std::string& bytes, bool quiet) {
   std::error_code ec;
   auto data = platform::ReadWholeEntry(DirectoryPath(), ec, kMaxDirectoryBytes);
   if (!data) {
-    if (!quiet) ShowError(IOErrorText(ec));
+    if (!quiet) ShowError(IOErrorText(ec, TFileAction::kReading, DirectoryPath()));
     return false;
   }
   bytes.assign(data->begin(), data->end());
@@ -258,7 +258,7 @@ bool TImpFDTMngr::ReadDirectoryBytes(std::string& bytes, bool quiet) {
 bool TImpFDTMngr::WriteDirectoryBytes(const std::string& bytes) {
   std::error_code ec;
   if (!platform::WriteFileAtomically(DirectoryPath(), bytes.data(), bytes.size(), ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, DirectoryPath()));
     return false;
   }
   return true;
@@ -304,8 +304,9 @@ bool TImpFDTMngr::LoadFDT(int position, TImpFDTDirEntry& entry, TImpFieldTable& 
   std::error_code ec;
   auto data = platform::ReadWholeEntry(TablePath(entry.code), ec, kMaxTableBytes);
   if (!data) {
-    ShowError(ec == std::errc::no_such_file_or_directory ? std::string(kTableMissing)
-                                                         : IOErrorText(ec));
+    ShowError(ec == std::errc::no_such_file_or_directory
+                  ? std::string(kTableMissing) + "\r\n" + TablePath(entry.code)
+                  : IOErrorText(ec, TFileAction::kReading, TablePath(entry.code)));
     return false;
   }
   const std::vector<uint8_t>& b = *data;

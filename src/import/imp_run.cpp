@@ -13,6 +13,7 @@
 #include "platform/termbank_files.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/import_text.h"
 #include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/io_error.h"
@@ -174,7 +175,7 @@ bool TRun::Prepare() {
   std::error_code ec;
   temp_.path = platform::CreateTempBeside(files_.exchange, ec);
   if (temp_.path.empty()) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kCreating, files_.exchange));
     return false;
   }
   return true;
@@ -254,7 +255,7 @@ void TRun::Finish(bool ok, bool cancelled) {
   xmf_->Done();
   std::error_code ec;
   if (!platform::RenameReplacing(temp_.path, files_.exchange, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kRenaming, temp_.path));
     return Fail();
   }
   temp_.path.clear();
@@ -341,7 +342,7 @@ void TRun::Go() {
     const long long size = f.IsOpen() ? f.Size(ec) : -1;
     f.Close();
     if (size < 0) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kReading, files_.incoming));
       return Fail();
     }
     const uint64_t body = static_cast<uint64_t>(size) > reader.HeaderLength()
@@ -677,7 +678,8 @@ std::string ConvertedFieldText(std::string_view raw, const TImportFieldEntry* de
     if (next + 1 >= raw.size()) next = raw.size();
     if (id != '@') out += std::string("^") + static_cast<char>(id);
     const std::string_view piece = raw.substr(i, next - i);
-    out += rtl_of(id) ? ServerTextToDisplay(piece) : AnsiToDisplay(DecodeServerText(false, piece));
+    // As a window shows a server text: code page 1256, Persian digits as ASCII digits.
+    out += AnsiToDisplay(TUnicodeCnv::UnicodeToAnsi(ReadImportedText(rtl_of(id), piece)));
     if (next >= raw.size()) break;
     id = static_cast<uint8_t>(raw[next + 1]);
     i = next + 2;

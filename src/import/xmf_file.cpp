@@ -90,7 +90,8 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path, const TImpFieldTable& fields, int
   std::error_code ec;
   platform::File f = platform::File::Create(path_, ec);
   if (!f.IsOpen()) {
-    ShowError(kCannotCreate);
+    ShowError(std::string(kCannotCreate) + "\r\n" +
+              IOErrorText(ec, TFileAction::kCreating, path_));
     return;
   }
   record_count_ = record_count;
@@ -106,7 +107,7 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path, const TImpFieldTable& fields, int
   if (!ok) {
     f.Close();
     platform::RemoveFile(path_, ec);
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return;
   }
   ready_ = true;
@@ -116,7 +117,7 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   platform::File f = platform::File::OpenRead(path_, ec);
   if (!f.IsOpen()) {
-    ShowError(kNotFound);
+    ShowError(std::string(kNotFound) + "\r\n" + IOErrorText(ec, TFileAction::kOpening, path_));
     return;
   }
   const long long size = f.Size(ec);
@@ -217,7 +218,7 @@ bool TAdminXMFMngr::Open() {
   const long long size = file_.IsOpen() ? file_.Size(ec) : -1;
   if (size < 0) {
     file_.Close();
-    ShowError(kNotFound);
+    ShowError(std::string(kNotFound) + "\r\n" + IOErrorText(ec, TFileAction::kOpening, path_));
     return false;
   }
   size_ = size;
@@ -259,7 +260,7 @@ bool TAdminXMFMngr::Flush() {
   slots_.clear();
   if (!ok) {
     // What the file holds is not what was appended: the run that wrote it fails.
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return false;
   }
   return true;
@@ -269,7 +270,7 @@ bool TAdminXMFMngr::Sync() {
   if (!Open()) return false;
   std::error_code ec;
   const bool ok = Flush() && file_.Sync(ec);
-  if (!ok && ec) ShowError(IOErrorText(ec));
+  if (!ok && ec) ShowError(IOErrorText(ec, TFileAction::kSaving, path_));
   Close();
   return ok;
 }
@@ -354,7 +355,7 @@ bool TAdminXMFMngr::Resize(int32_t m) {
   const long long size = file_.Size(ec);
   if (size < 0) {
     Close();
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return false;
   }
   if (size + d > kMaxOffset) {
@@ -412,7 +413,7 @@ bool TAdminXMFMngr::Resize(int32_t m) {
   opens_ = file_.IsOpen() ? opens : 0;
   Close();
   if (!ok) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return false;
   }
   record_count_ = m;
@@ -436,7 +437,8 @@ bool TAdminXMFMngr::ReadSlot(int32_t r, TXMFSlot& slot) {
                                sizeof b, ec) == static_cast<long long>(sizeof b);
   Close();
   if (!ok) {
-    ShowError(ec ? IOErrorText(ec) : std::string(kBadFile));
+    ShowError(ec ? IOErrorText(ec, TFileAction::kReading, path_)
+                 : std::string(kBadFile));
     return false;
   }
   slot = GetSlot(b);
@@ -465,7 +467,7 @@ bool TAdminXMFMngr::ReadRec(int32_t r, TImpRecord& record, bool& written) {
                                ec) == static_cast<long long>(bytes.size());
   Close();
   if (!ok) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return false;
   }
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());

@@ -37,7 +37,8 @@ bool RecoverSwitch(const std::string& dir, TFileOps& ops, TMaintenanceOutcome& o
       ShowMessageDlg(txt::kSwitchRolledBack, TMsgDlgType::mtInformation, mbOK);
       return true;
     case TSwitchState::kFailed:
-      ShowError(IOErrorText(OrIoError(ec)) + "\r" + std::string(txt::kSwitchFailed));
+      ShowError(IOErrorText(OrIoError(ec), TFileAction::kRenaming, dir) + "\r" +
+                std::string(txt::kSwitchFailed));
       return false;
     case TSwitchState::kUnknown:
       ShowError(txt::kSwitchUnknown);
@@ -57,9 +58,19 @@ bool OpenMaster(const std::string& dir, TMasterFiles& files, TMfnRange& range) {
     return false;
   }
   TControlRecord control;
-  if (!files.ReadControl(control, ec) || !files.ComputeRange(control, range, ec)) {
+  if (!files.ReadControl(control, ec)) {
+    const uint64_t size = files.MasterSize();
     files.Close();
-    ShowError(IOErrorText(OrIoError(ec)));
+    const std::string master = platform::JoinPath(dir, "MASTER.DAT");
+    // A file too short for its control record is no read error of the system's.
+    ShowError(size < kControlSize ? txt::NoControlRecord(master, size)
+                                  : IOErrorText(OrIoError(ec), TFileAction::kReading, master));
+    return false;
+  }
+  if (!files.ComputeRange(control, range, ec)) {
+    files.Close();
+    ShowError(
+        IOErrorText(OrIoError(ec), TFileAction::kReading, platform::JoinPath(dir, "XREF.DAT")));
     return false;
   }
   return true;
@@ -173,18 +184,21 @@ TMaintenanceOutcome CheckMasterFile(const TMaintenanceSettings& s) {
       }
       if (!NoteDamaged(o, s, log, m, rule, ec)) {
         progress->Close();
-        ShowError(IOErrorText(OrIoError(ec)));
+        ShowError(
+            IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
         return o;
       }
     }
     progress->Close();
     if (files.Shrank()) {
-      ShowError(IOErrorText(std::make_error_code(std::errc::io_error)));
+      ShowError(
+          IOErrorText(std::make_error_code(std::errc::io_error), TFileAction::kReading, s.dir));
       return o;
     }
     files.Close();
     if (!EndLog(log, o, s, false, ec) || !log.Close(ec)) {
-      ShowError(IOErrorText(OrIoError(ec)));
+      ShowError(
+          IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
       return o;
     }
   } catch (const std::bad_alloc&) {
@@ -326,7 +340,8 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
         status = run.writer.Add(m, bytes, false, ec);
         if (status == TMasterWriter::TStatus::kOk && !NoteDamaged(o, s, run.log, m, rule, ec)) {
           run.Abandon();
-          ShowError(IOErrorText(OrIoError(ec)));
+          ShowError(IOErrorText(OrIoError(ec), TFileAction::kWriting,
+                                platform::JoinPath(s.dir, kLogName)));
           return o;
         }
       }
@@ -345,7 +360,8 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
     run.progress->Close();
     if (run.files.Shrank()) {
       run.Abandon();
-      ShowError(IOErrorText(std::make_error_code(std::errc::io_error)));
+      ShowError(
+          IOErrorText(std::make_error_code(std::errc::io_error), TFileAction::kReading, s.dir));
       return o;
     }
     if (!run.writer.Finish(ec)) {
@@ -380,7 +396,8 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
     if (!run.MarkDictionaryOutOfDate(ec)) {
       const std::error_code failure = OrIoError(ec);
       run.Abandon();
-      ShowError(IOErrorText(failure));
+      ShowError(
+          IOErrorText(failure, TFileAction::kWriting, platform::JoinPath(s.dir, "CTRLD.DAT")));
       return o;
     }
     const TSwitchSizes sizes{run.writer.MasterSize(), run.writer.XrefSize()};
@@ -393,20 +410,23 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
       case TSwitchState::kNone: {
         const std::error_code failure = OrIoError(ec);
         run.Abandon();
-        ShowError(IOErrorText(failure) + "\r" + std::string(txt::kSwitchUndone));
+        ShowError(IOErrorText(failure, TFileAction::kRenaming, s.dir) + "\r" +
+                  std::string(txt::kSwitchUndone));
         return o;
       }
       case TSwitchState::kFailed:
       case TSwitchState::kUnknown: {
         std::error_code ignored;
         run.log.Close(ignored);
-        ShowError(IOErrorText(OrIoError(ec)) + "\r" + std::string(txt::kSwitchFailed));
+        ShowError(IOErrorText(OrIoError(ec), TFileAction::kRenaming, s.dir) + "\r" +
+                  std::string(txt::kSwitchFailed));
         return o;
       }
     }
     o.stop_too_late = platform::TakeInterrupt();
     if (!EndLog(run.log, o, s, false, ec) || !run.log.Close(ec)) {
-      ShowError(IOErrorText(OrIoError(ec)));
+      ShowError(
+          IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
       return o;
     }
   } catch (const std::bad_alloc&) {

@@ -32,6 +32,11 @@ constexpr std::string_view kPlaceholderDeletedEn = "Timu Detected Deleted Damage
 inline std::string AccessError(int number, std::string_view name) {
   return "خطاي شماره " + std::to_string(number) + " حين دستيابي به فايل " + std::string(name);
 }
+// "The master file is shorter than its control record: PATH (N bytes)"
+inline std::string NoControlRecord(std::string_view path, uint64_t size) {
+  return "فايل اصلي کوتاهتر از رکورد کنترل آن است: \u200E" + std::string(path) + "\u200E (" +
+         std::to_string(size) + " بايت)";
+}
 // The name as these messages have always shown it: "RRE.GOL$TSM", "WEN.TSM", "WEN.FRX".
 inline std::string CreateError(int number, std::string_view shown_name) {
   return "خطاي شماره " + std::to_string(number) + " حين تشکيل فايل " + std::string(shown_name);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace orv::platform {
@@ -207,6 +208,31 @@ bool EnsureDirectory(const std::string& path, std::error_code& ec) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+std::string& ProvidedRuntimeDirectory() {
+  static std::string dir;
+  return dir;
+}
+
+void RemoveProvidedRuntimeDirectory() {
+  std::error_code ec;
+  std::filesystem::remove_all(ProvidedRuntimeDirectory(), ec);
+}
+
+}  // namespace
+
+void ProvideRuntimeDirectory() {
+  const char* set = std::getenv("XDG_RUNTIME_DIR");
+  if ((set && *set) || !ProvidedRuntimeDirectory().empty()) return;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvane-runtime-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return;  // made with mode 0700, as the directory must be
+  ProvidedRuntimeDirectory() = pattern;
+  ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+  std::atexit(RemoveProvidedRuntimeDirectory);
 }
 
 bool FileExists(const std::string& path) {

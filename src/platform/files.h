@@ -45,6 +45,11 @@ std::string ExecutableDirectory();
 // directory): a shared place such as /tmp is never chosen.
 std::string WorkDirectory();
 
+// Gives the process a runtime directory (XDG_RUNTIME_DIR) when the session has none, as a
+// console started from cron or over ssh may not: a private directory made in the temporary
+// directory, removed with what is in it when the process exits. Without one, the drawing
+// library warns on standard error at every start.
+void ProvideRuntimeDirectory();
 // A directory for this user's work files made ready for use: the directory that holds it
 // and the directory itself must be this user's own and writable by no other account (a link
 // is refused); it is made with mode 0700 (or narrowed to it). False with `ec` and the

@@ -136,7 +136,7 @@ bool TServerList::Save(bool by_user) {
   if (!DirectoryUsable()) return false;
   std::error_code ec;
   if (!WriteSListFile(path_, records, by_user ? kNone : trailing_, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return false;
   }
   if (by_user) trailing_.clear();

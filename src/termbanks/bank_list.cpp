@@ -11,6 +11,7 @@
 #include "text/digits.h"
 #include "text/storable.h"
 #include "text/text_helpers.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -228,7 +229,8 @@ std::optional<std::string> BankInstallFolder() {
     ShowError(std::string(bank_text::kIndexAccessError) + "DBLUSER");
     return std::nullopt;
   }
-  return path;
+  // The server names the folder in code page 1256; here it is a file system path.
+  return WirePathToLocal(path);
 }
 
 // ---- the list ----

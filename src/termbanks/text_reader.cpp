@@ -46,7 +46,7 @@ bool CutTerm(std::string& term, size_t max_length, bool keep_tail) {
 bool TTextReader::Prepare(const TTextImportParams& params) {
   std::error_code ec;
   if (!platform::FileExists(params.file)) {
-    ShowError(bank_text::kTextFileMissing);
+    ShowError(std::string(bank_text::kTextFileMissing) + "\r\n" + params.file);
     return false;
   }
   auto bytes = platform::ReadWholeFile(params.file, ec, kMaxImportFileSize);
@@ -54,7 +54,8 @@ bool TTextReader::Prepare(const TTextImportParams& params) {
     if (ec == std::errc::file_too_large) {
       ShowError(bank_text::kTextFileTooBig);
     } else {
-      ShowError(std::string(bank_text::kTextFileMissing) + "\r\n" + IOErrorText(ec));
+      ShowError(std::string(bank_text::kTextFileMissing) + "\r\n" +
+                IOErrorText(ec, TFileAction::kReading, params.file));
     }
     return false;
   }

@@ -314,12 +314,50 @@ void TImpTextConverter::Convert(uint8_t source_dir, std::string_view text, uint8
       ParsAzarakhsh(source, text, target, out);
       return;
     case TAlgorithm::Unicode:
-      unicode_.UTF8ToServer(source == 1 ? 2 : 0, text, out);
+      // The content decides the paragraph's direction, not the field it came from: a Persian
+      // phrase in a field read left to right keeps the order of its words and numbers.
+      TUnicodeCnv::UTF8StrToUnicode(text, wide_);
+      unicode_.UnicodeToServer(ParagraphModeOf(wide_, source == 1 ? 2 : 0), wide_, out);
       if (target == 1) std::reverse(out.begin(), out.end());
       if (out.size() > kPieceLimit) out.resize(kPieceLimit);
       return;
   }
   out.clear();
+}
+
+int ParagraphModeOf(std::u16string_view text, int otherwise) {
+  for (char16_t c : text) {
+    switch (server_text::kClass[TUnicodeCnv::UnicodeCharToServer(c)]) {
+      case 0:
+        return 0;
+      case 1:
+      case 2:
+        return 2;
+      default:
+        break;
+    }
+  }
+  return otherwise;
+}
+
+std::u16string ReadImportedText(bool right_to_left, std::string_view stored) {
+  std::string visual(stored);  // left to right, as UnicodeToServer writes it
+  if (right_to_left) std::reverse(visual.begin(), visual.end());
+  TUnicodeCnv cnv;
+  auto reading = [&](int mode) {
+    std::u16string wide = cnv.ServerToUnicode(mode, visual);
+    wide = TUnicodeCnv::WideReplaceAll(wide, u"\u200E", u"");
+    return TUnicodeCnv::WideReplaceAll(wide, u"\u200F", u"");
+  };
+  auto converts_back = [&](const std::u16string& wide) {
+    return cnv.UnicodeToServer(ParagraphModeOf(wide, right_to_left ? 2 : 0), wide) == visual;
+  };
+  const int own = right_to_left ? 2 : 0;
+  std::u16string first = reading(own);
+  if (converts_back(first)) return first;
+  std::u16string other = reading(2 - own);
+  if (converts_back(other)) return other;
+  return first;
 }
 
 void TImpTextConverter::PairTables(std::string_view text, std::string& out) const {

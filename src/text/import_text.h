@@ -31,6 +31,17 @@ constexpr uint8_t kContentParsAzarakhsh = 2;
 constexpr uint8_t kContentCdsIsis = 3;  // Persianized CDS-ISIS
 constexpr uint8_t kContentUnicode = 4;  // UTF-8
 
+// The paragraph direction of a text by its content, as UnicodeToServer takes it: 0 (left to
+// right) when its first strong character is a left-to-right letter, 2 when it is a
+// right-to-left one, `otherwise` when it has none.
+int ParagraphModeOf(std::u16string_view text, int otherwise);
+
+// A sub-field's text as stored (in the field's direction, right-to-left fields in visual order
+// first byte rightmost) read back into logical order: the reading that converts back into the
+// stored bytes with the paragraph direction of its own content, the one of the field's
+// direction first; the field direction's when neither does. Direction marks are dropped.
+std::u16string ReadImportedText(bool right_to_left, std::string_view stored);
+
 class TImpTextConverter {
  public:
   enum class TAlgorithm {
@@ -73,6 +84,7 @@ class TImpTextConverter {
   TAlgorithm algorithm_;
   uint8_t kind_ = 0;
   TUnicodeCnv unicode_;  // the run's own converter
+  std::u16string wide_;  // a UTF-8 piece in UTF-16, before its paragraph direction is found
   // The reorderer's working text and runs, kept between pieces to spare allocations.
   std::string work_;
   std::vector<TRun> opposite_;

@@ -66,6 +66,8 @@ class TUsersEditClaim {
 
 constexpr size_t kMaxServerUsers = 32000;
 constexpr size_t kUserNameCapacity = 30;
+// A typed user name (UTF-8) in the form the server keeps, cut to the capacity.
+std::string StoredUserName(std::string_view typed);
 constexpr std::string_view kPasswordPlaceholder = "00000";
 
 // What the user dialog shows and returns (texts UTF-8).
@@ -123,9 +125,10 @@ class TServerUsers {
   void RepositoryUser();
   void Reload() { Fill(); }
 
-  // The number of the user with this stored name, looking through the whole list (not
-  // only the names shown); nullopt when there is none.
-  std::optional<uint16_t> FindUser(std::string_view stored_name) const;
+  // The number of the user with this name as typed (UTF-8), looking through the whole list
+  // (not only the names shown); nullopt when there is none. The name is compared in the form
+  // the server keeps, made as AddUser makes it, so that a name finds the user it added.
+  std::optional<uint16_t> FindUser(std::string_view typed_name) const;
 
   // The workflow steps with their values given (the console uses them).
   // Adds a user; its number. `password` is UTF-8 ("" for none).

@@ -76,6 +76,35 @@ TEST_F(DbCliTest, AddEditRenumberAndDeleteADatabase) {
   EXPECT_EQ(missing.exit_code, 1);
 }
 
+TEST_F(DbCliTest, PersianPathsReachTheServerAndPathsTheWireCannotCarryAreRefused) {
+  // The Persian yeh and the Persian digits have no byte of their own in the code page paths
+  // travel in: the server and the client each find the directory that was meant.
+  const struct {
+    int id;
+    std::string name;
+  } dirs[] = {{61, "کتابخانه ملی"}, {62, "جلد ۱ و ۲"}};
+  for (const auto& d : dirs) {
+    SCOPED_TRACE(d.name);
+    const std::string dir = home_ / d.name;
+    ChildResult add = Db({"add", Address(), "--id", std::to_string(d.id), "--name-en", "P",
+                          "--path", dir});
+    ASSERT_EQ(add.exit_code, 0) << add.err;
+    EXPECT_TRUE(fs::exists(dir + "/MASTER.DAT"));
+    EXPECT_EQ(Rows()[d.id]["definition_path"].toString().toStdString(), dir + "/");
+    // A maintenance command works on the files through the path the server gives back.
+    ChildResult check =
+        RunAsAdmin({"--yes", "master", "check", Address(), std::to_string(d.id)});
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+  }
+
+  const std::string foreign = home_ / "书目";
+  ChildResult refused = Db({"add", Address(), "--id", "63", "--name-en", "F", "--path", foreign});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("نوشته نميشود: 书"), std::string::npos) << refused.err;
+  EXPECT_EQ(Rows().count(63), 0u);
+  EXPECT_FALSE(fs::exists(foreign + "/MASTER.DAT"));
+}
+
 TEST_F(DbCliTest, IntroduceAndTurnIntoAParent) {
   const std::string dir = home_ / "again";
   ASSERT_EQ(Db({"add", Address(), "--id", "41", "--name-en", "AGAIN", "--path", dir}).exit_code, 0);
@@ -131,6 +160,48 @@ TEST_F(DbCliTest, ParentTableEditsReachDBListPar) {
   EXPECT_EQ(ReadBytes(dir + "/DBLIST.PAR"), ParentHeaderBytes());
   EXPECT_FALSE(fs::exists(dir + "/FST300.DEF"));
   EXPECT_EQ(Db({"--yes", "parents", Address(), "51", "remove", "1"}).exit_code, 1);
+}
+
+TEST_F(DbCliTest, ADatabaseTheServerDoesNotHaveIsSaidSoByEveryCommand) {
+  const struct {
+    std::vector<std::string> args;
+    const char* id;
+  } cases[] = {
+      {{"db", "show", Address(), "99"}, "99"},
+      {{"db-info", Address(), "99"}, "99"},
+      {{"db", "edit", Address(), "999", "--name-en", "X"}, "999"},
+      {{"db", "renumber", Address(), "999", "998"}, "999"},
+      {{"db", "parents", Address(), "99"}, "99"},
+      {{"db", "parents", Address(), "2", "add", "98"}, "98"},
+      {{"master", "check", Address(), "97"}, "97"},
+      {{"backup", "create", Address(), "--db", "96", "--to", home_ / "set"}, "96"},
+      {{"users", "rights", Address(), "READER", "--db", "95", "--grant", "1"}, "95"},
+  };
+  for (const auto& c : cases) {
+    ChildResult r = RunAsAdmin(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[1] << " " << r.err;
+    EXPECT_NE(r.err.find("the server has no database " + std::string(c.id) + "\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+TEST_F(DbCliTest, DrawingCommandsAreQuietWithoutARuntimeDirectory) {
+  // As from cron: no XDG_RUNTIME_DIR. The private one made instead goes with the process.
+  const std::string tmp = home_ / "tmp";
+  fs::create_directories(tmp);
+  const std::vector<std::vector<std::string>> commands = {
+      {"labels", "sheet", "--help"},
+      {"db", "print", "--help"},
+      {"db", "print", Address(), "--pdf", home_ / "list.pdf"},
+  };
+  for (const auto& args : commands) {
+    ChildResult r = Run(args, {{"TAVISK_PASSWORD", kPassword}, {"XDG_RUNTIME_DIR", ""},
+                               {"TMPDIR", tmp}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(tmp)) << args[1];
+  }
 }
 
 TEST_F(DbCliTest, ThePrintedListReadsBack) {

@@ -11,6 +11,7 @@
 #include "encoding_fixtures.h"
 #include "fixtures.h"
 #include "support/cli_fixture.h"
+#include "text/import_text.h"
 
 namespace orv::test {
 namespace {
@@ -81,6 +82,41 @@ TEST_F(ConvertCliTest, ConvertWithDefinitionsAtHand) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("4"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(home_ / "o2.XMF"));
+}
+
+TEST_F(ConvertCliTest, AnIncomingFileThatIsNotThereIsNamed) {
+  WriteDefs(home_ / "defs", 5, Table(), {IsoMethod(3, 5)});
+  const std::string missing = home_ / "none.iso";
+  ChildResult r = Run({"import", "convert", "iso", missing, home_ / "out.XMF", "--method", "3",
+                       "--defs", home_ / "defs"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("I/O error 2 (No such file or directory) while opening " + missing),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(home_ / "out.XMF"));
+}
+
+TEST_F(ConvertCliTest, AUtf8PersianPhraseComesBackInItsOrderInEitherKindOfField) {
+  // Direction by content, UTF-8 text: the sub-field "@" reads left to right, "A" right to left.
+  WriteDefs(home_ / "defs", 5, {FieldDef(245, "@"), FieldDef(246, "@", 1)},
+            {IsoMethod(7, 5, 0x1F, 0, 1, kContentUnicode)});
+  WriteFile(home_ / "in.iso", IsoRecord({{245, "جلد ۳ از ۵"}, {246, "جلد ۳ از ۵"}}));
+  ChildResult r = Run({"import", "convert", "iso", home_ / "in.iso", home_ / "out.XMF", "--method",
+                       "7", "--defs", home_ / "defs"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = Run({"import", "dump", home_ / "out.XMF", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const QJsonArray fields = Json(r)["records"].toArray()[0].toObject()["fields"].toArray();
+  ASSERT_EQ(fields.size(), 2);
+  for (const auto& f : fields) {
+    EXPECT_EQ(f.toObject()["text"].toString(), QStringLiteral("جلد 3 از 5"));
+  }
+  r = Run({"import", "preview", "iso", home_ / "in.iso", "--method", "7", "--defs", home_ / "defs",
+           "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const QJsonArray converted = Json(r)["records"].toArray()[0].toObject()["converted"].toArray();
+  ASSERT_EQ(converted.size(), 2);
+  EXPECT_EQ(converted[0].toObject()["text"].toString(), QStringLiteral("جلد 3 از 5"));
 }
 
 TEST_F(ConvertCliTest, ConvertWithTheServersDefinitions) {

@@ -183,6 +183,16 @@ TEST_F(LabelsCliTest, AnotherStationsClaimRefusesChanges) {
   EXPECT_EQ(AddGrid("Added").exit_code, 0);
 }
 
+TEST_F(LabelsCliTest, ASheetThatCannotBeWrittenNamesItsFile) {
+  ASSERT_EQ(AddGrid("Avery").exit_code, 0);
+  const std::string pdf = home_ / "missing/sheet.pdf";
+  ChildResult r = RunAsAdmin({"labels", "sheet", Address(), "1", "--pdf", pdf});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("I/O error 2 (No such file or directory) while writing " + pdf),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(LabelsCliTest, TheTestSheetHasEveryLabelAtTrueSize) {
   if (!fs::exists(kPdfToText)) GTEST_SKIP() << "no pdftotext";
   ASSERT_EQ(AddGrid("Avery").exit_code, 0);

@@ -321,18 +321,19 @@ TEST(MasterCheck, FilesThatCannotBeOpenedOrRead) {
     s.dir = dir.path();
     EXPECT_FALSE(master::CheckMasterFile(s).done);
   }
-  // A control record under 16 bytes: the input/output error, and no log.
-  Save(b, dir.path());
-  WriteBytes(dir / "MASTER.DAT", std::string(10, '\0'));
-  {
+  // No room for a control record (an empty file, or one under 16 bytes): said so, naming the
+  // file, and no log.
+  for (size_t size : {0, 10}) {
+    Save(b, dir.path());
+    WriteBytes(dir / "MASTER.DAT", std::string(size, '\0'));
     ScriptedUI ui;
     ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
-    ui.Expect(TMsgDlgType::mtError, "I/O error");
+    ui.Expect(TMsgDlgType::mtError, txt::NoControlRecord(dir / "MASTER.DAT", size));
     master::TMaintenanceSettings s;
     s.dir = dir.path();
     EXPECT_FALSE(master::CheckMasterFile(s).done);
+    EXPECT_FALSE(platform::FileExists(dir / "MST$LOG.ERR"));
   }
-  EXPECT_FALSE(platform::FileExists(dir / "MST$LOG.ERR"));
   // A log that cannot be created (a directory in its place).
   Save(b, dir.path());
   std::filesystem::create_directory(dir / "MST$LOG.ERR");

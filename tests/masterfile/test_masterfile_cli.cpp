@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <filesystem>
+
 #include "fixture.h"
 #include "support/cli_fixture.h"
 
@@ -69,6 +71,34 @@ TEST_F(MasterCliTest, CheckAndReorganizeADatabaseOfTheServer) {
   EXPECT_EQ(RunAsAdmin({"master", "check", Address(), "61"}).exit_code, 1);
   // A database the server does not have.
   EXPECT_EQ(RunAsAdmin({"--yes", "master", "check", Address(), "999"}).exit_code, 1);
+}
+
+// The generator of test files: its help, and a command line it cannot take, leave no file.
+TEST(MstGen, HelpAndBadCommandLinesWriteNothing) {
+  TempDir temp;
+  ChildResult help = RunChild(ORVANE_MSTGEN_BIN, {"--help"}, temp.path());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("usage: mstgen DIR", 0), 0u) << help.out;
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } bad[] = {
+      {{"--records", "10", "out"}, "the directory comes first"},
+      {{"out", "--records", "ten"}, "--records takes a whole number"},
+      {{"out", "--records"}, "--records takes a whole number"},
+      {{"out", "--damaged", "1001"}, "0 to 1000"},
+      {{"out", "--colour"}, "unknown option --colour"},
+  };
+  for (const auto& c : bad) {
+    ChildResult r = RunChild(ORVANE_MSTGEN_BIN, c.args, temp.path());
+    EXPECT_EQ(r.exit_code, 2) << c.args[0];
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+  std::filesystem::create_directory(temp / "out");
+  ChildResult made = RunChild(ORVANE_MSTGEN_BIN, {"out", "--records", "5"}, temp.path());
+  EXPECT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_TRUE(std::filesystem::exists(temp / "out/MASTER.DAT"));
 }
 
 TEST_F(MasterCliTest, ADirectoryAtHand) {

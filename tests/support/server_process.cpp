@@ -25,10 +25,16 @@ ServerProcess::~ServerProcess() {
 }
 
 bool ServerProcess::Start(const std::string& root, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"--root", root, "--listen", "127.0.0.1:0"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return StartAsGiven(args);
+}
+
+bool ServerProcess::StartAsGiven(const std::vector<std::string>& given) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> args = {TAVISK_SERVER_BIN, "--root", root, "--listen", "127.0.0.1:0"};
-  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<std::string> args = {TAVISK_SERVER_BIN};
+  args.insert(args.end(), given.begin(), given.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

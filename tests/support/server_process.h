@@ -27,6 +27,8 @@ class ServerProcess {
   // Starts the program and waits (at most 20 s) for its "listening on" line. It listens on
   // 127.0.0.1 with a free port unless `extra` gives another --listen.
   bool Start(const std::string& root, const std::vector<std::string>& extra = {});
+  // Starts the program with exactly these arguments (its root and address among them).
+  bool StartAsGiven(const std::vector<std::string>& args);
   // Where the program's standard error goes from the next Start on ("" : ours), and the
   // environment it gets besides ours (an empty value removes a variable).
   void set_stderr_file(std::string path) { stderr_file_ = std::move(path); }

@@ -32,7 +32,11 @@ TEST_F(TermBankCliTest, DefineRenameShowAndDeleteBanks) {
     const char* err;  // a part of standard error
   };
   const Case refused[] = {
-      {{"banks", "add", "@", "--id", "20", "--name", "X"}, 1, "عددي بين 10 و 250 وارد نماييد."},
+      // The window's comparison length starts at 0, which it refuses: no default here.
+      {{"banks", "add", "@", "--id", "20", "--name", "X"}, 2, "needs --length N"},
+      {{"banks", "add", "@", "--id", "20", "--name", "X", "--length", "0"},
+       1,
+       "عددي بين 10 و 250 وارد نماييد."},
       {{"banks", "add", "@", "--id", "0", "--name", "X", "--length", "20"}, 1, "9999"},
       {{"banks", "add", "@", "--id", "20", "--name", "X", "--length", "20", "--method", "7"},
        2,
@@ -158,6 +162,8 @@ TEST_F(TermBankCliTest, ExportNeverWritesOverAFileItReadsOrKeeps) {
   const std::string dbluser = ServerRoot() + "/install/DBLUSER";
   std::filesystem::create_symlink(Bank(23, ".TXT"), home_ / "link.txt");
   WriteFileBytes(home_ / "pw", std::string(kPassword) + "\n");
+  std::filesystem::permissions(home_ / "pw", std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_write);
   const std::string index = ReadFileBytes(Bank(23, ".DIR")), text = ReadFileBytes(Bank(23, ".TXT"));
   struct Case {
     const char* what;

@@ -139,6 +139,52 @@ TEST_F(UsersCliTest, APersianUserFromAddToDelete) {
   }
 }
 
+TEST_F(UsersCliTest, PersianNamesAreFoundAsTypedAndListedAsTyped) {
+  // Typed with the Persian yeh and with Persian digits; the server's letters have only the
+  // Arabic yeh, and the list shows digits as ASCII digits.
+  const struct {
+    std::string typed, listed;
+  } names[] = {
+      {"علی رضایی", "علي رضايي"},
+      {"کاربر۱", "کاربر1"},
+      {"کاربر 12", "کاربر 12"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.typed);
+    ChildResult add =
+        Admin({"users", "add", Address(), n.typed, "--level", "low", "--no-password"});
+    ASSERT_EQ(add.exit_code, 0) << add.err;
+    ChildResult list = Admin({"users", "list", Address()});
+    EXPECT_NE(list.out.find("\t" + n.listed + "\n"), std::string::npos) << list.out;
+    EXPECT_EQ(UserJson(n.typed)["name"].toString(), QString::fromStdString(n.listed));
+    ChildResult passwd = Admin({"users", "passwd", Address(), n.typed, "--new-password-file",
+                                PasswordFile("pw-" + std::to_string(files_))});
+    EXPECT_EQ(passwd.exit_code, 0) << passwd.err;
+    // What the list shows finds the same user.
+    EXPECT_EQ(Admin({"users", "show", Address(), n.listed}).exit_code, 0);
+    ChildResult again = Admin({"users", "add", Address(), n.listed, "--level", "low",
+                               "--no-password"});
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_NE(again.err.find("نام استفادهکننده تکراري است."), std::string::npos) << again.err;
+    ChildResult deleted = Admin({"--yes", "users", "delete", Address(), n.typed});
+    EXPECT_EQ(deleted.exit_code, 0) << deleted.err;
+    EXPECT_EQ(Admin({"users", "show", Address(), n.typed}).exit_code, 1);
+  }
+
+  // Without --level a user starts at the lowest level, as the user dialog does.
+  ASSERT_EQ(Admin({"users", "add", Address(), "NOLEVEL", "--no-password"}).exit_code, 0);
+  EXPECT_EQ(UserJson("NOLEVEL")["level"].toInt(), 0);
+
+  // A Persian name with a number between its words would lose the order of its words in the
+  // server's left-to-right form: it is refused, saying how it would read.
+  ChildResult jumbled = Admin({"users", "add", Address(), "علی 2 رضا", "--level", "low",
+                               "--no-password"});
+  EXPECT_EQ(jumbled.exit_code, 1);
+  EXPECT_NE(jumbled.err.find("ترتيب اين نام در سرور حفظ نميشود"), std::string::npos)
+      << jumbled.err;
+  EXPECT_EQ(Admin({"users", "show", Address(), "علی 2 رضا"}).exit_code, 1);
+}
+
 TEST_F(UsersCliTest, CopyOfAUserWithoutRightsAsksFirst) {
   ASSERT_EQ(Admin({"users", "add", Address(), "NORIGHTS", "--level", "64", "--no-password"})
                 .exit_code,
@@ -164,7 +210,7 @@ TEST_F(UsersCliTest, UsageAndUnreachableServers) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {{"users", "add", Address(), "X"}, 2},                               // no level
+      {{"users", "add", Address(), "X", "--level", ""}, 2},                // empty level
       {{"users", "add", Address(), "X", "--level", "huge"}, 2},            // bad level
       {{"users", "add", Address(), "X", "--level", "low"}, 2},             // no password source
       {{"users", "rights", Address(), "READER", "--grant", "1"}, 2},       // no --db

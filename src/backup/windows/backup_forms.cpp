@@ -108,7 +108,7 @@ TBackUpAddMultyDB::TBackUpAddMultyDB(QWidget* parent) : QDialog(parent) {
   list_->setObjectName("clb_DBs");
   if (TRequestDispatcher* d = RequestDispatcher()) {
     for (const TRDDBEntry& e : d->TheRDDBList) {
-      auto* item = new QListWidgetItem(Q(ServerTextToDisplay(e.Name2.empty() ? e.Name1 : e.Name2)), list_);
+      auto* item = new QListWidgetItem(Q(backup::SessionDBName(e)), list_);
       item->setData(Qt::UserRole, e.DBID);
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(Qt::Unchecked);

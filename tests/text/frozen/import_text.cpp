@@ -1,6 +1,7 @@
 // A frozen copy of the server text form's converter and of the imported-text converters as
 // they stood before they were made faster, kept as the reference that the differential test
-// holds the converters to, byte for byte. Not to be changed.
+// holds the converters to, byte for byte. Not to be changed, but for a rule the converters
+// change on purpose (a UTF-8 piece's paragraph direction is now taken from its content).
 #include "import_text.h"
 
 #include <algorithm>
@@ -8,6 +9,11 @@
 #include <vector>
 
 #include "server_tables.h"
+
+namespace orv {
+// The converter in use decides a UTF-8 piece's paragraph direction by its content.
+int ParagraphModeOf(std::u16string_view text, int otherwise);
+}  // namespace orv
 
 namespace orv::frozen {
 namespace {
@@ -237,11 +243,14 @@ std::string TImpTextConverter::Convert(uint8_t source_dir, std::string_view text
       return Reorder(source, text, target);
     case TAlgorithm::ParsAzarakhsh:
       return ParsAzarakhsh(source, text, target);
-    case TAlgorithm::Unicode:
-      out = unicode_.UTF8ToServer(source == 1 ? 2 : 0, text);
+    case TAlgorithm::Unicode: {
+      // The paragraph's direction by the content (the rule of the converter in use).
+      const std::u16string wide = TUnicodeCnv::UTF8StrToUnicode(text);
+      out = unicode_.UnicodeToServer(::orv::ParagraphModeOf(wide, source == 1 ? 2 : 0), wide);
       if (target == 1) std::reverse(out.begin(), out.end());
       if (out.size() > kPieceLimit) out.resize(kPieceLimit);
       return out;
+    }
   }
   return out;
 }
