@@ -3,13 +3,18 @@
 //                 conversion run reads them;
 //   Conversion:   the whole run into a Timu-2 exchange file (count pass, conversion of every
 //                 record with a table defining every tag of the file and its sub-fields,
-//                 the exchange file written and renamed into place);
+//                 the exchange file written, flushed to disk and renamed into place);
 //   yaz-marcdump: "yaz-marcdump -i marc -o marc FILE" with its output thrown away, the whole
 //                 process timed (it reads and writes every record once).
 // Both report records per second of the same file. The file is built by repeating the
 // well-formed records of the real files in ../shared/data, or in the folder ORVANE_SAMPLE_DATA
-// names (skipped without them); the peer
-// is skipped when yaz-marcdump is not installed (Debian package yaz).
+// names (skipped without them); the peer is skipped when yaz-marcdump is not installed
+// (Debian package yaz; scripts/bench installs it).
+//
+//   bench_import --prepare DIR [MB]
+// writes such a file of MB megabytes (default 100) as DIR/records.mrc and the conversion
+// method and field table of the run into DIR/IMPFDT, and exits: what
+// bench/bench_import_processes.sh times as whole processes.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,8 +72,10 @@ bool WellFormed(const std::string& bytes, uint64_t& records) {
   return records > 0;
 }
 
-const BenchFile& File() {
-  static BenchFile file = [] {
+// The well-formed records of the real files, repeated to `size` bytes at `path` (a new
+// temporary file when empty).
+BenchFile MakeFile(size_t size, std::string path) {
+  {
     BenchFile f;
     namespace fs = std::filesystem;
     const char* env = std::getenv("ORVANE_SAMPLE_DATA");
@@ -100,17 +107,25 @@ const BenchFile& File() {
       f.problem = "no real records in ../shared/data/iso2709";
       return f;
     }
-    f.path = (fs::temp_directory_path() / ("bench-import-" + std::to_string(::getpid()) + ".mrc"))
-                 .string();
+    f.path = !path.empty()
+                 ? path
+                 : (fs::temp_directory_path() /
+                    ("bench-import-" + std::to_string(::getpid()) + ".mrc"))
+                       .string();
     std::ofstream out(f.path, std::ios::binary);
     size_t written = 0;
-    while (written < kFileBytes) {
+    while (written < size) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
       written += block.size();
       f.records += block_records;
     }
+    if (!out.flush()) f.problem = "could not write " + f.path;
     return f;
-  }();
+  }
+}
+
+const BenchFile& File() {
+  static const BenchFile file = MakeFile(kFileBytes, "");
   static const RemoveAtExit remove{file.path};
   return file;
 }
@@ -165,6 +180,21 @@ class TQuietUI final : public TUserInterface {
   std::string last;
 };
 
+// The method of the run in an IMPFDT folder: ISO 2709 method 1, with the sub-field separator
+// 1Fh, on field table 1, which defines every tag of the file with its sub-fields.
+bool WriteDefinitions(const std::string& iso, const std::string& impfdt) {
+  TIsoMngr reader(iso);
+  std::optional<TSurveyResult> survey = reader.FieldSurvey(0x1F);
+  TImpFDTMngr fdt(impfdt);
+  TImpDefMngr methods(TMethodKind::kIso, impfdt);
+  TConvMethod m;
+  m.kind = TMethodKind::kIso;
+  m.iso.Number = 1;
+  m.iso.Separator = 0x1F;
+  m.iso.FieldTable = 1;
+  return survey && fdt.InsFDT(1, {1, "bench"}, survey->fields) && methods.Insert(1, m);
+}
+
 void BM_Conversion(benchmark::State& state) {
   const BenchFile& f = File();
   if (f.path.empty()) {
@@ -176,22 +206,10 @@ void BM_Conversion(benchmark::State& state) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("bench-conv-" + std::to_string(::getpid()));
   fs::create_directories(dir / "IMPFDT");
-  {
-    // A table of every tag of the file with its sub-fields, and an ISO 2709 method on it.
-    TIsoMngr reader(f.path);
-    std::optional<TSurveyResult> survey = reader.FieldSurvey(0x1F);
-    TImpFDTMngr fdt((dir / "IMPFDT").string());
-    TImpDefMngr methods(TMethodKind::kIso, (dir / "IMPFDT").string());
-    TConvMethod m;
-    m.kind = TMethodKind::kIso;
-    m.iso.Number = 1;
-    m.iso.Separator = 0x1F;
-    m.iso.FieldTable = 1;
-    if (!survey || !fdt.InsFDT(1, {1, "bench"}, survey->fields) || !methods.Insert(1, m)) {
-      state.SkipWithError("could not write the definitions");
-      SetUserInterface(previous);
-      return;
-    }
+  if (!WriteDefinitions(f.path, (dir / "IMPFDT").string())) {
+    state.SkipWithError("could not write the definitions");
+    SetUserInterface(previous);
+    return;
   }
   TFolderDefSource source((dir / "IMPFDT").string());
   const std::string out = (dir / "OUT.XMF").string();
@@ -258,7 +276,36 @@ void BM_YazMarcdump(benchmark::State& state) {
 }
 BENCHMARK(BM_YazMarcdump)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// bench_import --prepare DIR [MB]
+int Prepare(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const fs::path dir = argv[2];
+  const size_t mb = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 100;
+  TQuietUI ui;
+  SetUserInterface(&ui);
+  std::error_code ec;
+  fs::create_directories(dir / "IMPFDT", ec);
+  const BenchFile f = MakeFile(mb << 20, (dir / "records.mrc").string());
+  if (f.path.empty() || !f.problem.empty()) {
+    std::fprintf(stderr, "%s\n", f.problem.c_str());
+    return 1;
+  }
+  if (!WriteDefinitions(f.path, (dir / "IMPFDT").string())) {
+    std::fprintf(stderr, "could not write the definitions: %s\n", ui.last.c_str());
+    return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(f.records));
+  return 0;
+}
+
 }  // namespace
 }  // namespace orv
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--prepare") return orv::Prepare(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

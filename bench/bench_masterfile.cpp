@@ -3,6 +3,8 @@
 // each beside its plain peer in the same run, on a warm cache:
 //
 //   CatBothFiles     cat MASTER.DAT XREF.DAT > /dev/null
+//   ReadBothFiles    both files read with read() into one buffer of 1 MiB, over and over
+//   ReadIntoMemory   both files read with read() each into a buffer of its whole size
 //   Check            every record read by the rules, the log written
 //   CpMaster         cp MASTER.DAT (nothing flushed)
 //   CpMasterSynced   cp MASTER.DAT and sync the copy to disk
@@ -11,12 +13,16 @@
 // The files go to a fresh folder under $ORVANE_BENCH_DIR (default: the system's temporary
 // folder), removed at exit.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "masterfile/maintenance.h"
 #include "mstgen.h"
@@ -112,6 +118,52 @@ void CatBothFiles(benchmark::State& state) {
                           static_cast<int64_t>(Files().result.master_bytes + Files().result.xref_bytes));
 }
 
+// Reads the file at `path` with read(), `chunk` bytes at a time into buf, or, when chunk is 0,
+// all of it into a fresh buffer of its size (its pages touched by the read, not before); the
+// bytes read, or -1.
+long long ReadFile(const std::string& path, std::vector<char>& buf, size_t chunk) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  const size_t n = chunk ? chunk : static_cast<size_t>(st.st_size);
+  std::unique_ptr<char[]> whole;
+  if (chunk == 0) {
+    whole.reset(new char[n]);
+  } else if (buf.size() < n) {
+    buf.resize(n);
+  }
+  char* const p = chunk ? buf.data() : whole.get();
+  long long total = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk ? p : p + total, chunk ? n : n - static_cast<size_t>(total));
+    if (got <= 0) break;
+    total += got;
+    if (!chunk && static_cast<size_t>(total) == n) break;
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(p);
+  return total;
+}
+
+void ReadBoth(benchmark::State& state, size_t chunk) {
+  const std::string& d = Files().dir;
+  std::vector<char> buf;
+  for (const char* name : {"/MASTER.DAT", "/XREF.DAT"}) ReadFile(d + name, buf, chunk);  // warm
+  for (auto _ : state) {
+    for (const char* name : {"/MASTER.DAT", "/XREF.DAT"}) {
+      if (ReadFile(d + name, buf, chunk) < 0) state.SkipWithError("read failed");
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(Files().result.master_bytes + Files().result.xref_bytes));
+}
+void ReadBothFiles(benchmark::State& state) { ReadBoth(state, size_t{1} << 20); }
+void ReadIntoMemory(benchmark::State& state) { ReadBoth(state, 0); }
+
 void Check(benchmark::State& state) {
   TAgreeingUI ui;
   TUserInterface* previous = SetUserInterface(&ui);
@@ -122,6 +174,7 @@ void Check(benchmark::State& state) {
     const master::TMaintenanceOutcome o = master::CheckMasterFile(s);
     if (!o.done || o.damaged != Files().result.damaged) state.SkipWithError("check failed");
   }
+  state.counters["records"] = static_cast<double>(Files().result.records);
   SetUserInterface(previous);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(Files().result.master_bytes + Files().result.xref_bytes));
@@ -167,6 +220,8 @@ void Reorganize(benchmark::State& state) {
 }
 
 BENCHMARK(CatBothFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ReadBothFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ReadIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Check)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CpMaster)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CpMasterSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

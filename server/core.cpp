@@ -14,7 +14,10 @@
 #include "requests/password.h"
 #include "requests/request_codes.h"
 #include "requests/request_rec.h"
+#include "text/cp1256.h"
+#include "text/text_helpers.h"
 #include "text_util.h"
+#include "users/scheme_options.h"
 
 namespace orv::srv {
 namespace {
@@ -22,6 +25,31 @@ namespace {
 bool IsSessionCode(uint16_t code) {
   return code == rq::kDBList || code == rq::kLogin || code == rq::kLogout ||
          code == rq::kIdentity;
+}
+
+// The names of the starting schemes: the presets' own, but for one that is longer than a
+// scheme's Persian name may be (29 characters), which leaves out one word.
+constexpr std::string_view kPresetSchemeNames[] = {
+    "تمام",
+    "جستجو",
+    "جستجو و گزارشهاي آماده شده",
+    "گزارشگيري از فايل اصلي",
+    "گزارش گيري کامل",
+    "ورود اطلاعات",
+};
+static_assert(std::size(kPresetSchemeNames) == 6);
+
+std::vector<TScheme> PresetSchemes() {
+  std::vector<TScheme> schemes;
+  for (size_t i = 0; i < kSchemePresets.size() && i < std::size(kPresetSchemeNames); ++i) {
+    const TOptionSet set = SetOf(PresetChecks(i));
+    // Stored as the schemes window stores a Persian name: "~" and the name, all of it in the
+    // server text form in right-to-left visual order.
+    schemes.push_back({static_cast<uint16_t>(i + 1),
+                       EncodeServerText(true, "~" + Utf8ToCp1256(kPresetSchemeNames[i])),
+                       std::string(set.begin(), set.end())});
+  }
+  return schemes;
 }
 
 }  // namespace
@@ -80,7 +108,10 @@ bool TServerCore::Init(std::string* error) {
     s.name_e = "Tavisk Server";
     s.admin_password = HashPassword(Cut(config_.admin_password, kPasswordCapacity));
     if (!store_->Begin()) return fail("state database: " + store_->LastError());
-    bool ok = store_->SaveSettings(s);
+    // As an installation starts: the access schemes of the options dialog's presets, so that
+    // rights can be given from the first day.
+    data_.schemes = PresetSchemes();
+    bool ok = store_->SaveSettings(s) && store_->SaveSchemes(data_.schemes);
     if (ok && config_.demo) {
       if (!CreateDemo(why)) {
         store_->Rollback();
@@ -99,7 +130,44 @@ bool TServerCore::Init(std::string* error) {
     uint8_t probe[2] = {static_cast<uint8_t>(rng_()), static_cast<uint8_t>(rng_())};
     platform::WriteFileAtomically(dbluser_dir_ + "INITCHK.TMP", probe, sizeof probe, ec);
   }
+  const bool created = store_->IsNew();
   if (!store_->Load(data_)) return fail("state database: " + store_->LastError());
+  if (!created && config_.admin_password_given && !SettleAdminPassword(error)) return false;
+  return true;
+}
+
+bool TServerCore::SettleAdminPassword(std::string* error) {
+  TSettings& s = data_.settings;
+  const std::string given = Cut(config_.admin_password, kPasswordCapacity);
+  if (config_.change_admin_password) {
+    if (given.empty() && !data_.users.empty()) {
+      if (error) *error = "the server has users, so the administrator password cannot be empty";
+      return false;
+    }
+    const TPasswordHash before = s.admin_password;
+    s.admin_password = HashPassword(given);
+    if (!SaveSettings()) {
+      s.admin_password = before;
+      if (error) *error = "state database: " + store_->LastError();
+      return false;
+    }
+    notice_ = given.empty() ? "the administrator password of " + config_.root + " was removed"
+                            : "the administrator password of " + config_.root + " was changed";
+    return true;
+  }
+  if (!VerifyScrambled(s.admin_password, ScramblePassword(given))) {
+    if (error) {
+      *error = config_.root + " keeps an administrator password of its own and the one given "
+               "is not it; nothing was changed (to change it, add --change-admin-password)";
+    }
+    return false;
+  }
+  // The right one: an earlier form of it is derived again now.
+  if (NeedsRehash(s.admin_password)) {
+    const TPasswordHash before = s.admin_password;
+    s.admin_password = HashPassword(given);
+    if (!SaveSettings()) s.admin_password = before;
+  }
   return true;
 }
 
@@ -278,26 +346,77 @@ TReply TServerCore::DBList(TCall&) {
   return r;
 }
 
-TReply TServerCore::Login(TCall& c) {
-  TPayloadReader in(c.payload);
-  std::string name = in.ShortStr();
-  std::string password = in.ShortStr();
-  TReply failed;  // Param low byte 0: not logged in
-  if (!in.Ok()) return failed;
-
-  // A new login ends the connection's previous one.
-  ReleaseHolds(c.conn);
-  TSession& s = c.session;
-  s = TSession{};
-  const TSettings& st = data_.settings;
-  if (IsAdministratorName(name)) {
-    if (!st.admin_password.Empty() && !VerifyScrambled(st.admin_password, password)) {
-      return failed;
+TLoginAttempt TServerCore::BeginLogin(std::span<const uint8_t> payload, bool& malformed) const {
+  TLoginAttempt a;
+  TPayloadReader in(payload);
+  a.user = in.ShortStr();
+  a.scrambled = in.ShortStr();
+  malformed = !in.Ok();
+  if (malformed) return a;
+  if (IsAdministratorName(a.user)) {
+    a.admin = true;
+    a.known = true;
+    a.stored = data_.settings.admin_password;
+  } else {
+    auto user = std::find_if(data_.users.begin(), data_.users.end(),
+                             [&](const TUser& u) { return EqualsIgnoreCase(u.name, a.user); });
+    if (user != data_.users.end()) {
+      a.known = true;
+      a.stored = user->password;
     }
+  }
+  if (!a.known) return a;
+  // No password: nothing to derive. A server without an administrator password lets the
+  // administrator in with any; a user without one needs an empty one.
+  if (a.stored.Empty()) {
+    a.matches = a.admin || a.scrambled.empty();
+  } else {
+    a.needs_check = true;
+  }
+  return a;
+}
+
+void TServerCore::CheckLoginPassword(TLoginAttempt& a) {
+  if (!a.needs_check) return;
+  a.matches = VerifyScrambled(a.stored, a.scrambled);
+  if (a.matches && NeedsRehash(a.stored)) a.rehashed = HashScrambled(a.scrambled);
+  a.needs_check = false;
+}
+
+TReply TServerCore::FinishLogin(uint32_t conn, TLoginAttempt& a, bool* wrong_password) {
+  if (wrong_password) *wrong_password = false;
+  TReply failed;  // Param low byte 0: not logged in
+  auto it = sessions_.find(conn);
+  if (it == sessions_.end()) return failed;
+  // A new login ends the connection's previous one.
+  ReleaseHolds(conn);
+  TSession& s = it->second;
+  s = TSession{};
+  TSettings& st = data_.settings;
+  TUser* user = nullptr;
+  if (a.known && !a.admin) {
+    auto found = std::find_if(data_.users.begin(), data_.users.end(),
+                              [&](const TUser& u) { return EqualsIgnoreCase(u.name, a.user); });
+    if (found != data_.users.end()) user = &*found;
+  }
+  TPasswordHash* stored = a.admin ? &st.admin_password : user ? &user->password : nullptr;
+  // The password checked must still be the one kept (it may have changed meanwhile).
+  if (!stored || a.needs_check || !a.matches || !(*stored == a.stored)) {
+    if (wrong_password) *wrong_password = true;
+    return failed;
+  }
+  if (a.rehashed && !a.rehashed->Empty()) {
+    const TPasswordHash before = *stored;
+    *stored = *a.rehashed;
+    const bool saved = a.admin ? SaveSettings()
+                               : store_->SaveUserAt(data_.users, static_cast<size_t>(user - data_.users.data()));
+    if (!saved) *stored = before;  // kept in its earlier form; the login stands
+  }
+  if (a.admin) {
     bool concurrent = st.admin_concurrent && st.server_kind != 0;
     if (!concurrent) {
       for (const auto& [id, other] : sessions_) {
-        if (id != c.conn && other.logged_in && IsAdministratorName(other.user)) {
+        if (id != conn && other.logged_in && IsAdministratorName(other.user)) {
           failed.LongParam = 1;
           return failed;
         }
@@ -308,12 +427,9 @@ TReply TServerCore::Login(TCall& c) {
     r.Param = 0xFF01;
     return r;
   }
-  auto user = std::find_if(data_.users.begin(), data_.users.end(),
-                           [&](const TUser& u) { return EqualsIgnoreCase(u.name, name); });
-  if (user == data_.users.end() || !VerifyScrambled(user->password, password)) return failed;
   if ((user->flags & 1) == 0) {
     for (const auto& [id, other] : sessions_) {
-      if (id != c.conn && other.logged_in && EqualsIgnoreCase(other.user, user->name)) {
+      if (id != conn && other.logged_in && EqualsIgnoreCase(other.user, user->name)) {
         return failed;
       }
     }
@@ -323,6 +439,14 @@ TReply TServerCore::Login(TCall& c) {
   TReply r;
   r.Param = static_cast<uint16_t>((user->level << 8) | 1);
   return r;
+}
+
+TReply TServerCore::Login(TCall& c) {
+  bool malformed = false;
+  TLoginAttempt attempt = BeginLogin(c.payload, malformed);
+  if (malformed) return TReply();  // Param low byte 0: not logged in
+  CheckLoginPassword(attempt);
+  return FinishLogin(c.conn, attempt, nullptr);
 }
 
 TReply TServerCore::Logout(TCall& c) {

@@ -56,9 +56,30 @@ struct TCoreConfig {
   std::string root;
   uint16_t min_client_version = kDefaultMinClientVersion;  // major in the high byte
   bool test_hooks = false;
-  // Used only when the root is created:
+  // The administrator's password: a new root takes it. For an existing root, when it was
+  // given (admin_password_given) it must be the root's own, unless change_admin_password
+  // says to make it the root's new one; a different one is refused and changes nothing.
   std::string admin_password;
+  bool admin_password_given = false;
+  bool change_admin_password = false;
+  // Used only when the root is created:
   bool demo = false;
+};
+
+// A login in three steps, so that the password's derivation (memory-hard, slow on purpose)
+// can run beside the server's loop: BeginLogin reads the request and takes what the check
+// needs from the state, CheckLoginPassword checks it (touching nothing else, so on any
+// thread), FinishLogin answers.
+struct TLoginAttempt {
+  std::string user;  // as the client gave it
+  bool admin = false;
+  bool known = false;        // the administrator, or a user of that name
+  bool needs_check = false;  // CheckLoginPassword has work to do
+  TPasswordHash stored;
+  std::string scrambled;
+  // What the check found:
+  bool matches = false;
+  std::optional<TPasswordHash> rehashed;  // the password derived again in the current form
 };
 
 struct TReply {
@@ -93,6 +114,18 @@ class TServerCore {
   void Disconnect(uint32_t connection);
   // Answers one whole request of a connection.
   TReply Handle(uint32_t connection, const TPacketHeader& header, std::span<const uint8_t> payload);
+
+  // The login request in steps (see TLoginAttempt); Handle runs all three at once.
+  // `malformed` when the payload is not a login's: FinishLogin then refuses it.
+  TLoginAttempt BeginLogin(std::span<const uint8_t> payload, bool& malformed) const;
+  static void CheckLoginPassword(TLoginAttempt& attempt);
+  // *wrong_password: the login failed for its password or for an unknown user name.
+  TReply FinishLogin(uint32_t connection, TLoginAttempt& attempt, bool* wrong_password);
+
+  // Whether the administrator has no password (anyone may administer the server).
+  bool AdminPasswordEmpty() const { return data_.settings.admin_password.Empty(); }
+  // What opening the root did that the operator should hear of (a password changed).
+  const std::string& Notice() const { return notice_; }
   // Whether the connection is logged in.
   bool LoggedIn(uint32_t connection) const;
   // Whether replies to this connection go out with their packets out of order.
@@ -253,7 +286,11 @@ class TServerCore {
   // (a damaged parent table gives its own error).
   std::optional<TReply> RefuseIfConnectedToParents(const TDatabase& db);
 
+  // The password of an existing root against the one given (TCoreConfig).
+  bool SettleAdminPassword(std::string* error);
+
   TCoreConfig config_;
+  std::string notice_;
   std::string install_dir_, dbluser_dir_, impfdt_dir_, databases_dir_;
   int lock_fd_ = -1;
   std::unique_ptr<TStore> store_;

@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "payload_reader.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "requests/request_rec.h"
 #include "text_util.h"
 
@@ -39,16 +40,40 @@ bool ReadDefinition(std::span<const uint8_t> payload, TDefinition& d) {
 // A new database's append and edit directories are written beside its other files; the
 // server keeps the ones in use under DATENT/. Taking a database on, it puts copies there
 // when DATENT/ has none yet. Failures leave the database as it was: nothing reads DATENT/
-// before data entry starts.
+// before data entry starts. Other accounts may write into the directory: nothing is read
+// or written through a link (a DATENT/ that is a link is left alone), nothing is read from
+// a pipe, and a copy is no more open than the file it copies.
 void AdoptDataEntryFiles(const std::string& dir) {
   std::error_code ec;
-  std::string datent = platform::JoinPath(dir, "DATENT");
+  const platform::TSafeDir db = platform::TSafeDir::Open(dir, ec);
+  if (!db.IsOpen()) return;
+  platform::TSafeDir datent;
+  switch (db.KindOf("DATENT")) {
+    case platform::TEntryKind::kMissing:
+      datent = db.MakeDir("DATENT", 0755, ec);
+      break;
+    case platform::TEntryKind::kDirectory:
+      datent = db.OpenDir("DATENT", ec);
+      break;
+    default:
+      return;
+  }
+  if (!datent.IsOpen()) return;
   for (const char* name : {"APPDIR.EDT", "EDTDIR.EDT"}) {
-    std::string target = platform::JoinPath(datent, name);
-    if (platform::FileExists(target)) continue;
-    auto bytes = platform::ReadWholeFile(platform::JoinPath(dir, name), ec, 1u << 20);
-    if (!bytes || !platform::EnsureDirectory(datent, ec)) continue;
-    platform::WriteFileAtomically(target, bytes->data(), bytes->size(), ec);
+    if (datent.KindOf(name) != platform::TEntryKind::kMissing) continue;
+    platform::File source = db.OpenRead(name, ec);
+    struct stat st {};
+    if (!source.IsOpen() || ::fstat(source.Fd(), &st) != 0 || st.st_size > (1 << 20)) continue;
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    if (source.ReadAt(0, bytes.data(), bytes.size(), ec) != static_cast<long long>(bytes.size())) {
+      continue;
+    }
+    platform::File copy = datent.CreateNew(name, st.st_mode & 0666, ec);
+    if (!copy.IsOpen()) continue;
+    if (!copy.Write(bytes.data(), bytes.size(), ec) || !copy.Sync(ec)) {
+      copy.Close();
+      datent.Remove(name, ec);
+    }
   }
 }
 
@@ -78,14 +103,14 @@ const TDatabase* TServerCore::FindDatabase(uint16_t id) const {
 std::optional<std::string> TServerCore::NormalizeServerPath(const std::string& raw) const {
   namespace fs = std::filesystem;
   if (raw.empty() || raw.find('\0') != std::string::npos || IsBlank(raw)) return std::nullopt;
-  // Clients may write the server's paths with backslashes.
+  // Clients may write the server's paths with backslashes. The path travels in code page
+  // 1256 and names a directory of this file system (UTF-8 names).
   std::string p = raw;
   std::replace(p.begin(), p.end(), '\\', '/');
-  fs::path path(p);
-  if (path.is_relative()) path = fs::path(databases_dir_) / path;
+  fs::path path(WirePathToLocal(p, databases_dir_));
   std::string s = path.lexically_normal().string();
   if (s.empty() || s.back() != '/') s.push_back('/');
-  if (s.size() > kPathCapacity) return std::nullopt;
+  if (PathToWire(s).size() > kPathCapacity) return std::nullopt;
   struct stat st;
   if (::stat(s.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   return s;
@@ -218,7 +243,7 @@ TReply TServerCore::CheckNewDBLocation(TCall& c) {
   if (auto refusal = CheckLocation(c.h.Param, c.Lo(), raw, &path)) return *refusal;
   TReply r;
   TPayloadWriter w;
-  w.ShortStr(path, kPathCapacity);
+  w.ShortStr(PathToWire(path), kPathCapacity);
   r.data = w.Take();
   return r;
 }
@@ -578,7 +603,7 @@ TReply TServerCore::GetDBInfo(TCall& c) {
   if (!db) return TReply::Error(err::kDatabaseUnavailable);
   TPayloadWriter w;
   w.ShortStr(db->name_e, kNameCapacity).ShortStr(db->name_f, kNameCapacity);
-  w.ShortStr(db->server_path, kPathCapacity).ShortStr(db->def_path, kPathCapacity);
+  w.ShortStr(PathToWire(db->server_path), kPathCapacity).ShortStr(db->def_path, kPathCapacity);
   w.Byte(db->is_parent ? 1 : 0).Long(db->special);
   size_t n = std::min<size_t>(db->children.size(), 255);
   w.Byte(static_cast<uint8_t>(n));

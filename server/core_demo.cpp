@@ -7,6 +7,7 @@
 #include "demo_content.h"
 #include "platform/files.h"
 #include "requests/request_rec.h"
+#include "text_util.h"
 
 namespace orv::srv {
 namespace {
@@ -56,7 +57,7 @@ bool TServerCore::CreateDemo(std::string& why) {
   const std::pair<TDatabase*, const char*> dirs[] = {{&parent, "parent"}, {&child, "child"}};
   for (auto [db, dir] : dirs) {
     db->server_path = databases_dir_ + dir + "/";
-    db->def_path = db->server_path;
+    db->def_path = PathToWire(db->server_path);  // as a client would have sent it
     if (!platform::EnsureDirectory(db->server_path, ec)) {
       why = db->server_path + ": " + ec.message();
       return false;

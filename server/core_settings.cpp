@@ -137,7 +137,8 @@ TReply TServerCore::SaveCircServerList(TCall& c) {
 TReply TServerCore::GetServerPath(TCall&) {
   TPayloadWriter w;
   // A path that does not fit its field is not sent cut: the client then asks for it.
-  w.ShortStr(install_dir_.size() <= kTextCapacity ? install_dir_ : std::string());
+  const std::string wire = PathToWire(install_dir_);
+  w.ShortStr(wire.size() <= kTextCapacity ? wire : std::string());
   TReply r;
   r.data = w.Take();
   return r;

@@ -6,6 +6,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 
 namespace orv::srv {
 namespace {
@@ -40,13 +41,13 @@ std::string Path(const std::string& dir, const char* name) {
 
 bool ProbeMatches(const std::string& dir, uint16_t number) {
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(Path(dir, kProbeFileName), ec, 16);
+  auto bytes = platform::ReadWholeFileNoFollow(Path(dir, kProbeFileName), ec, 16);
   return bytes && bytes->size() == 2 && GetU16(bytes->data()) == number;
 }
 
 std::optional<TServerInf> ReadServerInf(const std::string& dir) {
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(Path(dir, kServerInfName), ec, kMaxServerInf);
+  auto bytes = platform::ReadWholeFileNoFollow(Path(dir, kServerInfName), ec, kMaxServerInf);
   if (!bytes) return std::nullopt;
   const std::vector<uint8_t>& b = *bytes;
   TServerInf inf;
@@ -65,7 +66,7 @@ bool WriteServerInf(const std::string& dir, const TServerInf& inf, std::error_co
   PutU16(b + 82, inf.parent_word);
   PutU32(b + 84, inf.special);
   PutU16(b + 88, inf.id);
-  return platform::WriteFileAtomically(Path(dir, kServerInfName), b, sizeof b, ec);
+  return platform::WriteFileReplacingNoFollow(Path(dir, kServerInfName), b, sizeof b, ec);
 }
 
 std::vector<uint8_t> TParentTable::Header() {
@@ -78,7 +79,7 @@ std::vector<uint8_t> TParentTable::Header() {
 TParentTable TParentTable::Read(const std::string& dir) {
   TParentTable t;
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(Path(dir, kParentTableName), ec, kMaxParentTable);
+  auto bytes = platform::ReadWholeFileNoFollow(Path(dir, kParentTableName), ec, kMaxParentTable);
   if (!bytes) {
     t.status_ = ec == std::errc::no_such_file_or_directory ? TStatus::kMissing
                                                            : TStatus::kDamaged;
@@ -121,7 +122,7 @@ void TParentTable::SetConnection(size_t i, uint32_t connection, uint16_t server_
 }
 
 bool TParentTable::Write(const std::string& dir, std::error_code& ec) const {
-  return platform::WriteFileAtomically(Path(dir, kParentTableName), bytes_.data(),
+  return platform::WriteFileReplacingNoFollow(Path(dir, kParentTableName), bytes_.data(),
                                        bytes_.size(), ec);
 }
 
@@ -167,7 +168,7 @@ std::optional<TBankHeader> ReadBankHeader(const std::string& dbluser, uint16_t i
                                           uint32_t* term_count) {
   std::error_code ec;
   platform::File f =
-      platform::File::OpenRead(platform::JoinPath(dbluser, BankBaseName(id) + ".DIR"), ec);
+      platform::OpenFileNoFollow(platform::JoinPath(dbluser, BankBaseName(id) + ".DIR"), ec);
   if (!f.IsOpen()) return std::nullopt;
   uint8_t b[kBankHeaderSize];
   long long size = f.Size(ec);
@@ -215,8 +216,8 @@ bool CreateBankFiles(const std::string& dbluser, const TBankHeader& h, std::erro
   std::memcpy(text, kBankTextSignature, sizeof kBankTextSignature - 1);
   text[sizeof kBankTextSignature - 1] = kEof;
   std::string base = platform::JoinPath(dbluser, BankBaseName(h.id));
-  if (!platform::WriteFileAtomically(base + ".TXT", text, sizeof text, ec)) return false;
-  if (!platform::WriteFileAtomically(base + ".DIR", dir.data(), dir.size(), ec)) {
+  if (!platform::WriteFileReplacingNoFollow(base + ".TXT", text, sizeof text, ec)) return false;
+  if (!platform::WriteFileReplacingNoFollow(base + ".DIR", dir.data(), dir.size(), ec)) {
     std::error_code ignored;
     platform::RemoveFile(base + ".TXT", ignored);
     return false;
@@ -227,7 +228,7 @@ bool CreateBankFiles(const std::string& dbluser, const TBankHeader& h, std::erro
 bool RenameBankFile(const std::string& dbluser, uint16_t id, const std::string& name,
                     std::error_code& ec) {
   std::string path = platform::JoinPath(dbluser, BankBaseName(id) + ".DIR");
-  auto bytes = platform::ReadWholeFile(path, ec, kMaxBankIndex);
+  auto bytes = platform::ReadWholeFileNoFollow(path, ec, kMaxBankIndex);
   if (!bytes) return false;
   if (bytes->size() < kBankHeaderSize ||
       std::memcmp(bytes->data(), kBankDirSignature, sizeof kBankDirSignature - 1) != 0) {
@@ -236,7 +237,7 @@ bool RenameBankFile(const std::string& dbluser, uint16_t id, const std::string& 
   }
   std::memset(bytes->data() + 33, 0, 41);
   PutShortStr(bytes->data() + 33, name, 40);
-  return platform::WriteFileAtomically(path, bytes->data(), bytes->size(), ec);
+  return platform::WriteFileReplacingNoFollow(path, bytes->data(), bytes->size(), ec);
 }
 
 void DeleteBankFiles(const std::string& dbluser, uint16_t id) {

@@ -21,6 +21,10 @@
 //                67 2   server id of the connected parent, 0 when not connected
 // DBLUSER/BANKnnnn.DIR and .TXT  a term bank: a 79-byte header then 6-byte entries, and a
 //              25-byte signature then the term texts.
+//
+// Other accounts may write into these directories: every file here is opened without
+// following a link and never from a pipe or a device (platform/safe_dir.h), so that such an
+// entry gets an error, not the server's loop.
 
 #include <cstdint>
 #include <optional>

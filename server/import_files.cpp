@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/byte_order.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "requests/request_rec.h"
 
 namespace orv::srv {
@@ -56,7 +56,7 @@ bool ReadMethods(const std::string& impfdt, TImportKind kind, std::vector<TMetho
   out.clear();
   TKindInfo info = Info(kind);
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(platform::JoinPath(impfdt, info.file), ec, kMaxMethodFile);
+  auto bytes = platform::ReadWholeFileNoFollow(platform::JoinPath(impfdt, info.file), ec, kMaxMethodFile);
   if (!bytes) return ec == std::errc::no_such_file_or_directory;
   const std::vector<uint8_t>& b = *bytes;
   size_t sig = std::strlen(info.signature);
@@ -106,7 +106,7 @@ TTableRead ReadFieldTable(const std::string& impfdt, uint16_t code, std::vector<
   data.clear();
   field_count = 0;
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(platform::JoinPath(impfdt, FieldTableFileName(code)), ec,
+  auto bytes = platform::ReadWholeFileNoFollow(platform::JoinPath(impfdt, FieldTableFileName(code)), ec,
                                        kMaxTableFile);
   if (!bytes) {
     return ec == std::errc::no_such_file_or_directory ? TTableRead::kMissing
@@ -145,20 +145,22 @@ TTableRead ReadFieldTable(const std::string& impfdt, uint16_t code, std::vector<
 }
 
 uint64_t ImportFingerprint(const std::string& impfdt) {
-  namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(impfdt, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code e2;
-    if (it->is_regular_file(e2)) names.push_back(it->path().filename().string());
-    if (names.size() > 100000) break;
+  const platform::TSafeDir dir = platform::TSafeDir::Open(impfdt, ec);
+  std::vector<platform::TSafeEntry> entries;
+  if (dir.IsOpen() && dir.List(entries, ec)) {
+    for (const platform::TSafeEntry& e : entries) {
+      if (e.kind == platform::TEntryKind::kFile) names.push_back(e.name);
+      if (names.size() > 100000) break;
+    }
   }
   std::sort(names.begin(), names.end());
   uint64_t h = 1469598103934665603ull;
   for (const std::string& name : names) {
     h = Fnv(h, name.data(), name.size() + 1);
     std::error_code e;
-    auto bytes = platform::ReadWholeFile(platform::JoinPath(impfdt, name), e, kMaxTableFile);
+    auto bytes = dir.ReadWhole(name, kMaxTableFile, e);
     uint64_t size = bytes ? bytes->size() : ~0ull;
     h = Fnv(h, &size, sizeof size);
     if (bytes) h = Fnv(h, bytes->data(), bytes->size());

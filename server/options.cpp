@@ -19,8 +19,13 @@ bool ParseNumber(const std::string& text, unsigned max, unsigned* out) {
 }  // namespace
 
 const char* Usage() {
-  return "usage: tavisk-server --root DIR --listen HOST:PORT [--admin-password PW] [--demo]\n"
-         "                     [--min-client-version MAJOR.MINOR] [--test-hooks]\n";
+  return "usage: tavisk-server --root DIR --listen HOST:PORT [--admin-password-file FILE]\n"
+         "                     [--change-admin-password] [--demo]\n"
+         "                     [--min-client-version MAJOR.MINOR] [--test-hooks]\n"
+         "The administrator password: the first line of --admin-password-file (a file readable\n"
+         "by its owner only), else TAVISK_ADMIN_PASSWORD, else --admin-password PW (visible to\n"
+         "every user of this machine). A new root takes it; an existing root must already have\n"
+         "it, unless --change-admin-password makes it the root's new one.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, TOptions& out, std::string* error) {
@@ -57,6 +62,12 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& out, std::stri
     } else if (name == "--admin-password") {
       if (!take()) return fail("--admin-password needs a password");
       out.admin_password = value;
+      out.admin_password_given = true;
+    } else if (name == "--admin-password-file") {
+      if (!take() || value.empty()) return fail("--admin-password-file needs a file");
+      out.admin_password_file = value;
+    } else if (name == "--change-admin-password" && !inline_value) {
+      out.change_admin_password = true;
     } else if (name == "--listen") {
       if (!take()) return fail("--listen needs HOST:PORT");
       auto colon = value.rfind(':');
@@ -85,6 +96,9 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& out, std::stri
     }
   }
   if (out.help) return true;
+  if (out.admin_password_given && !out.admin_password_file.empty()) {
+    return fail("give the administrator password once: --admin-password-file or --admin-password");
+  }
   if (out.root.empty()) return fail("--root is required");
   if (!have_listen) return fail("--listen is required");
   return true;

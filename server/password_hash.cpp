@@ -1,15 +1,21 @@
 #include "password_hash.h"
 
+#include <crypt.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 
 #include <cstdint>
-#include <random>
+#include <cstring>
+#include <memory>
+
+#include "requests/password.h"
 
 namespace orv::srv {
 namespace {
 
-std::string Digest(std::string_view salt, std::string_view clear) {
+// The earlier form: one round of salted SHA-256.
+std::string LegacyDigest(std::string_view salt, std::string_view clear) {
   QCryptographicHash h(QCryptographicHash::Sha256);
   h.addData(QByteArrayView(salt.data(), static_cast<qsizetype>(salt.size())));
   h.addData(QByteArrayView(clear.data(), static_cast<qsizetype>(clear.size())));
@@ -29,17 +35,45 @@ bool Consistent(std::string_view candidate, uint8_t key) {
   return sum == key;
 }
 
-}  // namespace
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 15]);
+  }
+  return out;
+}
 
-TPasswordHash HashPassword(std::string_view clear) {
+// crypt_r with a work area of its own (it is too large for the stack of every caller).
+std::string Crypt(const std::string& phrase, const std::string& setting) {
+  auto data = std::make_unique<crypt_data>();
+  std::memset(data.get(), 0, sizeof(crypt_data));
+  const char* r = ::crypt_r(phrase.c_str(), setting.c_str(), data.get());
+  if (!r || r[0] == '*') return "";
+  return r;
+}
+
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    diff = static_cast<unsigned char>(diff | (static_cast<unsigned char>(a[i]) ^
+                                              static_cast<unsigned char>(b[i])));
+  }
+  return diff == 0;
+}
+
+TPasswordHash HashCanonical(std::string_view canonical) {
   TPasswordHash h;
-  if (clear.empty()) return h;
-  std::random_device rd;
-  h.salt.resize(16);
-  for (char& c : h.salt) c = static_cast<char>(rd() & 0xFF);
-  h.digest = Digest(h.salt, clear);
+  char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+  // Cost 0: libcrypt's recommended cost for yescrypt; the salt from the system's random source.
+  if (!::crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting)) return h;
+  h.digest = Crypt(Hex(canonical), setting);
   return h;
 }
+
+}  // namespace
 
 bool UnscramblePassword(std::string_view scrambled, std::string& clear) {
   if (scrambled.empty()) {
@@ -56,16 +90,40 @@ bool UnscramblePassword(std::string_view scrambled, std::string& clear) {
   return false;
 }
 
+TPasswordHash HashScrambled(std::string_view scrambled) {
+  std::string canonical;
+  if (scrambled.empty() || !UnscramblePassword(scrambled, canonical)) return {};
+  return HashCanonical(canonical);
+}
+
+TPasswordHash HashPassword(std::string_view clear) {
+  if (clear.empty()) return {};
+  return HashScrambled(ScramblePassword(clear));
+}
+
 bool VerifyScrambled(const TPasswordHash& stored, std::string_view scrambled) {
   if (stored.Empty()) return scrambled.empty();
   if (scrambled.empty()) return false;
-  for (int k = 0; k < 256; ++k) {
-    std::string c = Candidate(scrambled, static_cast<uint8_t>(k));
-    if (Consistent(c, static_cast<uint8_t>(k)) && Digest(stored.salt, c) == stored.digest) {
-      return true;
+  if (!stored.salt.empty()) {
+    for (int k = 0; k < 256; ++k) {
+      std::string c = Candidate(scrambled, static_cast<uint8_t>(k));
+      if (Consistent(c, static_cast<uint8_t>(k)) &&
+          SameBytes(LegacyDigest(stored.salt, c), stored.digest)) {
+        return true;
+      }
     }
+    return false;
   }
-  return false;
+  std::string canonical;
+  if (!UnscramblePassword(scrambled, canonical)) return false;
+  const std::string derived = Crypt(Hex(canonical), stored.digest);
+  return !derived.empty() && SameBytes(derived, stored.digest);
+}
+
+bool NeedsRehash(const TPasswordHash& stored) {
+  if (stored.Empty()) return false;
+  if (!stored.salt.empty() || stored.digest.rfind("$y$", 0) != 0) return true;
+  return ::crypt_checksalt(stored.digest.c_str()) != CRYPT_SALT_OK;
 }
 
 }  // namespace orv::srv

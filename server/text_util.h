@@ -4,7 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "text/cp1256.h"
+#include "text/wire_paths.h"
+
 namespace orv::srv {
+
+// A path of this file system (UTF-8 names) as it travels: code page 1256. A character the
+// code page has no byte for goes as "?".
+inline std::string PathToWire(std::string_view local) {
+  return LocalPathToWire(local).value_or(Utf8ToCp1256(local));
+}
 
 // Compares ASCII letters without regard to case; every other byte must be equal.
 inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

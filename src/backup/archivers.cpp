@@ -75,8 +75,9 @@ platform::ProcessSpec CompressSpec(const std::string& archive, const std::string
 platform::ProcessSpec TestSpec(const std::string& archive) {
   return {ArchiverPath(TArchiver::kDecompressor), {"-t", archive}, ""};
 }
-platform::ProcessSpec UnpackSpec(const std::string& archive, const std::string& directory) {
-  return {ArchiverPath(TArchiver::kDecompressor), {"-o", "-d", archive, directory}, ""};
+platform::ProcessSpec UnpackSpec(const std::string& archive, const std::string& directory,
+                                 int directory_fd) {
+  return {ArchiverPath(TArchiver::kDecompressor), {"-o", "-d", archive, directory}, "", directory_fd};
 }
 
 bool ArchiveWritten(const platform::ProcessResult& r, const std::string& archive) {

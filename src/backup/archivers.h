@@ -30,7 +30,10 @@ std::string DetailLine(TArchiver which, const platform::ProcessResult& r);
 // The argument vectors.
 platform::ProcessSpec CompressSpec(const std::string& archive, const std::string& pattern);
 platform::ProcessSpec TestSpec(const std::string& archive);
-platform::ProcessSpec UnpackSpec(const std::string& archive, const std::string& directory);
+// With a `directory_fd`, the decompressor starts in that open directory and `directory` is
+// relative to it.
+platform::ProcessSpec UnpackSpec(const std::string& archive, const std::string& directory,
+                                 int directory_fd = -1);
 
 // A compressor run succeeded only when it exited with 0 and left a non-empty archive.
 bool ArchiveWritten(const platform::ProcessResult& r, const std::string& archive);

@@ -7,16 +7,22 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv::backup {
+
+std::string SessionDBName(const TRDDBEntry& e) {
+  // The Persian name is in the server text form, the Latin one in code page 1256.
+  return e.Name2.empty() ? AnsiToDisplay(e.Name1) : ServerTextToDisplay(e.Name2);
+}
 
 namespace {
 std::string NameOf(uint16_t id) {
   TRequestDispatcher* d = RequestDispatcher();
   if (!d) return {};
   for (const TRDDBEntry& e : d->TheRDDBList) {
-    if (e.DBID == id) return ServerTextToDisplay(e.Name2.empty() ? e.Name1 : e.Name2);
+    if (e.DBID == id) return SessionDBName(e);
   }
   return {};
 }
@@ -72,7 +78,7 @@ bool TBackupList::Run(uint8_t kind) {
     for (TBackupRow& r : rows_) {
       TServerDBInfo info;
       if (GetDBInfo(1, r.bu_DBID, info) != kDone) AbortCommand();
-      std::string path = AnsiToDisplay(info.DefinitionPath);
+      std::string path = WirePathToLocal(info.DefinitionPath);
       if (CheckDefinitionPath(path) != TPathState::kNotEmpty) AbortCommand();
       std::optional<uint16_t> probe = WriteProbe(path);
       if (!probe || CaptureDatabase(1, r.bu_DBID, *probe) != kDone) AbortCommand();
@@ -87,7 +93,7 @@ bool TBackupList::Run(uint8_t kind) {
         continue;
       }
       TBackupTool tool(r.bu_DBID, kind, WorkDirPath());
-      if (!tool.Make() || !tool.WriteCopy(*target)) AbortCommand();
+      if (!tool.Make({*target}) || !tool.WriteCopy(*target)) AbortCommand();
       while (ShowMessageDlg(std::string(texts::kVerified) + "\r" + std::string(texts::kDoneAnotherCopy),
                             TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
         std::optional<std::string> copy = host_.ChooseTarget(r.bu_DBID, r.bu_DbName);

@@ -9,7 +9,15 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+struct TRDDBEntry;
+}
+
 namespace orv::backup {
+
+// A database of the session's list by its name for display: the Persian one, or the Latin
+// one when it has none.
+std::string SessionDBName(const TRDDBEntry& entry);
 
 struct TBackupRow {
   uint16_t bu_DBID = 0;

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 namespace orv::backup {
+
+namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+}  // namespace
 
 uint16_t Get16(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
@@ -173,19 +178,58 @@ std::optional<std::string> EntrySubdirectory(std::string_view field) {
   return std::nullopt;
 }
 
+std::optional<TFileGroup> GroupOfEntry(uint8_t kind, const TArchiveEntry& e) {
+  // The name is the group's extension, "S" and the archive's number, and the suffix.
+  const std::string_view name(e.name);
+  std::optional<TFileGroup> found;
+  for (const TFileGroup& g : FileGroups(kind)) {
+    if (name.size() < g.extension.size() + 2) continue;
+    bool same = true;
+    for (size_t i = 0; i < g.extension.size(); ++i) {
+      if (Upper(name[i]) != g.extension[i]) same = false;
+    }
+    const std::string_view rest = name.substr(g.extension.size());
+    if (!same || Upper(rest[0]) != 'S' || rest[1] < '0' || rest[1] > '9') continue;
+    // The longest extension that fits names the group ("SFFS3" is not "" + "S...").
+    if (!found || g.extension.size() > found->extension.size()) found = g;
+  }
+  if (!found || e.subdir != found->field) return std::nullopt;
+  return found;
+}
+
 std::string CheckDirectory(const TSignature& s, uint64_t dir_file_size, uint64_t data_size,
                            std::span<const TArchiveEntry> entries) {
   if (s.entry_count > kMaxEntries) return "more than 1000 archives";
   if (s.entry_count > dir_file_size / kEntrySize) return "BACK.DIR holds fewer entries";
   if (s.data_size != data_size) return "BACK.DAT is not of the size the signature records";
   if (entries.size() != s.entry_count) return "BACK.DIR holds fewer entries";
+  // The archives lie end to end in BACK.DAT, in the order of BACK.DIR, and fill it: no two
+  // entries share a byte, so what is copied out is never more than BACK.DAT holds.
+  uint64_t next = 0;
+  std::set<std::string_view> groups;
   for (const TArchiveEntry& e : entries) {
     if (!IsArchiveName(e.name)) return "an archive name that the backup never writes";
     if (!EntrySubdirectory(e.subdir)) return "an unknown subdirectory";
+    const std::optional<TFileGroup> group = GroupOfEntry(s.kind, e);
+    if (!group) return "an archive of no file group of this kind of backup";
+    if (!groups.insert(group->pattern).second) return "two archives of one file group";
     if (e.offset != 0 || e.first != 1) return "an archive split over volumes";
+    if (e.size == 0) return "an empty archive";
     if (uint64_t{e.position} + e.size > data_size) return "an archive beyond BACK.DAT's end";
+    if (e.position != next) return "archives that overlap or leave a gap in BACK.DAT";
+    next += e.size;
   }
+  if (next != data_size) return "BACK.DAT holds more than its archives";
   return {};
+}
+
+bool IsMemberName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name.front() == '.') return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
 }
 
 std::string WithRunSuffix(std::string_view name, std::string_view suffix) {
@@ -209,10 +253,6 @@ std::vector<TFileGroup> FileGroups(uint8_t kind) {
   }
   return g;
 }
-
-namespace {
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-}  // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
   if (mask == "*.*" || mask == "*") return true;

@@ -117,14 +117,21 @@ std::vector<uint8_t> EncodeEntry(const TArchiveEntry& e);
 TArchiveEntry DecodeEntry(std::span<const uint8_t, kEntrySize> bytes);
 
 // The checks of a set's BACK.DIR before anything is copied out of it: the count against the
-// signature, the file's size and 1000; every entry's name, subdirectory, whole-archive fields
-// and its bytes within BACK.DAT. `data_size` is BACK.DAT's real size. An empty text means
-// acceptable; otherwise the text says what is wrong (a diagnostic detail).
+// signature, the file's size and 1000; every entry's name, subdirectory and whole-archive
+// fields; each entry an archive of one file group of the set's kind (by its name and
+// subdirectory, one archive per group); and the archives lying end to end in BACK.DAT in
+// BACK.DIR's order, neither overlapping nor leaving a gap, and filling it (`data_size` is
+// BACK.DAT's real size). An empty text means acceptable; otherwise the text says what is
+// wrong (a diagnostic detail).
 std::string CheckDirectory(const TSignature& s, uint64_t dir_file_size, uint64_t data_size,
                            std::span<const TArchiveEntry> entries);
 // Whether a name is one the backup writes: letters and digits, one dot, no separators, at
 // most 12 characters.
 bool IsArchiveName(std::string_view name);
+// Whether an archive member's name is one a restore may put into a database directory: one
+// plain file name (no directory part, no backslash or colon, no control character such as
+// a line end), not hidden (no leading "."), at most 255 bytes.
+bool IsMemberName(std::string_view name);
 // The file-system subdirectory of an entry's subdirectory field ("" / "PRNDEF/" /
 // "DATENT/"), or nullopt for any other text.
 std::optional<std::string> EntrySubdirectory(std::string_view field);
@@ -144,6 +151,9 @@ struct TFileGroup {
 };
 // The groups a kind copies, in order.
 std::vector<TFileGroup> FileGroups(uint8_t kind);
+// The group whose archive an entry is, by its name (extension + "S" + number) and its
+// subdirectory field; nullopt when it is no archive of the kind's groups.
+std::optional<TFileGroup> GroupOfEntry(uint8_t kind, const TArchiveEntry& e);
 // Whether a file name matches a group's mask, ignoring ASCII case ("*.*" matches every name).
 bool MatchesMask(std::string_view name, std::string_view mask);
 // The k-th archive's name: extension + "S" + k + suffix, cut to 12 characters.

@@ -55,6 +55,20 @@ constexpr std::string_view kVerifyFailed =
 constexpr std::string_view kBackupCancelled =
     "عمليات تهيه پشتيبان لغو شد. پشتيبان موجود در مسير انتخاب شده تغيير نکرد.";
 constexpr std::string_view kVerified = "فايل پشتيبان پس از ايجاد بررسي شد و سالم است.";
+// A target inside the database's directory: the next backup would pack this one's BACK.DAT.
+constexpr std::string_view kTargetInsideDatabase =
+    " درون محل نصب پايگاه است و پشتيبانهاي بعدي اين پايگاه، فايلهاي پشتيبان موجود در آن را هم "
+    "ذخيره ميکنند. مسير ديگري (بيرون از ";
+// What identification finds missing beside a signature.
+constexpr std::string_view kSetIncomplete = "پشتيبان موجود در اين مسير کامل نيست:";
+constexpr std::string_view kSetNotFinished =
+    "تهيه اين پشتيبان به پايان نرسيده است (علامت تکميل آن ثبت نشده است).";
+constexpr std::string_view kSetFileMissing = " وجود ندارد يا قابل خواندن نيست.";
+constexpr std::string_view kSetDataSizeA = "فايل BACK.DAT ";
+constexpr std::string_view kSetDataSizeB = " بايت است، در حالي که امضاي پشتيبان ";
+constexpr std::string_view kSetDataSizeC = " بايت ذکر ميکند.";
+constexpr std::string_view kSetDirectoryBad =
+    "فهرست فايلهاي فشرده (BACK.DIR) با امضاي پشتيبان و فايل BACK.DAT سازگار نيست";
 
 // Detail lines of a program that failed (compressor "->", decompressor "<-").
 constexpr std::string_view kCompressDetail2 = "(2 Dos Error)-> فايل يافت نشد.";
@@ -150,6 +164,17 @@ constexpr std::string_view kVerifyCancelled = "عمليات تعيين صحت ف
 constexpr std::string_view kRestoreCancelled = "عمليات بازيابي لغو شد. فايلهاي پايگاه تغيير نکردند.";
 constexpr std::string_view kMoveInFailed =
     "جايگزيني فايلهاي پايگاه انجام نشد؛ فايلهاي پيشين پايگاه بدون تغيير باقي ماندند.";
+// Mended faults: hostile files in a database directory or a backup set.
+constexpr std::string_view kPassedOver =
+    "اين موارد دايرکتوري پايگاه فايل عادي نيستند و در پشتيبان قرار نگرفتند:";
+constexpr std::string_view kForeignMembers =
+    "پشتيبان فايلهايي جز فايلهاي پايگاه دارد و امکان بازيابي آن وجود ندارد.";
+constexpr std::string_view kNoRoom =
+    "فضاي خالي کافي براي باز کردن فايلهاي پشتيبان وجود ندارد. فضاي لازم (بايت): ";
+constexpr std::string_view kNoRoomFree =
+    "، فضاي خالي (بايت): ";
+constexpr std::string_view kWorkNoRoom =
+    "فضاي خالي کافي براي کپي فايلهاي فشرده پشتيبان وجود ندارد. فضاي لازم (بايت): ";
 
 // Identification.
 constexpr std::string_view kIdentifyCaption = "شناسايي فايل پشتيبان";

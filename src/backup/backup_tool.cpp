@@ -1,6 +1,7 @@
 #include "backup/backup_tool.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "backup/archivers.h"
 #include "backup/backup_texts.h"
@@ -11,12 +12,15 @@
 #include "platform/db_directory.h"
 #include "platform/diagnostics.h"
 #include "platform/directory.h"
+#include "platform/file_identity.h"
 #include "platform/file_moves.h"
 #include "platform/files.h"
 #include "platform/free_space.h"
+#include "platform/safe_dir.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -48,16 +52,29 @@ TBackupTool::TBackupTool(uint16_t db, uint8_t kind, string work_dir)
 
 TBackupTool::~TBackupTool() = default;
 
-bool TBackupTool::Make() {
+bool TBackupTool::Make(const std::vector<string>& targets) {
   if (GetDBInfo(1, db_, info_) != kDone) return false;
-  db_dir_ = NormalisedDirectory(AnsiToDisplay(info_.DefinitionPath));
+  db_dir_ = NormalisedDirectory(WirePathToLocal(info_.DefinitionPath));
+  for (const string& t : targets) {
+    if (!TargetAllowed(t)) {
+      ShowError(texts::kSetFailed);
+      return false;
+    }
+  }
   if (work_dir_.empty() || work_dir_.back() != '/') work_dir_ += '/';
   if (ShowMessageDlg(string(texts::kConfirmBackup) + db_dir_ + string(texts::kLRM),
                      TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
     return false;
   }
+  interrupts_.emplace();
+  // The work directory is this user's own: archives in passage are nobody else's to read or
+  // to replace.
+  std::string refused;
   std::error_code ec;
-  platform::EnsureDirectory(work_dir_, ec);
+  if (!platform::PreparePrivateDirectory(work_dir_, refused, ec)) {
+    ShowError(RefusedPathText(refused, ec));
+    return false;
+  }
   if (!marker_.Claim(work_dir_)) {
     ShowError(texts::kNoMarker);
     return false;
@@ -72,27 +89,73 @@ bool TBackupTool::BuildArchives() {
     string pattern;
   };
   std::vector<TGroupRun> runs;
+  // The database directory is opened once; a group's subdirectory and its files are looked at
+  // in it without following links. Only regular files are packed; anything else that
+  // matches a group (a link, a pipe, a device) is passed over and named.
+  std::error_code ec;
+  const platform::TSafeDir db = platform::TSafeDir::Open(db_dir_, ec);
+  if (!db.IsOpen()) {
+    ShowError(RefusedPathText(db_dir_, ec));
+    return false;
+  }
+  std::vector<string> passed_over;
+  auto pass_over = [&](const string& name, const std::error_code& why) {
+    passed_over.push_back(string(texts::kLRM) + name + string(texts::kLRM) + ": " + IOErrorText(why));
+  };
   std::string looked_for;  // the files of every group, for the message when none is there
+  set_mode_ = 0666;
   int k = 0;
   for (const TFileGroup& g : FileGroups(kind_)) {
-    // The group's directory whatever the case of its name; regular files only.
-    const string dir = g.subdir.empty() ? db_dir_
-                                        : platform::FindInDirectory(db_dir_, g.subdir) + "/";
-    looked_for += "\n" + dir + string(g.mask);
-    std::vector<platform::DirEntry> list;
-    std::error_code ec;
-    if (!platform::ListDirectory(dir, list, ec)) continue;
+    platform::TSafeDir sub;
+    const platform::TSafeDir* dir = &db;
+    string prefix;  // the group's directory as it is named, with "/"
+    if (!g.subdir.empty()) {
+      // The group's directory whatever the case of its name.
+      const std::optional<string> name = db.FindName(g.subdir);
+      looked_for += "\n" + db_dir_ + (name ? *name : string(g.subdir)) + "/" + string(g.mask);
+      if (!name || db.KindOf(*name) == platform::TEntryKind::kFile) continue;
+      sub = db.OpenDir(*name, ec);
+      if (!sub.IsOpen()) {
+        pass_over(*name, ec);
+        continue;
+      }
+      dir = &sub;
+      prefix = *name + "/";
+    } else {
+      looked_for += "\n" + db_dir_ + string(g.mask);
+    }
+    std::vector<platform::TSafeEntry> list;
+    if (!dir->List(list, ec)) continue;
     bool any = false;
-    for (const platform::DirEntry& e : list) {
-      if (e.is_regular && !e.is_link && MatchesMask(e.name, g.mask)) {
-        any = true;
-        break;
+    for (const platform::TSafeEntry& e : list) {
+      if (!MatchesMask(e.name, g.mask)) continue;
+      switch (e.kind) {
+        case platform::TEntryKind::kFile:
+          any = true;
+          set_mode_ &= e.mode;
+          break;
+        case platform::TEntryKind::kLink:
+          pass_over(prefix + e.name, platform::MakeSafetyError(platform::TUnsafe::kLink));
+          break;
+        case platform::TEntryKind::kOther:
+          pass_over(prefix + e.name, platform::MakeSafetyError(platform::TUnsafe::kNotRegular));
+          break;
+        case platform::TEntryKind::kDirectory:  // directories never match
+        case platform::TEntryKind::kMissing:
+          break;
       }
     }
     if (!any) continue;
     ++k;
     runs.push_back({g, work_dir_ + ArchiveName(g.extension, k, marker_.Suffix()),
-                    dir + string(g.mask)});
+                    db_dir_ + prefix + string(g.mask)});
+  }
+  if (!passed_over.empty()) {
+    string text(texts::kPassedOver);
+    for (const string& line : passed_over) text += "\r" + line;
+    ReportDiagnostic("backup " + db_dir_ + ": " + std::to_string(passed_over.size()) +
+                     " entries passed over (not regular files)");
+    ShowMessageDlg(text, TMsgDlgType::mtWarning, mbOK);
   }
   if (runs.empty()) {
     ShowError(string(texts::kNothingToSave) + looked_for);
@@ -126,11 +189,10 @@ bool TBackupTool::BuildArchives() {
   }
   for (const TGroupRun& r : runs) {
     if (results[&r - runs.data()].start_error == ECANCELED) return false;
-    std::error_code ec;
     const auto size = platform::FileSize(r.archive, ec);
     const auto mtime = platform::ModificationTime(r.archive, ec);
     if (!size || !mtime) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kReading, r.archive));
       return false;
     }
     if (*size > kMaxDataSize || total_ + *size > kMaxDataSize) {
@@ -221,8 +283,20 @@ string OldName(const string& path) { return path + ".old"; }
 
 }  // namespace
 
+bool TBackupTool::TargetAllowed(const string& target) const {
+  if (db_dir_.empty() || !platform::InsideDirectory(target, db_dir_)) return true;
+  const string lrm(texts::kLRM);
+  ShowError(string(texts::kWrongPathPrefix) + target + lrm + string(texts::kTargetInsideDatabase) +
+            db_dir_ + lrm + ") انتخاب کنيد.");
+  return false;
+}
+
 bool TBackupTool::WriteCopy(const string& target_in) {
   const string t = target_in.empty() || target_in.back() == '/' ? target_in : target_in + "/";
+  if (!TargetAllowed(t)) {
+    ShowError(texts::kSetFailed);
+    return false;
+  }
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
   progress->ShowProgress(texts::kCreating, true);
   auto fail = [&](std::string_view text) {
@@ -250,22 +324,31 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     std::error_code space_ec;
     const auto free = platform::FreeSpace(t, space_ec);
     if (free && *free < total_ + kMaxSignatureSize + kEntrySize * entries_.size()) {
-      return fail(IOErrorText(std::make_error_code(std::errc::no_space_on_device)));
+      return fail(IOErrorText(std::make_error_code(std::errc::no_space_on_device),
+                              TFileAction::kWriting, t));
     }
   }
+  // The target is opened once; the set's files are made afresh in it (never through a link)
+  // for this user only until complete, then given the database files' own permissions.
+  std::error_code ec;
+  const platform::TSafeDir target = platform::TSafeDir::Open(t, ec);
+  if (!target.IsOpen()) return fail(RefusedPathText(t, ec));
   const TSetPaths final_paths = SetPathsIn(t);
   const TSetPaths temp{NewName(final_paths.signature), NewName(final_paths.directory),
                        NewName(final_paths.data)};
+  const string names[3] = {string(kSignatureFile), string(kDirectoryFile), string(kDataFile)};
   auto remove_temp = [&] {
-    std::error_code ec;
-    platform::RemoveFile(temp.signature, ec);
-    platform::RemoveFile(temp.directory, ec);
-    platform::RemoveFile(temp.data, ec);
+    std::error_code ignored;
+    for (const string& n : names) target.Remove(NewName(n), ignored);
   };
-  std::error_code ec;
+  auto create_temp = [&](const string& name) {
+    platform::File f = target.CreateFresh(NewName(name), 0600, ec);
+    if (f.IsOpen()) ::fchmod(f.Fd(), set_mode_ & 0666);
+    return f;
+  };
   // BACK.DAT: the archives end to end.
   {
-    platform::File dat = platform::File::Create(temp.data, ec);
+    platform::File dat = create_temp(names[2]);
     if (!dat.IsOpen()) {
       remove_temp();
       return fail(string(texts::kCreateError) + t + "BACK.DAT");
@@ -275,10 +358,10 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     std::vector<uint8_t> dir_bytes;
     for (size_t i = 0; i < entries.size(); ++i) {
       TArchiveEntry& e = entries[i];
-      platform::File in = platform::File::OpenRead(work_dir_ + e.name, ec);
+      platform::File in = platform::OpenFileNoFollow(work_dir_ + e.name, ec);
       if (!in.IsOpen() || !platform::CopyFileRange(in, 0, dat, position, e.size, ec)) {
         remove_temp();
-        return fail(IOErrorText(ec));
+        return fail(IOErrorText(ec, TFileAction::kCopying, work_dir_ + e.name));
       }
       e.position = static_cast<uint32_t>(position);
       position += e.size;
@@ -294,24 +377,24 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     }
     if (!dat.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kSaving, temp.data));
     }
     s->entry_count = static_cast<uint32_t>(entries.size());
     s->data_size = static_cast<uint32_t>(position);
-    platform::File dir = platform::File::Create(temp.directory, ec);
+    platform::File dir = create_temp(names[1]);
     if (!dir.IsOpen() || !dir.WriteAt(0, dir_bytes.data(), dir_bytes.size(), ec) || !dir.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kWriting, temp.directory));
     }
     const std::vector<uint8_t> sig = EncodeSignature(*s);
-    platform::File sg = platform::File::Create(temp.signature, ec);
+    platform::File sg = create_temp(names[0]);
     if (!sg.IsOpen()) {
       remove_temp();
       return fail(string(texts::kCreateError) + t + "BACK.SGN");
     }
     if (!sg.WriteAt(0, sig.data(), sig.size(), ec) || !sg.Sync(ec)) {
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kWriting, temp.signature));
     }
   }
   // Read back and tested before it replaces anything.
@@ -329,30 +412,27 @@ bool TBackupTool::WriteCopy(const string& target_in) {
     return false;
   }
   // The old set aside, the new one in (its signature last), the old one deleted.
-  const string files[3][2] = {{final_paths.signature, temp.signature},
-                              {final_paths.directory, temp.directory},
-                              {final_paths.data, temp.data}};
   std::vector<int> aside;
   for (int i = 0; i < 3; ++i) {
-    if (!platform::FileExists(files[i][0])) continue;
-    if (!platform::MoveFile(files[i][0], OldName(files[i][0]), ec)) {
-      for (int j : aside) platform::MoveFile(OldName(files[j][0]), files[j][0], ec);
+    if (target.KindOf(names[i]) == platform::TEntryKind::kMissing) continue;
+    if (!target.Rename(names[i], target, OldName(names[i]), ec)) {
+      for (int j : aside) target.Rename(OldName(names[j]), target, names[j], ec);
       remove_temp();
-      return fail(IOErrorText(ec));
+      return fail(IOErrorText(ec, TFileAction::kRenaming, platform::JoinPath(t, names[i])));
     }
     aside.push_back(i);
   }
   for (int i : {2, 1, 0}) {
-    if (!platform::MoveFile(files[i][1], files[i][0], ec)) {
+    if (!target.Rename(NewName(names[i]), target, names[i], ec)) {
       const std::error_code why = ec;
-      for (int j : {2, 1, 0}) platform::RemoveFile(files[j][0], ec);
-      for (int j : aside) platform::MoveFile(OldName(files[j][0]), files[j][0], ec);
+      for (int j : {2, 1, 0}) target.Remove(names[j], ec);
+      for (int j : aside) target.Rename(OldName(names[j]), target, names[j], ec);
       remove_temp();
-      return fail(IOErrorText(why));
+      return fail(IOErrorText(why, TFileAction::kRenaming, platform::JoinPath(t, NewName(names[i]))));
     }
   }
-  platform::SyncDirectory(t, ec);
-  for (int j : aside) platform::RemoveFile(OldName(files[j][0]), ec);
+  target.Sync(ec);
+  for (int j : aside) target.Remove(OldName(names[j]), ec);
   last_set_id_ = s->set_id;
   progress->Close();
   return true;
@@ -361,7 +441,9 @@ bool TBackupTool::WriteCopy(const string& target_in) {
 bool BackUpDatabase(uint16_t db, uint8_t kind, const string& target,
                     const std::vector<string>& copies) {
   TBackupTool tool(db, kind, WorkDirPath());
-  if (!tool.Make()) return false;
+  std::vector<string> targets = copies;
+  targets.insert(targets.begin(), target);
+  if (!tool.Make(targets)) return false;
   if (!tool.WriteCopy(target)) return false;
   for (const string& c : copies) {
     if (!tool.WriteCopy(c)) return false;

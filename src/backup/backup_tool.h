@@ -13,6 +13,7 @@
 
 #include "backup/backup_set.h"
 #include "backup/work_marker.h"
+#include "platform/interrupt.h"
 #include "requests/operation_records.h"
 
 namespace orv::backup {
@@ -38,10 +39,15 @@ class TBackupTool {
   TBackupTool& operator=(const TBackupTool&) = delete;
 
   // Fetches the definition, asks for confirmation, claims the marker and builds the
-  // archives. False when the run ended (reported, or declined).
-  bool Make();
+  // archives. False when the run ended (reported, or declined). The `targets` the set is
+  // meant for are checked first (TargetAllowed), before anything is packed.
+  bool Make(const std::vector<std::string>& targets = {});
   // Writes one copy of the set into `target` and verifies it. False when it failed (shown).
   bool WriteCopy(const std::string& target);
+  // Whether a set may be written into `target` (which need not exist yet): not into the
+  // database's own directory or anywhere inside it, whose files the next backup packs. The
+  // refusal is shown.
+  bool TargetAllowed(const std::string& target) const;
 
   const std::vector<TArchiveEntry>& Entries() const { return entries_; }
   const std::string& DatabaseDirectory() const { return db_dir_; }
@@ -55,6 +61,10 @@ class TBackupTool {
   bool CheckOldSet(const std::string& target);
   std::optional<TSignature> NewSignature(std::string& problem);
 
+  // Once the administrator has agreed, Ctrl+C (which the progress windows take as their
+  // cancel) never ends the program while the tool's archives lie in the work directory:
+  // they go with the tool.
+  std::optional<platform::TInterruptScope> interrupts_;
   uint16_t db_;
   uint8_t kind_;
   std::string work_dir_;
@@ -63,6 +73,9 @@ class TBackupTool {
   TWorkMarker marker_;
   std::vector<TArchiveEntry> entries_;
   uint64_t total_ = 0;
+  // The permission bits of the set's files: those that every packed file has (never wider
+  // than the database's own files).
+  unsigned set_mode_ = 0600;
   uint16_t last_set_id_ = 0;
 };
 

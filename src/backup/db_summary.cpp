@@ -6,6 +6,7 @@
 #include "backup/backup_texts.h"
 #include "platform/db_directory.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 
 namespace orv::backup {
 namespace {
@@ -13,11 +14,18 @@ namespace {
 enum class TRead { kOk, kMissing, kUnreadable };
 
 // The first `n` bytes of a file (fewer when it is shorter) and its size.
-TRead ReadHead(const std::string& dir, std::string_view name, size_t n,
+// The files are opened in the directory without following links and never from a pipe:
+// a link or a pipe of that name counts as a file that cannot be read.
+TRead ReadHead(const std::string& dir_path, std::string_view name, size_t n,
                std::vector<uint8_t>& head, uint64_t& size) {
-  const std::string path = platform::FindInDirectory(dir, name);
   std::error_code ec;
-  platform::File f = platform::File::OpenRead(path, ec);
+  const platform::TSafeDir dir = platform::TSafeDir::Open(dir_path, ec);
+  if (!dir.IsOpen()) {
+    return ec == std::errc::no_such_file_or_directory ? TRead::kMissing : TRead::kUnreadable;
+  }
+  const std::optional<std::string> found = dir.FindName(name);
+  if (!found) return TRead::kMissing;
+  platform::File f = dir.OpenRead(*found, ec);
   if (!f.IsOpen()) return ec == std::errc::no_such_file_or_directory ? TRead::kMissing : TRead::kUnreadable;
   const long long s = f.Size(ec);
   if (s < 0) return TRead::kUnreadable;
@@ -73,10 +81,12 @@ std::optional<uint32_t> ReadNextMfn(const std::string& db_dir) {
 }
 
 std::optional<std::vector<uint8_t>> ReadParentRecords(const std::string& db_dir) {
-  const std::string path = platform::FindInDirectory(db_dir, "DBLIST.PAR");
   std::error_code ec;
+  const platform::TSafeDir dir = platform::TSafeDir::Open(db_dir, ec);
+  const std::optional<std::string> name = dir.IsOpen() ? dir.FindName("DBLIST.PAR") : std::nullopt;
+  if (!name) return std::nullopt;
   // DBLIST.PAR is small; a file beyond what 65535 records take is not one.
-  auto bytes = platform::ReadWholeFile(path, ec, kParentRecordSize * 65536);
+  auto bytes = dir.ReadWhole(*name, kParentRecordSize * 65536, ec);
   if (!bytes) return std::nullopt;
   const size_t records = bytes->size() / kParentRecordSize;
   if (records <= 1) return std::vector<uint8_t>();
@@ -117,9 +127,9 @@ std::optional<TDatabaseSummary> ReadSummaryForBackup(const std::string& dir, std
   s.search_entries = static_cast<int16_t>(static_cast<long long>(size / 41) - 1);
   ReadOptionalCounts(dir, s);
 
-  const std::string par = platform::FindInDirectory(dir, "DBLIST.PAR");
   std::error_code ec;
-  if (platform::FileExists(par)) {
+  const platform::TSafeDir d = platform::TSafeDir::Open(dir, ec);
+  if (d.IsOpen() && d.FindName("DBLIST.PAR")) {
     auto parents = ReadParentRecords(dir);
     if (!parents) {
       problem = Named("DBLIST.PAR", TRead::kUnreadable);

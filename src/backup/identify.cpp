@@ -2,6 +2,8 @@
 
 #include "backup/backup_texts.h"
 #include "backup/set_files.h"
+#include "platform/db_directory.h"
+#include "platform/diagnostics.h"
 #include "text/display_text.h"
 
 namespace orv::backup {
@@ -93,6 +95,39 @@ std::optional<TSignature> ReadSignatureForIdentification(const string& set_dir, 
     return std::nullopt;
   }
   return DecodeSignature(read.bytes);
+}
+
+std::vector<string> SetProblems(const string& set_dir, const TSignature& s) {
+  string dir = set_dir;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const TSetPaths paths = SetPathsIn(dir);
+  std::vector<string> problems;
+  if (s.complete != 1) problems.emplace_back(texts::kSetNotFinished);
+  std::error_code ec;
+  const std::optional<uint64_t> dir_size = platform::FileSize(paths.directory, ec);
+  const std::optional<uint64_t> data_size = platform::FileSize(paths.data, ec);
+  if (!dir_size) problems.push_back(string(kDirectoryFile) + string(texts::kSetFileMissing));
+  if (!data_size) problems.push_back(string(kDataFile) + string(texts::kSetFileMissing));
+  if (!dir_size || !data_size) return problems;
+  if (*data_size != s.data_size) {
+    problems.push_back(string(texts::kSetDataSizeA) + std::to_string(*data_size) +
+                       string(texts::kSetDataSizeB) + std::to_string(s.data_size) +
+                       string(texts::kSetDataSizeC));
+    return problems;
+  }
+  string problem;
+  if (!ReadDirectoryFile(paths, s, problem)) {
+    ReportDiagnostic("backup set " + dir + ": " + problem);
+    problems.push_back(string(texts::kSetDirectoryBad) + " (" + problem + ").");
+  }
+  return problems;
+}
+
+string SetProblemsText(const std::vector<string>& problems) {
+  if (problems.empty()) return {};
+  string text(texts::kSetIncomplete);
+  for (const string& p : problems) text += "\r" + p;
+  return text;
 }
 
 std::vector<string> IdentificationText(const TIdentification& report) {

@@ -42,6 +42,14 @@ TIdentification BuildIdentification(const TSignature& s, const TCurrentSystem* c
 std::optional<TSignature> ReadSignatureForIdentification(const std::string& set_dir,
                                                          std::string& problem);
 
+// What the set in `set_dir` lacks beside its signature `s` (which says nothing of the other
+// two files): BACK.DIR and BACK.DAT must be there and agree with it, and the set must have
+// been finished. One line (UTF-8, ready to show) for each thing missing; none when the set is
+// whole.
+std::vector<std::string> SetProblems(const std::string& set_dir, const TSignature& s);
+// The message that shows them ("" for none).
+std::string SetProblemsText(const std::vector<std::string>& problems);
+
 // The report as plain text lines ("caption value", or "caption value | current").
 std::vector<std::string> IdentificationText(const TIdentification& report);
 

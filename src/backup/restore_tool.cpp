@@ -19,9 +19,12 @@
 #include "platform/directory.h"
 #include "platform/file_moves.h"
 #include "platform/files.h"
+#include "platform/free_space.h"
+#include "platform/safe_dir.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -51,6 +54,12 @@ string Today() {
   char b[48];
   std::snprintf(b, sizeof b, "%04d/%02d/%02d", l.tm_year + 1900, l.tm_mon + 1, l.tm_mday);
   return b;
+}
+
+// Room for `bytes` with a margin: a sixteenth more and a megabyte.
+uint64_t Margin(uint64_t bytes) {
+  const uint64_t more = bytes / 16 + (1u << 20);
+  return bytes > UINT64_MAX - more ? UINT64_MAX : bytes + more;
 }
 
 struct TParentRecord {
@@ -94,6 +103,7 @@ class TRestoreRun {
   TSignature sig_;
   std::vector<TArchiveEntry> entries_;
   std::vector<string> archives_;  // their copies in the work directory
+  uint64_t declared_ = 0;         // what their members declare, added up
   // Changes agreed during the checks, made once every archive has passed its test.
   std::optional<uint32_t> new_special_;
   std::optional<std::vector<uint8_t>> new_parent_table_;
@@ -102,16 +112,17 @@ class TRestoreRun {
 bool TRestoreRun::Run() {
   set_dir_ = o_.set_dir;
   if (!set_dir_.empty() && set_dir_.back() != '/') set_dir_ += '/';
-  work_dir_ = WorkDirPath();
-  std::error_code ec;
-  platform::EnsureDirectory(work_dir_, ec);
+  const std::optional<string> work = PrepareWorkDir();
+  if (!work) return false;
+  work_dir_ = *work;
   if (!marker_.Claim(work_dir_)) {
     ShowError(texts::kNoRestoreMarker);
     return false;
   }
   if (Restore()) {
     if (GetDBInfo(1, o_.db, info_) != kDone) return false;
-    db_dir_ = NormalisedDirectory(o_.db_dir.empty() ? AnsiToDisplay(info_.DefinitionPath) : o_.db_dir);
+    db_dir_ =
+        NormalisedDirectory(o_.db_dir.empty() ? WirePathToLocal(info_.DefinitionPath) : o_.db_dir);
     const TSessionSource src = ConnectedSource();
     current_.centre_f = src.centre_f;
     current_.centre_e = src.centre_e;
@@ -181,6 +192,10 @@ bool TRestoreRun::ReadVolume() {
       ShowError(set_dir_ + string(texts::kSetDirMissing));
       return false;
     case TOpenResult::kOtherError:
+      if (!SafetyReasonText(read.ec).empty()) {
+        ShowError(RefusedPathText(set_dir_ + string(kSignatureFile), read.ec));
+        return false;
+      }
       ShowError(string(texts::kOpenErrorPrefix) + std::to_string(read.error) +
                 string(texts::kOpenErrorSuffix));
       return false;
@@ -216,6 +231,15 @@ bool TRestoreRun::ReadVolume() {
     return false;
   }
   entries_ = std::move(*entries);
+  // The archives are copied into the work directory: there must be room for all of them.
+  std::error_code ec;
+  const auto free = platform::FreeSpace(work_dir_, ec);
+  const uint64_t needed = Margin(sig_.data_size);
+  if (free && *free < needed) {
+    ShowError(string(texts::kWorkNoRoom) + std::to_string(needed) + string(texts::kNoRoomFree) +
+              std::to_string(*free));
+    return false;
+  }
   return true;
 }
 
@@ -254,8 +278,10 @@ bool TRestoreRun::ConsistencyChecks() {
     return Ask("عدم تطابق در نام پايگاه\r\rنام پايگاه پشتيبان: " + set + "\r" +
                "نام پايگاه موجود  : " + now + "\r" + go_on);
   };
+  // A database's Persian name is kept in the server text form itself, without the mark of a
+  // stored name.
   if (sig_.fdb_name != current_.fdb_name &&
-      !name_question(StoredNameText(sig_.fdb_name), StoredNameText(current_.fdb_name))) {
+      !name_question(ServerTextToDisplay(sig_.fdb_name), ServerTextToDisplay(current_.fdb_name))) {
     return false;
   }
   if (sig_.fdb_name.empty() && current_.fdb_name.empty() && sig_.edb_name != current_.edb_name &&
@@ -348,9 +374,10 @@ bool TRestoreRun::CheckParentLists() {
                      current_.summary.records + current_.summary.entry_files == 0;
   if (!host_.ShowParentList(rows, allow) || !allow) return false;
   // Confirmed: the set's names go into DBLIST.PAR once every archive has passed its test.
-  const string path = platform::FindInDirectory(db_dir_, "DBLIST.PAR");
   std::error_code ec;
-  auto table = platform::ReadWholeFile(path, ec, kParentRecordSize * 65536);
+  const platform::TSafeDir db = platform::TSafeDir::Open(db_dir_, ec);
+  const std::optional<string> par = db.IsOpen() ? db.FindName("DBLIST.PAR") : std::nullopt;
+  auto table = par ? db.ReadWhole(*par, kParentRecordSize * 65536, ec) : std::nullopt;
   if (!table) return true;  // as before: written only when the file opens
   for (size_t i = 0; i < now.size(); ++i) {
     auto it = std::find_if(set.begin(), set.end(),
@@ -391,6 +418,32 @@ bool TRestoreRun::CopyOutAndTest() {
       return false;
     }
     archives_.push_back(archive);
+    // What the archive holds must be files of its own group, of declared sizes.
+    const std::optional<TFileGroup> group = GroupOfEntry(sig_.kind, e);
+    const TArchiveMembers members = group ? ReadArchiveMembers(archive, *group) : TArchiveMembers();
+    if (!members.ok) {
+      progress->Close();
+      ReportDiagnostic("backup set " + set_dir_ + ": " + e.name + ": " + members.problem);
+      // An archive that cannot be read fails as its test would; one that can holds files
+      // that do not belong.
+      ShowError(members.unreadable ? string(texts::kTestFailed) + archive + "\r" + members.problem
+                                   : string(texts::kForeignMembers) + "\r" + e.name);
+      return false;
+    }
+    declared_ = members.declared > UINT64_MAX - declared_ ? UINT64_MAX : declared_ + members.declared;
+  }
+  // What the archives declare must fit beside the database's files, with a margin, before
+  // anything is tested or unpacked.
+  if (Restore()) {
+    std::error_code ec;
+    const auto free = platform::FreeSpace(db_dir_, ec);
+    const uint64_t needed = Margin(declared_);
+    if (free && *free < needed) {
+      progress->Close();
+      ShowError(string(texts::kNoRoom) + std::to_string(needed) + string(texts::kNoRoomFree) +
+                std::to_string(*free));
+      return false;
+    }
   }
   size_t failed = 0;
   string detail;
@@ -411,62 +464,109 @@ bool TRestoreRun::ApplyServerChanges() {
     current_.special = *new_special_;
   }
   if (new_parent_table_) {
-    const string path = platform::FindInDirectory(db_dir_, "DBLIST.PAR");
     std::error_code ec;
-    if (!platform::WriteFileAtomically(path, new_parent_table_->data(), new_parent_table_->size(), ec)) {
-      ShowError(IOErrorText(ec));
+    const platform::TSafeDir db = platform::TSafeDir::Open(db_dir_, ec);
+    const string name = db.IsOpen() ? db.FindName("DBLIST.PAR").value_or("DBLIST.PAR") : "DBLIST.PAR";
+    if (!db.IsOpen() ||
+        !db.WriteReplacing(name, new_parent_table_->data(), new_parent_table_->size(), 0644, ec)) {
+      ShowError(IOErrorText(ec, TFileAction::kWriting, db_dir_ + name));
       return false;
     }
   }
   return true;
 }
 
-// The files of a staging directory tree, relative to it ("A.DEF", "PRNDEF/X").
-void ListTree(const string& root, const string& rel, std::vector<string>& out) {
-  std::vector<platform::DirEntry> list;
+// The regular files of a staging directory and of its subdirectories, relative to it
+// ("A.DEF", "PRNDEF/X"); links and anything else are left out.
+void ListStaging(const platform::TSafeDir& staging, std::vector<string>& out) {
+  std::vector<platform::TSafeEntry> list;
   std::error_code ec;
-  if (!platform::ListDirectory(root + rel, list, ec)) return;
-  for (const platform::DirEntry& e : list) {
-    if (e.is_link) continue;
-    if (e.is_directory) {
-      ListTree(root, rel + e.name + "/", out);
-    } else if (e.is_regular) {
-      out.push_back(rel + e.name);
+  if (!staging.List(list, ec)) return;
+  for (const platform::TSafeEntry& e : list) {
+    if (e.kind == platform::TEntryKind::kFile) {
+      out.push_back(e.name);
+    } else if (e.kind == platform::TEntryKind::kDirectory) {
+      const platform::TSafeDir sub = staging.OpenDir(e.name, ec);
+      std::vector<platform::TSafeEntry> inner;
+      if (!sub.IsOpen() || !sub.List(inner, ec)) continue;
+      for (const platform::TSafeEntry& f : inner) {
+        if (f.kind == platform::TEntryKind::kFile) out.push_back(e.name + "/" + f.name);
+      }
     }
   }
 }
 
 bool TRestoreRun::UnpackAndMoveIn() {
   const bool definitions = sig_.kind == kDefinitionsBackup;
-  std::vector<uint8_t> old_sfields;
   std::error_code ec;
-  if (definitions) {
-    if (auto b = platform::ReadWholeFile(platform::FindInDirectory(db_dir_, "SFIELDS.DEF"), ec)) {
-      old_sfields = std::move(*b);
-    }
-  }
-  // Unpacked beside the database's files (one file system), then moved in.
-  const string staging = db_dir_ + "RESTORE" + marker_.Suffix() + "/";
-  const string aside = db_dir_ + "REPLACED" + marker_.Suffix() + "/";
-  platform::RemoveTree(staging, ec);
-  platform::RemoveTree(aside, ec);
-  if (!platform::EnsureDirectory(staging, ec)) {
-    ShowError(IOErrorText(ec));
+  // The database directory is opened once; everything below happens in it, without
+  // following links.
+  const platform::TSafeDir db = platform::TSafeDir::Open(db_dir_, ec);
+  if (!db.IsOpen()) {
+    ShowError(RefusedPathText(db_dir_, ec));
     return false;
   }
+  std::vector<uint8_t> old_sfields;
+  if (definitions) {
+    if (auto name = db.FindName("SFIELDS.DEF")) {
+      if (auto b = db.ReadWhole(*name, 256u << 20, ec)) old_sfields = std::move(*b);
+    }
+  }
+  // The subdirectories the set fills must be directories of the database, not links.
+  std::map<string, platform::TSafeDir> targets;  // "" / "PRNDEF" / "DATENT" as the set names them
+  for (const TArchiveEntry& e : entries_) {
+    string sub = *EntrySubdirectory(e.subdir);
+    if (!sub.empty()) sub.pop_back();
+    if (targets.count(sub)) continue;
+    if (sub.empty()) {
+      targets.emplace(sub, platform::TSafeDir::Open(db_dir_, ec));
+      continue;
+    }
+    const std::optional<string> name = db.FindName(sub);
+    if (name && db.KindOf(*name) != platform::TEntryKind::kDirectory) {
+      const platform::TEntryKind kind = db.KindOf(*name);
+      ShowError(RefusedPathText(db.PathOf(*name),
+                                platform::MakeSafetyError(kind == platform::TEntryKind::kLink
+                                                              ? platform::TUnsafe::kLink
+                                                              : platform::TUnsafe::kNotDirectory)));
+      return false;
+    }
+    targets.emplace(sub, platform::TSafeDir());  // opened (or made) when the files move in
+  }
+  // Unpacked beside the database's files (one file system), then moved in. The staging and
+  // set-aside directories are made afresh for this run (whatever had their names is removed,
+  // never followed) and are this user's only.
+  const string staging_name = "RESTORE" + marker_.Suffix();
+  const string aside_name = "REPLACED" + marker_.Suffix();
+  db.RemoveTree(staging_name, ec);
+  db.RemoveTree(aside_name, ec);
+  const platform::TSafeDir staging = db.MakeDir(staging_name, 0700, ec);
+  if (!staging.IsOpen()) {
+    ShowError(RefusedPathText(db.PathOf(staging_name), ec));
+    return false;
+  }
+  auto drop = [&](const string& name) {
+    std::error_code ignored;
+    db.RemoveTree(name, ignored);
+  };
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
   progress->ShowProgress(texts::kUnpacking, true);
   std::vector<platform::ProcessSpec> jobs;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const string sub = *EntrySubdirectory(entries_[i].subdir);
-    platform::EnsureDirectory(staging + sub, ec);
-    jobs.push_back(UnpackSpec(archives_[i], staging + sub));
+    string sub = *EntrySubdirectory(entries_[i].subdir);
+    if (!sub.empty()) {
+      sub.pop_back();
+      if (staging.KindOf(sub) == platform::TEntryKind::kMissing) staging.MakeDir(sub, 0700, ec);
+    }
+    // The decompressor starts in the staging directory itself: a path to it that someone
+    // changes meanwhile cannot lead it elsewhere.
+    jobs.push_back(UnpackSpec(archives_[i], sub.empty() ? "." : sub, staging.Fd()));
   }
   progress->SetText(string(texts::kUnpacking) + ": " + entries_.front().name);
   const std::vector<platform::ProcessResult> results =
       platform::RunProcesses(jobs, ArchiverParallelism(), ProgressWatch(*progress, jobs.size()));
   if (platform::BatchCancelled(results)) {
-    platform::RemoveTree(staging, ec);
+    drop(staging_name);
     return Cancelled(*progress);
   }
   // From here on (no more looks at the window) the files are moved in and the run goes to
@@ -474,60 +574,88 @@ bool TRestoreRun::UnpackAndMoveIn() {
   for (size_t i = 0; i < results.size(); ++i) {
     if (!results[i].Succeeded() && results[i].start_error != ECANCELED) {
       progress->Close();
-      platform::RemoveTree(staging, ec);
+      drop(staging_name);
       ShowError(string(texts::kUnpackFailed) + archives_[i] + "\r" +
                 DetailLine(TArchiver::kDecompressor, results[i]));
       return false;
     }
   }
   // The unpacked files reach the disk before any file of the database is replaced.
-  if (!platform::SyncFileSystem(staging, ec)) {
+  if (!platform::SyncFileSystem(db_dir_, ec)) {
     progress->Close();
-    platform::RemoveTree(staging, ec);
+    drop(staging_name);
     ShowError(IOErrorText(ec));
     return false;
   }
   // The agreed changes on the server and in DBLIST.PAR only once everything is unpacked.
   progress->Close();
   if (!ApplyServerChanges()) {
-    platform::RemoveTree(staging, ec);
+    drop(staging_name);
     return false;
   }
   std::vector<string> files;
-  ListTree(staging, "", files);
-  // Each file moved in; a file it replaces is set aside until every move has succeeded.
+  ListStaging(staging, files);
+  const platform::TSafeDir aside = db.MakeDir(aside_name, 0700, ec);
+  if (!aside.IsOpen()) {
+    drop(staging_name);
+    ShowError(RefusedPathText(db.PathOf(aside_name), ec));
+    return false;
+  }
+  // Each file moved in; whatever it replaces (a file, or a link of that name, which moves as
+  // itself) is set aside until every move has succeeded.
   struct TMove {
-    string from_staging, target, aside;  // aside empty: nothing was replaced
-    string original;                     // the replaced file's name
+    const platform::TSafeDir* from;  // the staging directory (or its subdirectory)
+    const platform::TSafeDir* to;    // the database directory (or its subdirectory)
+    const platform::TSafeDir* aside;
+    string name;
+    string replaced;  // the replaced entry's own name; "" when nothing was replaced
   };
+  std::map<string, platform::TSafeDir> staging_subs, aside_subs;
   std::vector<TMove> done;
   bool failed = false;
   std::error_code why;
   for (const string& rel : files) {
     const size_t slash = rel.rfind('/');
-    string target_dir = db_dir_;
-    string aside_dir = aside;
-    if (slash != string::npos) {
-      const string sub = rel.substr(0, slash);
-      target_dir = platform::FindInDirectory(db_dir_, sub) + "/";
-      aside_dir += sub + "/";
-      platform::EnsureDirectory(target_dir, ec);
-    }
+    const string sub = slash == string::npos ? "" : rel.substr(0, slash);
     const string name = rel.substr(slash == string::npos ? 0 : slash + 1);
-    TMove m{staging + rel, target_dir + name, ""};
-    const string existing = platform::FindInDirectory(target_dir, name);
-    if (platform::FileExists(existing)) {
-      // A replaced file whose name differs in case is set aside too: one file per name.
-      platform::EnsureDirectory(aside_dir, ec);
-      m.aside = aside_dir + platform::BaseName(existing);
-      if (!platform::MoveFile(existing, m.aside, why)) {
+    auto target = targets.find(sub);
+    if (target == targets.end()) continue;  // no archive of the set unpacks there
+    if (!target->second.IsOpen()) {
+      const std::optional<string> own = db.FindName(sub);
+      target->second = own ? db.OpenDir(*own, why) : db.MakeDir(sub, 0755, why);
+      if (!target->second.IsOpen()) {
         failed = true;
         break;
       }
-      m.original = existing;  // its own name, when its case differed
     }
-    if (!platform::MoveFile(m.from_staging, m.target, why)) {
-      if (!m.aside.empty()) platform::MoveFile(m.aside, existing, ec);
+    const platform::TSafeDir* from = &staging;
+    const platform::TSafeDir* set_aside = &aside;
+    if (!sub.empty()) {
+      if (!staging_subs.count(sub)) staging_subs.emplace(sub, staging.OpenDir(sub, why));
+      if (!aside_subs.count(sub)) aside_subs.emplace(sub, aside.MakeDir(sub, 0700, why));
+      from = &staging_subs[sub];
+      set_aside = &aside_subs[sub];
+      if (!from->IsOpen() || !set_aside->IsOpen()) {
+        failed = true;
+        break;
+      }
+    }
+    TMove m{from, &target->second, set_aside, name, ""};
+    // A replaced file whose name differs in case is set aside too: one file per name.
+    if (const std::optional<string> existing = m.to->FindName(name)) {
+      if (m.to->KindOf(*existing) == platform::TEntryKind::kDirectory) {
+        why = std::make_error_code(std::errc::is_a_directory);
+        failed = true;
+        break;
+      }
+      if (!m.to->Rename(*existing, *m.aside, *existing, why)) {
+        failed = true;
+        break;
+      }
+      m.replaced = *existing;
+    }
+    if (!m.from->Rename(name, *m.to, name, why)) {
+      if (!m.replaced.empty()) m.aside->Rename(m.replaced, *m.to, m.replaced, ec);
       failed = true;
       break;
     }
@@ -535,25 +663,27 @@ bool TRestoreRun::UnpackAndMoveIn() {
   }
   if (failed) {
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
-      platform::MoveFile(it->target, it->from_staging, ec);
-      if (!it->aside.empty()) platform::MoveFile(it->aside, it->original, ec);
+      it->to->Rename(it->name, *it->from, it->name, ec);
+      if (!it->replaced.empty()) it->aside->Rename(it->replaced, *it->to, it->replaced, ec);
     }
-    platform::RemoveTree(staging, ec);
-    platform::RemoveTree(aside, ec);
-    progress->Close();
+    drop(staging_name);
+    drop(aside_name);
     ReportDiagnostic("restore: moving the files in failed: " + why.message());
     ShowError(texts::kMoveInFailed);
     return false;
   }
-  platform::SyncDirectory(db_dir_, ec);
-  platform::RemoveTree(staging, ec);
-  platform::RemoveTree(aside, ec);
-  progress->Close();
+  db.Sync(ec);
+  for (auto& [sub, dir] : targets) {
+    if (dir.IsOpen()) dir.Sync(ec);
+  }
+  drop(staging_name);
+  drop(aside_name);
   std::set<string> restored(files.begin(), files.end());
   LogMissingFiles(restored);
 
   if (definitions) {
-    auto now = platform::ReadWholeFile(platform::FindInDirectory(db_dir_, "SFIELDS.DEF"), ec);
+    const std::optional<string> name = db.FindName("SFIELDS.DEF");
+    auto now = name ? db.ReadWhole(*name, 256u << 20, ec) : std::nullopt;
     if (now && !SameSearchFields(*now, old_sfields) && !ResetDictionary(db_dir_, *now)) {
       ShowError(texts::kDictionaryResetFailed);
       return false;
@@ -570,14 +700,24 @@ void TRestoreRun::LogMissingFiles(const std::set<string>& restored) {
     for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     upper.insert(u);
   }
+  std::error_code ec;
+  const platform::TSafeDir db = platform::TSafeDir::Open(db_dir_, ec);
+  if (!db.IsOpen()) return;
   for (const TFileGroup& g : FileGroups(sig_.kind)) {
     const string sub = g.subdir.empty() ? "" : string(g.subdir) + "/";
-    std::vector<platform::DirEntry> list;
-    std::error_code ec;
-    const string dir = g.subdir.empty() ? db_dir_ : platform::FindInDirectory(db_dir_, g.subdir) + "/";
-    if (!platform::ListDirectory(dir, list, ec)) continue;
-    for (const platform::DirEntry& e : list) {
-      if (!e.is_regular || e.is_link || !MatchesMask(e.name, g.mask)) continue;
+    platform::TSafeDir subdir;
+    const platform::TSafeDir* dir = &db;
+    if (!g.subdir.empty()) {
+      const std::optional<string> name = db.FindName(g.subdir);
+      if (!name) continue;
+      subdir = db.OpenDir(*name, ec);
+      if (!subdir.IsOpen()) continue;
+      dir = &subdir;
+    }
+    std::vector<platform::TSafeEntry> list;
+    if (!dir->List(list, ec)) continue;
+    for (const platform::TSafeEntry& e : list) {
+      if (e.kind != platform::TEntryKind::kFile || !MatchesMask(e.name, g.mask)) continue;
       string u = sub + e.name;
       for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (!upper.count(u)) {
@@ -652,10 +792,12 @@ bool ResetDictionary(const string& db_dir, const std::vector<uint8_t>& sfields) 
     ctrl.insert(ctrl.end(), c.begin(), c.end());
   }
   std::error_code ec;
+  const platform::TSafeDir db = platform::TSafeDir::Open(db_dir, ec);
+  if (!db.IsOpen()) return false;
   for (auto& [name, bytes] : {std::pair<std::string_view, const std::vector<uint8_t>*>{"POSTING.DAT", &posting},
                               {"NODE.DAT", &node}, {"LEAF.DAT", &leaf}, {"CTRLD.DAT", &ctrl}}) {
-    const string path = platform::FindInDirectory(db_dir, name);
-    if (!platform::WriteFileAtomically(path, bytes->data(), bytes->size(), ec)) return false;
+    const string own = db.FindName(name).value_or(string(name));
+    if (!db.WriteReplacing(own, bytes->data(), bytes->size(), 0644, ec)) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/file_moves.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 
 namespace orv::backup {
 
@@ -17,9 +18,10 @@ TSetPaths SetPathsIn(const std::string& dir) {
 TSignatureRead ReadSignatureFile(const std::string& path) {
   TSignatureRead r;
   std::error_code ec;
-  platform::File f = platform::File::OpenRead(path, ec);
+  platform::File f = platform::OpenFileNoFollow(path, ec);
   if (!f.IsOpen()) {
     r.error = ec.value();
+    r.ec = ec;
     if (ec == std::errc::no_such_file_or_directory) {
       r.open = platform::DirectoryExists(platform::DirName(path)) ? TOpenResult::kNotFound
                                                                   : TOpenResult::kPathNotFound;
@@ -57,14 +59,14 @@ std::optional<std::vector<TArchiveEntry>> ReadDirectoryFile(const TSetPaths& pat
                                                             const TSignature& s,
                                                             std::string& problem) {
   std::error_code ec;
-  platform::File dat = platform::File::OpenRead(paths.data, ec);
+  platform::File dat = platform::OpenFileNoFollow(paths.data, ec);
   const long long data_size = dat.IsOpen() ? dat.Size(ec) : -1;
   if (data_size < 0) {
     problem = "BACK.DAT cannot be read";
     return std::nullopt;
   }
   // BACK.DIR is read only as far as 1000 entries go.
-  platform::File dir = platform::File::OpenRead(paths.directory, ec);
+  platform::File dir = platform::OpenFileNoFollow(paths.directory, ec);
   const long long dir_size = dir.IsOpen() ? dir.Size(ec) : -1;
   if (dir_size < 0) {
     problem = "BACK.DIR cannot be read";
@@ -88,9 +90,10 @@ std::optional<std::vector<TArchiveEntry>> ReadDirectoryFile(const TSetPaths& pat
 
 bool CopyArchiveOut(const std::string& data_path, const TArchiveEntry& e,
                     const std::string& archive_path, std::error_code& ec) {
-  platform::File in = platform::File::OpenRead(data_path, ec);
+  platform::File in = platform::OpenFileNoFollow(data_path, ec);
   if (!in.IsOpen()) return false;
-  platform::File out = platform::File::Create(archive_path, ec);
+  // A work file: made afresh, never written through a link, for this user only.
+  platform::File out = platform::CreateFileFresh(archive_path, 0600, ec);
   if (!out.IsOpen()) return false;
   if (!platform::CopyFileRange(in, e.position, out, 0, e.size, ec)) return false;
   out.Close();

@@ -1,5 +1,5 @@
 #pragma once
-// Reading a backup set's files back: the signature (at most 18161 bytes), the archive
+// Reading a backup set's files back (never through a link, never from a pipe): the signature (at most 18161 bytes), the archive
 // directory with every check against the signature and BACK.DAT, and copying an archive out
 // of BACK.DAT. The set's three files may carry other names than BACK.* (a set being written
 // is read back under its temporary names before it replaces the old one).
@@ -25,6 +25,7 @@ enum class TOpenResult { kOk, kNotFound, kPathNotFound, kOtherError };
 struct TSignatureRead {
   TOpenResult open = TOpenResult::kOtherError;
   int error = 0;  // errno of a failed open or read
+  std::error_code ec;  // the same failure (a link or a pipe refused, among others)
   std::vector<uint8_t> bytes;
 };
 TSignatureRead ReadSignatureFile(const std::string& path);

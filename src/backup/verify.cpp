@@ -15,6 +15,18 @@ std::string WorkDirPath() {
   return w;
 }
 
+std::optional<std::string> PrepareWorkDir() {
+  std::string refused;
+  std::error_code ec;
+  std::string w = platform::PrepareWorkDirectory(refused, ec);
+  if (w.empty()) {
+    ShowError(RefusedPathText(refused, ec));
+    return std::nullopt;
+  }
+  if (w.back() != '/') w += '/';
+  return w;
+}
+
 TTestResult TestArchives(const std::vector<std::string>& archives, size_t& failed,
                          std::string& detail, const platform::BatchWatch& watch) {
   std::vector<platform::ProcessSpec> jobs;
@@ -73,7 +85,7 @@ TVerifyOutcome VerifySetFiles(const TSetPaths& paths, const std::string& work_di
     copies.push_back(copy);
     std::error_code ec;
     if (!CopyArchiveOut(paths.data, e, copy, ec)) {
-      out.detail = e.name + ": " + IOErrorText(ec);
+      out.detail = e.name + ": " + IOErrorText(ec, TFileAction::kCopying, paths.data);
       cleanup();
       return out;
     }

@@ -2,6 +2,7 @@
 // Testing a set's archives: each copied out of BACK.DAT into the work directory and read
 // back through the decompressor's test mode (several at once).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace orv::backup {
 
 // The work directory ("Temp/" in the program directory), with a trailing "/".
 std::string WorkDirPath();
+// The same, made ready for a run (this user's own, mode 0700); nullopt when it may not be
+// used, after a message naming the directory refused.
+std::optional<std::string> PrepareWorkDir();
 
 struct TVerifyOutcome {
   bool ok = false;

@@ -4,6 +4,7 @@
 
 #include "platform/directory.h"
 #include "platform/file_lock.h"
+#include "platform/safe_dir.h"
 
 namespace orv::backup {
 
@@ -31,12 +32,12 @@ bool TWorkMarker::Claim(const std::string& work_dir) {
     const std::string name = "CONTROL.Z" + std::to_string(n);
     const std::string path = work_dir + name;
     std::error_code ec;
-    platform::File file = platform::File::CreateExclusive(path, ec);
+    platform::File file = platform::File::CreateExclusive(path, ec, 0600);
     bool stale = false;
     if (!file.IsOpen()) {
       if (ec != std::errc::file_exists) continue;
       // Taken: free only when no running run holds its lock.
-      file = platform::File::OpenReadWrite(path, ec);
+      file = platform::OpenFileReadWriteNoFollow(path, ec);
       if (!file.IsOpen()) continue;
       stale = true;
     }

@@ -22,6 +22,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv::cli {
@@ -53,7 +54,7 @@ std::string WithSlash(std::string dir) {
 bool Capture(uint16_t id) {
   TServerDBInfo info;
   if (GetDBInfo(1, id, info) != kDone) return false;
-  std::string path = AnsiToDisplay(info.DefinitionPath);
+  std::string path = WirePathToLocal(info.DefinitionPath);
   if (CheckDefinitionPath(path) != TPathState::kNotEmpty) {
     ShowError("محل نصب پايگاه (هنگام تعريف) يافت نشد.");
     return false;
@@ -73,6 +74,9 @@ int BackupCreate(TCliContext& context) {
   IgnoreFileSizeSignal();
   const uint8_t kind = kind_text == "full" ? backup::kFullBackup : backup::kDefinitionsBackup;
   context.Login();
+  for (uint16_t id : ids) {
+    if (!RequireDatabase(id)) return kExitRefused;
+  }
   // As in the backup window, a child's parents (and theirs) join the list.
   {
     struct TNoPicker final : backup::TBackupListHost {
@@ -93,11 +97,8 @@ int BackupCreate(TCliContext& context) {
   }
   // One database: its set goes into DIR itself; several: each into DIR/ID/.
   auto target_for = [&](const std::string& dir, uint16_t id) {
-    // A target that is not there yet is made, as a nightly job's dated directory would need.
     std::string t = WithSlash(dir);
     if (ids.size() > 1) t += std::to_string(id) + "/";
-    std::error_code ec;
-    platform::EnsureDirectory(t, ec);
     return t;
   };
   std::vector<uint16_t> captured;
@@ -114,15 +115,20 @@ int BackupCreate(TCliContext& context) {
     for (uint16_t id : ids) {
       std::fprintf(stderr, "backup of database %u...\n", id);
       backup::TBackupTool tool(id, kind, backup::WorkDirPath());
-      bool ok = tool.Make();
-      std::vector<std::string> written;
       const std::vector<std::string> targets = [&] {
         std::vector<std::string> t{target_for(*to, id)};
         for (const std::string& c : o.Values("copy-to")) t.push_back(target_for(c, id));
         return t;
       }();
+      // A target inside the database's directory is refused before anything is packed or
+      // made there; one that is not there yet is made, as a nightly job's dated directory
+      // would need.
+      bool ok = tool.Make(targets);
+      std::vector<std::string> written;
       for (const std::string& t : targets) {
         if (!ok) break;
+        std::error_code ec;
+        platform::EnsureDirectory(t, ec);
         ok = tool.WriteCopy(t);
         if (ok) written.push_back(t);
       }
@@ -159,13 +165,18 @@ int BackupIdentify(TCliContext& context) {
     return kExitRefused;
   }
   const TIdentification report = backup::BuildIdentification(*s, nullptr);
+  // The signature alone does not make a set: the other two files must be there and agree.
+  const std::vector<std::string> problems = backup::SetProblems(context.Arg("DIR"), *s);
   if (o.json) {
     QJsonArray lines;
     for (const std::string& l : backup::IdentificationText(report)) lines.append(Q(l));
+    QJsonArray missing;
+    for (const std::string& p : problems) missing.append(Q(p));
     PrintJson(QJsonObject{{"db", s->db_id},
                           {"kind", s->kind == backup::kFullBackup ? "full" : "definitions"},
                           {"date", Q(backup::DateCodeText(s->date_code))},
-                          {"complete", s->complete == 1},
+                          {"complete", problems.empty()},
+                          {"problems", missing},
                           {"set_id", s->set_id},
                           {"archives", static_cast<qint64>(s->entry_count)},
                           {"bytes", static_cast<qint64>(s->data_size)},
@@ -175,6 +186,10 @@ int BackupIdentify(TCliContext& context) {
   } else {
     for (const std::string& l : backup::IdentificationText(report)) std::printf("%s\n", l.c_str());
     std::printf("archives: %u, BACK.DAT: %u bytes\n", s->entry_count, s->data_size);
+  }
+  if (!problems.empty()) {
+    ShowError(backup::SetProblemsText(problems));
+    return kExitRefused;
   }
   return kExitDone;
 }
@@ -278,6 +293,7 @@ int RestoreOrVerify(TCliContext& context, backup::TRestoreMode mode) {
     }
   }
   context.Login();
+  if (restore && !RequireDatabase(static_cast<uint16_t>(id))) return kExitRefused;
   backup::TRestoreOptions options;
   options.mode = mode;
   options.set_dir = dir;
@@ -338,7 +354,9 @@ std::vector<TCliCommand> BackupCommands() {
                   "set read back and tested before it replaces an old one, and the database "
                   "released. A set that fails its test is a failed backup.",
        .options = {{"db", "ID[,ID...]", "The databases to back up."},
-                   {"to", "DIR", "The target directory (made when missing)."},
+                   {"to", "DIR",
+                    "The target directory (made when missing); not the database's own directory "
+                    "nor anything inside it."},
                    {"kind", "full|definitions", "Every file group (default) or the definition files only."},
                    {"copy-to", "DIR", "A further copy of the same set (may be given more than once)."}},
        .run = &BackupCreate,
@@ -346,7 +364,9 @@ std::vector<TCliCommand> BackupCommands() {
       {.name = "backup identify",
        .forms = {{{set_dir}}},
        .summary = "Shows what the backup set in DIR holds: database, kind, date, the database's "
-                  "state and the set's size. No server is needed.",
+                  "state and the set's size. No server is needed. A set whose BACK.DIR or "
+                  "BACK.DAT is missing, does not agree with its signature, or was never finished "
+                  "is reported as incomplete (exit 1), saying what is missing.",
        .run = &BackupIdentify},
       {.name = "backup verify",
        .forms = {{{ServerArg(), set_dir}}},

@@ -17,8 +17,8 @@
 // (the console version of it writes "kind: text" lines to standard error), prints its
 // result on standard output, as text or with --json as one JSON document (on failure too:
 // {"error": {"kind", "text", "exit"}}), and returns an exit status: 0 done, 1 refused (by
-// the server or by validation), 2 bad usage, 3 the server could not be reached. A command
-// that could not do its work never returns 0.
+// the server or by validation), 2 bad usage, 3 the server could not be reached, 4 done but
+// damage found (a check). A command that could not do its work never returns 0.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -41,6 +41,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitRefused = 1;      // refused by the server or by validation
 constexpr int kExitUsage = 2;        // bad usage
 constexpr int kExitUnreachable = 3;  // could not reach the server
+constexpr int kExitDamage = 4;       // done, and the check found damage (master check)
 
 // ---- declaring a command ----
 
@@ -267,6 +268,12 @@ class TCliContext {
   // ends; the definition path it was proven by. Failing, the command ends.
   const std::string& TakeDatabase(uint16_t id, const std::optional<std::string>& directory = {});
 
+  // Whether a result may be written to `output`: not over SLIST.DAT or a password file this
+  // run reads, nor over one of `files` or into one of `dirs` that the command reads or
+  // keeps. A refusal is shown.
+  bool OutputAllowed(const std::string& output, std::vector<std::string> files = {},
+                     const std::vector<std::string>& dirs = {}) const;
+
   // ---- ending the command ----
   // "orvane-cli: text" and exit 1: a named object that is not there, a value refused.
   [[noreturn]] void Refuse(const std::string& text) const;
@@ -285,6 +292,10 @@ class TCliContext {
 // request of this run got no reply, else it refused.
 int FailureStatus();
 
+// Whether the server has database `id` (in the session's database list); when it has not, says
+// so in the one wording every command uses for it: "the server has no database N".
+bool RequireDatabase(uint16_t id);
+
 // The outcome of a server check as an exit status.
 int CheckStatus(bool reached, const TCheckOutcome& outcome, const TConsoleHost& host,
                 bool want_login);
@@ -302,7 +313,8 @@ void Fail(const std::string& text);
 bool ParseNumber(std::string_view text, long long low, long long high, long long& out);
 // Reads a line from the terminal without echoing it; nullopt at the end of input.
 std::optional<std::string> PromptWithoutEcho(std::string_view prompt);
-// Reads the first line of a file (a password file); nullopt with `problem` set on failure.
+// Reads the first line of a password file; nullopt with `problem` set on failure. The file
+// must be a regular file of this user (or root) that no other account may read or write.
 std::optional<std::string> ReadFirstLine(const std::string& path, std::string& problem);
 
 // What one run tells a script: every message and refusal is noted as it is shown, and the

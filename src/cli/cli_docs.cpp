@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace orv::cli {
 namespace {
@@ -81,7 +82,9 @@ const std::vector<TCliOption>& GlobalOptions() {
        "Answer every ordinary confirmation with Yes (not the questions that need "
        "--force-active or --accept-foreign-set)."},
       {"slist", "FILE", "The server list file (default: SLIST.DAT in the program directory)."},
-      {"password-file", "FILE", "Read the administrator's password from FILE (its first line)."},
+      {"password-file", "FILE",
+       "Read the administrator's password from FILE (its first line); the file must be readable "
+       "by its owner only (chmod 600)."},
       {"verbose", nullptr, "Also print the transport's diagnostics (English) on standard error."},
   };
   return options;
@@ -99,14 +102,16 @@ std::string GlobalOptionsHelp() {
 std::string ServerHelp() {
   return "SERVER is a row of SLIST.DAT, by its English name or its row number, or HOST:PORT.\n"
          "The administrator's password comes from the environment variable TAVISK_PASSWORD, from\n"
-         "--password-file, or from a prompt without echo on a terminal; never from the command line.\n"
+         "--password-file (a file only its owner may read), or from a prompt without echo on a\n"
+         "terminal; never from the command line, and it is not passed on to the programs started.\n"
          "Messages go to standard error as \"kind: text\"; --json prints one JSON document on\n"
          "standard output, a failure's too: {\"error\": {\"kind\": ..., \"text\": ..., \"exit\": N}}.\n"
          "--yes answers the ordinary questions. A question whose Yes stops other stations' work\n"
          "needs --force-active, and restoring a set made on another server or centre needs\n"
          "--accept-foreign-set; --yes alone stops there. --wait SECONDS waits for what another\n"
          "station holds. Exit status: 0 done, 1 refused by the server or by validation, 2 bad\n"
-         "usage, 3 could not reach the server.\n";
+         "usage, 3 could not reach the server, 4 the check ran to its end and found damage\n"
+         "(master check).\n";
 }
 
 std::string CommandHelp(const TCliCommand& c) {
@@ -201,8 +206,25 @@ std::string ManPage(const std::vector<TCliCommand>& commands, const std::string&
          "exit status.\n"
       << ".SH EXIT STATUS\n.TP\n0\nThe work is done.\n.TP\n1\nRefused by the server or by "
          "validation, or the work could not be done.\n.TP\n2\nBad usage.\n.TP\n3\nThe server "
-         "could not be reached.\n"
-      << ".SH ENVIRONMENT\n.TP\n\\fBTAVISK_PASSWORD\\fR\nThe administrator's password.\n"
+         "could not be reached.\n.TP\n4\nThe check ran to its end and found damage "
+         "(\\fBmaster check\\fR).\n"
+      << ".SH EXAMPLES\n";
+  // The trial server of tavisk-server(1) on this machine, with a database 12 introduced.
+  static const std::pair<const char*, const char*> kExamples[] = {
+      {"The servers of the list:", "orvane-cli servers"},
+      {"The databases of a server, the password from the environment:",
+       "TAVISK_PASSWORD='choose one' orvane-cli db list localhost:9400"},
+      {"A nightly backup from cron, the password in a file only the job's user can read:",
+       "orvane-cli --json --yes --password-file /etc/orvane/password backup create "
+       "localhost:9400 --db 12 --to /backup/tonight"},
+  };
+  for (const auto& [what, example] : kExamples) {
+    out << ".PP\n" << Roff(what) << "\n.PP\n.nf\n.RS\n" << Roff(example) << "\n.RE\n.fi\n";
+  }
+  out << ".SH ENVIRONMENT\n.TP\n\\fBTAVISK_PASSWORD\\fR\nThe administrator's password.\n"
+      << ".TP\n\\fBORVANE_CONNECT_TIMEOUT\\fR\nHow many seconds (1 to 120, by default 15) a "
+         "server may take to take the connection and answer it; one that takes the connection "
+         "and stays silent (a stopped server) is reported as not answering, exit status 3.\n"
       << ".TP\n\\fBORVANE_PROGRAM_DIR\\fR\nThe directory holding SLIST.DAT and the work "
          "directory Temp/ (by default ~/.config/orvane and ~/.cache/orvane/Temp for an "
          "installed program).\n"

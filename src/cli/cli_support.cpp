@@ -18,11 +18,16 @@
 #include "databases/active_database.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "platform/socket.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "requests/server_errors.h"
+#include "requests/transport.h"
+#include "ui/io_error.h"
+#include "ui/messages.h"
 #include "text/digits.h"
+#include "ui/output_check.h"
 
 namespace orv::cli {
 
@@ -197,7 +202,11 @@ TFit FitForm(const TCliCommand& command, const TCliForm& form, const TCliOptions
              std::map<std::string, std::vector<std::string>>& named, std::string& why) {
   for (const std::string& o : form.options) {
     if (!options.Has(o)) {
-      why = "--" + o + " is needed";
+      // "banks add: needs --length N"
+      why = "needs --" + o;
+      for (const TCliOption& declared : command.options) {
+        if (declared.name == o && declared.value_name) why += std::string(" ") + declared.value_name;
+      }
       return TFit::kShape;
     }
   }
@@ -330,12 +339,13 @@ std::optional<std::string> PromptWithoutEcho(std::string_view prompt) {
 
 std::optional<std::string> ReadFirstLine(const std::string& path, std::string& problem) {
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(path, ec, 64 * 1024);
+  // A password file must be its owner's alone, as ssh wants its keys.
+  auto bytes = platform::ReadPrivateFile(path, 64 * 1024, ec);
   if (!bytes) {
-    problem = "cannot read " + path + ": " + ec.message();
+    problem = "cannot use " + path + ": " + ec.message();
     return std::nullopt;
   }
-  std::string text(bytes->begin(), bytes->end());
+  std::string text = std::move(*bytes);
   text = text.substr(0, text.find('\n'));
   if (!text.empty() && text.back() == '\r') text.pop_back();
   return text;
@@ -531,9 +541,27 @@ int FailureStatus() {
   return d && d->FailedTransactions > 0 ? kExitUnreachable : kExitRefused;
 }
 
+bool RequireDatabase(uint16_t id) {
+  const TRequestDispatcher* d = RequestDispatcher();
+  if (d) {
+    for (const TRDDBEntry& e : d->TheRDDBList) {
+      if (e.DBID == id) return true;
+    }
+  }
+  ShowError("the server has no database " + std::to_string(id));
+  return false;
+}
+
 int CheckStatus(bool reached, const TCheckOutcome& outcome, const TConsoleHost& host,
                 bool want_login) {
-  if (!reached) return kExitUnreachable;
+  if (!reached) {
+    if (outcome.silent) {
+      Fail("the server is not answering: it took the connection but sent nothing in " +
+           std::to_string(TransportSettings().connect_timeout_ms / 1000) +
+           " s (is it stopped?)");
+    }
+    return kExitUnreachable;
+  }
   if (!outcome.identified) return outcome.identity_error ? kExitRefused : kExitUnreachable;
   if (want_login && !outcome.logged_in) {
     if (host.Asked() && !host.Problem().empty()) {
@@ -611,6 +639,18 @@ int RunCliCommand(const TCliCommand& command, const TCliOptions& options) {
   TUserInterface* previous = SetUserInterface(&ui);
   THeldWaiter previous_waiter;
   if (options.wait_seconds) previous_waiter = SetHeldWaiter(WaiterFor(*options.wait_seconds));
+  // The system's error texts in the console's language: English unless the locale is Persian.
+  SetPersianSystemTexts(PersianLocale());
+  // How long a server may take to take the connection and answer it.
+  const int connect_timeout_before = TransportSettings().connect_timeout_ms;
+  if (const char* wait = std::getenv("ORVANE_CONNECT_TIMEOUT")) {
+    long long seconds = 0;
+    if (ParseNumber(wait, 1, 120, seconds)) {
+      TransportSettings().connect_timeout_ms = static_cast<int>(seconds * 1000);
+    } else {
+      Fail("ORVANE_CONNECT_TIMEOUT is a number of seconds from 1 to 120; it is left out");
+    }
+  }
   DiagnosticReporter previous_reporter;
   if (!options.verbose) previous_reporter = SetDiagnosticReporter([](std::string_view) {});
   TServerList list = options.slist_path.empty() ? TServerList() : TServerList(options.slist_path);
@@ -638,8 +678,17 @@ int RunCliCommand(const TCliCommand& command, const TCliOptions& options) {
   if (status == kExitDone && (ui.Unanswered() || ui.ErrorsShown() > 0)) status = kExitRefused;
   SetUserInterface(previous);
   if (options.wait_seconds) SetHeldWaiter(std::move(previous_waiter));
+  TransportSettings().connect_timeout_ms = connect_timeout_before;
   if (!options.verbose) SetDiagnosticReporter(std::move(previous_reporter));
   return status;
+}
+
+bool TCliContext::OutputAllowed(const std::string& output, std::vector<std::string> files,
+                                const std::vector<std::string>& dirs) const {
+  files.push_back(list.Path());
+  files.push_back(options.password_file);
+  if (auto p = options.Value("new-password-file")) files.push_back(*p);
+  return CheckOutputFile(output, files, dirs);
 }
 
 }  // namespace orv::cli

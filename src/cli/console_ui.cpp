@@ -3,18 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+
+#include "platform/interrupt.h"
 
 namespace orv::cli {
 namespace {
-
-// Ctrl+C during a long operation cancels it instead of killing the program.
-std::atomic<bool> g_interrupted{false};
-extern "C" void OnInterrupt(int) { g_interrupted = true; }
 
 // Long work on a terminal keeps one line up to date ("text  42%"); into a file or a pipe
 // it writes the text and every tenth of the way on lines of their own, for logs.
@@ -47,15 +44,13 @@ class TConsoleProgress final : public TProgress {
       std::fprintf(out_, "%d%%\n", percent);
     }
   }
+  // Ctrl+C during a long operation cancels it instead of ending the program.
   void ProcessEvents() override {
-    if (cancellable_ && g_interrupted.exchange(false)) running_ = false;
+    if (cancellable_ && platform::TakeInterrupt()) running_ = false;
   }
   bool Running() const override { return running_; }
   void Close() override {
-    if (handler_installed_) {
-      std::signal(SIGINT, SIG_DFL);
-      handler_installed_ = false;
-    }
+    interrupts_.reset();
     if (terminal_ && drawn_) {
       std::fputs("\n", out_);
       std::fflush(out_);
@@ -68,11 +63,7 @@ class TConsoleProgress final : public TProgress {
   void Start(std::string_view text) {
     running_ = true;
     SetText(text);
-    if (!handler_installed_) {
-      g_interrupted = false;
-      std::signal(SIGINT, OnInterrupt);
-      handler_installed_ = true;
-    }
+    if (!interrupts_) interrupts_ = std::make_unique<platform::TInterruptScope>();
   }
 
   void Redraw() {
@@ -90,7 +81,7 @@ class TConsoleProgress final : public TProgress {
   std::string text_;
   bool running_ = false;
   bool cancellable_ = false;
-  bool handler_installed_ = false;
+  std::unique_ptr<platform::TInterruptScope> interrupts_;
   bool drawn_ = false;
   int percent_ = -1;
   int last_tenth_ = -1;

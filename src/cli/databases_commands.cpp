@@ -13,6 +13,7 @@
 #include "text/cp1256.h"
 #include "text/display_text.h"
 #include "text/text_helpers.h"
+#include "text/wire_paths.h"
 #include "ui/windows/grid_report.h"
 
 namespace orv::cli {
@@ -123,12 +124,14 @@ int Show(TCliContext& context) {
   const TCliOptions& options = context.options;
   const long long id = context.Number("ID");
   context.Login();
+  if (int status = ListStatus(); status != kExitDone) return status;
+  if (!RequireDatabase(static_cast<uint16_t>(id))) return kExitRefused;
   TServerDBInfo info;
   if (GetDBInfo(1, static_cast<uint16_t>(id), info) != kDone) return FailureStatus();
   std::string latin = AnsiToDisplay(info.LatinName);
   std::string persian = ServerTextToDisplay(info.PersianName);
   std::string server_path = AnsiToDisplay(info.ServerPath);
-  std::string definition_path = AnsiToDisplay(info.DefinitionPath);
+  std::string definition_path = WirePathToLocal(info.DefinitionPath);
   if (options.json) {
     QJsonArray children;
     for (uint16_t c : info.ChildIDs) children.append(c);
@@ -191,7 +194,10 @@ int OnDatabase(TCliContext& context, TConsoleDefineHost& host, uint16_t id,
                bool (TDatabaseList::*command)(), std::optional<uint16_t> shown_id) {
   TDatabaseList& list = ListSession(context, host);
   const int row = list.RowOf(id);
-  if (row < 0) context.Refuse("the server has no database " + std::to_string(id));
+  if (row < 0) {
+    RequireDatabase(id);  // says that the server has none
+    return kExitRefused;
+  }
   list.SetCurrent(row);
   if (!(list.*command)()) return FailureStatus();
   return shown_id ? PrintDatabase(context.options, list, *shown_id) : kExitDone;
@@ -302,9 +308,13 @@ int Parents(TCliContext& context) {
   context.Login();
   if (int status = ListStatus(); status != kExitDone) return status;
   const auto db = static_cast<uint16_t>(id);
+  if (!RequireDatabase(db) ||
+      (!listing && !RequireDatabase(static_cast<uint16_t>(parent_id)))) {
+    return kExitRefused;
+  }
   TServerDBInfo info;
   if (GetDBInfo(1, db, info) != kDone) return FailureStatus();
-  std::string dir = options.Value("path").value_or(AnsiToDisplay(info.DefinitionPath));
+  std::string dir = options.Value("path").value_or(WirePathToLocal(info.DefinitionPath));
 
   if (listing) {
     if (dir.empty()) {
@@ -382,6 +392,7 @@ int Parents(TCliContext& context) {
 
 int Print(TCliContext& context) {
   const TCliOptions& options = context.options;
+  if (!context.OutputAllowed(*options.Value("pdf"))) return kExitRefused;
   TConsoleDefineHost host;
   TDatabaseList& list = ListSession(context, host);
   std::string error;

@@ -554,9 +554,18 @@ int Convert(TCliContext& context) {
   if (!ParseNumber(*o.Value("method"), 0, 65535, method)) {
     context.UsageError("--method takes a number from 0 to 65535");
   }
+  const std::string typed_description = o.Value("description").value_or("");
+  if (const std::string problem = DescriptionProblem(typed_description); !problem.empty()) {
+    ShowError(problem);
+    return kExitRefused;
+  }
+  // The exchange file goes neither over a file this run reads (the incoming file is the
+  // run's own check) nor into the IMPFDT folder it takes the definitions from.
+  std::vector<std::string> defs_dirs;
+  if (auto d = o.Value("defs")) defs_dirs.push_back(*d);
+  if (!context.OutputAllowed(context.Arg("OUT.XMF"), {}, defs_dirs)) return kExitRefused;
   std::unique_ptr<TImportDefSource> defs = ChooseDefs(context);
-  std::string description = DisplayToServerText(o.Value("description").value_or(""));
-  if (description.size() > 60) description.resize(60);
+  const std::string description = DisplayToServerText(typed_description);
   const TRunReport r =
       RunConversion(*defs, kind, {context.Arg("FILE"), context.Arg("OUT.XMF"), description,
                                   static_cast<uint16_t>(method)});

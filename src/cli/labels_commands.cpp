@@ -221,7 +221,12 @@ int Sheet(TCliContext& context) {
   std::optional<std::string> pdf = options.Value("pdf");
   if (pdf->empty()) context.UsageError("--pdf names a file");
   context.Login();
-  TLabelFile file(LocateLabelFile(NoOtherFolder));
+  const std::string label_file = LocateLabelFile(NoOtherFolder);
+  // The sheet goes neither over LABEL.DEF nor into the server's DBLUSER folder.
+  if (!context.OutputAllowed(*pdf, {label_file}, {platform::DirName(label_file)})) {
+    return kExitRefused;
+  }
+  TLabelFile file(label_file);
   const int n = NamedLayout(context, RowsOf(file.ReadAll(false)));
   TLabelLayout layout = file.ReadLayout(n);
   std::string error;

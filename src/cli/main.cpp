@@ -3,7 +3,7 @@
 //   orvane-cli [options] COMMAND [arguments...]
 //
 // Exit status: 0 done, 1 refused by the server or by validation, 2 bad usage,
-// 3 could not reach the server.
+// 3 could not reach the server, 4 a check found damage.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +17,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_docs.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ int Main(int argc, char** argv, const std::vector<TCliCommand>& all) {
   std::unique_ptr<QCoreApplication> app;
   if (command && (command->traits & orv::cli::kGui)) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    orv::platform::ProvideRuntimeDirectory();
     app = std::make_unique<QGuiApplication>(argc, argv);
   } else {
     app = std::make_unique<QCoreApplication>(argc, argv);

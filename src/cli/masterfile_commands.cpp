@@ -18,7 +18,13 @@ namespace {
 using master::TMaintenanceOutcome;
 using master::TMaintenanceSettings;
 
-void PrintOutcome(const TCliOptions& options, const TMaintenanceSettings& s,
+// The exit status of a command that ran to its end: a check that found damage has one of
+// its own.
+int DoneStatus(bool reorganize, const TMaintenanceOutcome& o) {
+  return !reorganize && o.DamageFound() ? kExitDamage : kExitDone;
+}
+
+void PrintOutcome(const TCliOptions& options, bool reorganize, const TMaintenanceSettings& s,
                   const TMaintenanceOutcome& o) {
   const std::string log = platform::JoinPath(s.dir, master::kLogName);
   if (options.json) {
@@ -38,6 +44,9 @@ void PrintOutcome(const TCliOptions& options, const TMaintenanceSettings& s,
     if (o.list_cut) out["damaged_records_cut"] = true;
     if (o.range.Limited()) out["walk_limited"] = true;
     if (o.beyond > 0) out["beyond_next_mfn"] = static_cast<qint64>(o.beyond);
+    if (o.stop_too_late) out["stop_too_late"] = true;
+    out["damage_found"] = o.DamageFound();
+    out["exit"] = DoneStatus(reorganize, o);
     PrintJson(out);
     return;
   }
@@ -45,13 +54,16 @@ void PrintOutcome(const TCliOptions& options, const TMaintenanceSettings& s,
               static_cast<long long>(o.range.highest), static_cast<long long>(o.readable),
               static_cast<long long>(o.damaged));
   if (o.range.Limited()) {
-    std::printf("Next MFN %d of the control record is beyond XREF.DAT; walk limited to MFN %lld\n",
-                o.range.next_mfn, static_cast<long long>(o.range.highest));
+    std::printf("Next MFN %d of the control record is beyond what %s; walk limited to MFN %lld\n",
+                o.range.next_mfn,
+                o.range.LimitedByXref() ? "XREF.DAT holds" : "MASTER.DAT and XREF.DAT can hold",
+                static_cast<long long>(o.range.highest));
   }
   if (o.beyond > 0) {
     std::printf("Readable records beyond next MFN %d of the control record: %lld\n",
                 o.range.next_mfn, static_cast<long long>(o.beyond));
   }
+  if (!reorganize) std::printf("Damage found: %s\n", o.DamageFound() ? "yes" : "no");
   std::printf("Log: %s\n", log.c_str());
 }
 
@@ -64,8 +76,8 @@ int RunMaintenance(TCliContext& context, bool reorganize) {
       o = reorganize ? master::ReorganizeMasterFile(s) : master::CheckMasterFile(s);
     });
     if (!o.done) return kExitRefused;
-    PrintOutcome(options, s, o);
-    return kExitDone;
+    PrintOutcome(options, reorganize, s, o);
+    return DoneStatus(reorganize, o);
   };
 
   if (auto dir = options.Value("dir")) {
@@ -74,7 +86,10 @@ int RunMaintenance(TCliContext& context, bool reorganize) {
     s.dir = *dir;
     return run();
   }
-  s.dir = context.TakeDatabase(static_cast<uint16_t>(context.Number("ID")));
+  const auto db = static_cast<uint16_t>(context.Number("ID"));
+  context.Login();
+  if (!RequireDatabase(db)) return kExitRefused;
+  s.dir = context.TakeDatabase(db);
   return run();
 }
 
@@ -93,9 +108,12 @@ std::vector<TCliCommand> MasterFileCommands() {
       {.name = "master check",
        .forms = forms,
        .summary = "Check every record of a database's master file (MASTER.DAT, XREF.DAT) and log "
-                  "the damaged ones in MST$LOG.ERR of its directory. With SERVER ID the database "
-                  "is taken for administration for the time of the check; --yes answers the "
-                  "confirmation.",
+                  "the damaged ones in MST$LOG.ERR of its directory (the first 100000 of them, "
+                  "then how many more). With SERVER ID the database is taken for administration "
+                  "for the time of the check; --yes answers the confirmation. Exit status 0: no "
+                  "damage; 4: the check ran to its end and found damage (damaged records, or a "
+                  "control record that does not agree with the files); 1: it could not run, or "
+                  "was stopped (Ctrl+C).",
        .options = {kDirOption},
        .run = Check,
        .traits = kTakesHold | kStopsWork},
@@ -105,7 +123,8 @@ std::vector<TCliCommand> MasterFileCommands() {
                   "record for each damaged one; the previous files stay as MST.OLD and XRF.OLD and "
                   "the dictionary is marked out of date. A much smaller result is only switched in "
                   "when the question about it is answered on a terminal (--yes does not agree to "
-                  "it).",
+                  "it). Ctrl+C stops it until the new files are put in place, leaving the "
+                  "database's files as they were.",
        .options = {kDirOption},
        .run = Reorganize,
        .traits = kTakesHold | kStopsWork},

@@ -189,6 +189,11 @@ int BanksExport(TCliContext& context) {
   size_t count = 0;
   bool written = false;
   s.list.WithBank([&](TTermBankFile& bank) {
+    // Never over a file of this bank (or of any other in its folder).
+    if (path != "-" && !context.OutputAllowed(path, {bank.IndexPath(), bank.TextPath()},
+                                              {platform::DirName(bank.IndexPath())})) {
+      return;
+    }
     std::string text;
     const bool rtl = bank.Header().RightToLeft();
     for (size_t i = 1; i <= bank.Count(); ++i) {
@@ -201,7 +206,7 @@ int BanksExport(TCliContext& context) {
     if (path == "-") {
       std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (!platform::WriteFileAtomically(path, text.data(), text.size(), ec)) {
-      ShowError(path + "\r\n" + IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kWriting, path));
       return;
     }
     count = bank.Count();
@@ -221,11 +226,16 @@ int BanksExport(TCliContext& context) {
 
 int BanksImport(TCliContext& context) {
   const TCliOptions& options = context.options;
-  long long from = 1, to = static_cast<long long>(kMaxTermLength);
-  if ((options.Value("from") && !ParseNumber(*options.Value("from"), 0, 32000, from)) ||
-      (options.Value("to") && !ParseNumber(*options.Value("to"), 1, 32000, to))) {
-    context.UsageError("--from and --to take lengths of 1 to 32000");
+  const std::string encoding = options.Value("encoding").value_or("utf-8");
+  if (encoding != "utf-8" && encoding != "cp1256") context.UsageError("--encoding is utf-8 or cp1256");
+  if (options.Has("raw") && options.Value("encoding")) {
+    context.UsageError("--raw takes the file's bytes as they are: it has no --encoding");
   }
+  // The window's length range, with the window's own checks.
+  const auto lengths =
+      CheckImportLengths(options.Value("from").value_or("1"),
+                         options.Value("to").value_or(std::to_string(kMaxTermLength)));
+  if (!lengths) return kExitRefused;
   TBankSession& s = NamedBank(context);
   const std::string& path = context.Arg("FILE");
   std::error_code ec;
@@ -239,8 +249,8 @@ int BanksImport(TCliContext& context) {
       return;
     }
     const bool rtl = bank.Header().RightToLeft();
-    const size_t min = static_cast<size_t>(std::max(from, 1LL));
-    const size_t max = static_cast<size_t>(to);
+    const size_t min = lengths->first;
+    const size_t max = lengths->second;
     if (options.Has("raw")) {
       TTextImportParams params;
       params.file = path;
@@ -255,10 +265,14 @@ int BanksImport(TCliContext& context) {
           [&] { return reader.Cuts(); });
       return;
     }
+    // Nothing is stored of a file that cannot be read as given: not UTF-8 (or the code
+    // page named), a NUL, a character the bank cannot hold.
+    const std::optional<std::string> text = ImportTextAsUtf8(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+        encoding == "cp1256" ? TImportEncoding::kCp1256 : TImportEncoding::kUtf8, rtl);
+    if (!text) return;
     size_t cuts = 0;
-    const std::vector<std::string> terms = TermsFromUtf8Lines(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), rtl, min,
-        max, &cuts);
+    const std::vector<std::string> terms = TermsFromUtf8Lines(*text, rtl, min, max, &cuts);
     size_t next = 0;
     outcome = editor.ImportTerms(
         [&](std::string& term) {
@@ -340,8 +354,12 @@ int WordsChange(TCliContext& context, bool add) {
   bool all = true;
   for (const std::string& word : context.Words("WORD")) {
     const std::string stored = StoredFromArgument(word);
+    const std::string problem = IsPersian(word) ? WordProblem(word, "") : WordProblem("", word);
     if (stored.empty() || stored == "~") {
       ShowError(bank_text::kWordMissing);
+      all = false;
+    } else if (add && !problem.empty()) {
+      ShowError(problem);
       all = false;
     } else if (add) {
       all = editor.Insert(stored) >= 0 && all;
@@ -383,7 +401,7 @@ std::vector<TCliCommand> TermBankCommands() {
        .run = BanksShow,
        .traits = kTakesHold},
       {.name = "banks add",
-       .forms = {{{ServerArg()}, {"id", "name"}}},
+       .forms = {{{ServerArg()}, {"id", "name", "length"}}},
        .summary = "Define a new term bank (numbered 1 to 9999). A name in Persian script is kept "
                   "as a Persian name, any other as a Latin name.",
        .options = {{"id", "N", "the bank's number (1 to 9999)"},
@@ -394,7 +412,8 @@ std::vector<TCliCommand> TermBankCommands() {
                    {"rtl", nullptr, "terms read right to left (Persian); left to right without it"},
                    {"separator", "C", "the separator character of methods 3 and 4"},
                    {"unique", nullptr, "no two equal terms (the bank is kept sorted)"},
-                   {"length", "N", "comparison length: leading characters compared, 10 to 250"}},
+                   {"length", "N",
+                    "comparison length: leading characters compared, 10 to 250 (required)"}},
        .run = BanksAdd},
       {.name = "banks rename",
        .forms = {{{ServerArg(), bank, TextArg("TEXT", "the new name")}}},
@@ -407,18 +426,25 @@ std::vector<TCliCommand> TermBankCommands() {
       {.name = "banks export",
        .forms = {{{ServerArg(), bank, FileArg("FILE", "the file to write, or - for standard output")}}},
        .summary = "Write a term bank's terms to FILE (- for standard output), in UTF-8, one term "
-                  "a line.",
+                  "a line. FILE may not be one of the bank's own files, lie in the server's "
+                  "DBLUSER folder, or be a file this run reads (SLIST.DAT, a password file).",
        .run = BanksExport,
        .traits = kTakesHold},
       {.name = "banks import",
        .forms = {{{ServerArg(), bank, FileArg("FILE", "the text file to read")}}},
-       .summary = "Add the lines of FILE (UTF-8, one term a line) to a term bank, each converted "
-                  "as a typed term is; blank lines are left out, leading blanks dropped, long "
-                  "lines cut, and duplicates in a bank without repeats left out. Progress on "
-                  "standard error.",
-       .options = {{"from", "N", "leave out terms shorter than N bytes (default 1)"},
-                   {"to", "N", "cut terms longer than N bytes (default 32000)"},
-                   {"raw", nullptr, "take the file's bytes as they are, without converting them"}},
+       .summary = "Add the lines of FILE (UTF-8, or code page 1256 with --encoding cp1256; one "
+                  "term a line) to a term bank, each converted as a typed term is; blank lines "
+                  "are left out, leading blanks dropped, long lines cut, and duplicates in a bank "
+                  "without repeats left out. A file that is not text in its encoding, holds a "
+                  "NUL, or holds a character the bank cannot keep is refused whole, naming the "
+                  "line (exit 1). Progress on standard error.",
+       .options = {{"from", "N", "leave out terms shorter than N bytes (1 to 32000, default 1)"},
+                   {"to", "N",
+                    "cut terms longer than N bytes (1 to 32000, at least --from; default 32000)"},
+                   {"encoding", "utf-8|cp1256", "how FILE's bytes are read (default utf-8)"},
+                   {"raw", nullptr,
+                    "take the file's bytes as they are (as the window's import does), without "
+                    "converting them"}},
        .run = BanksImport,
        .traits = kTakesHold},
       {.name = "banks sort",

@@ -214,8 +214,8 @@ int UsersShow(TCliContext& context) {
 
 int UsersAdd(TCliContext& context) {
   const TCliOptions& options = context.options;
-  size_t level = 0;
-  if (!ParseLevel(*options.Value("level"), level)) {
+  size_t level = 0;  // none, as the user dialog starts
+  if (auto level_text = options.Value("level"); level_text && !ParseLevel(*level_text, level)) {
     context.UsageError("LEVEL is none, low, medium, high, unlimited, or 0, 64, 128, 192, 255");
   }
   TUserFields fields;
@@ -226,10 +226,6 @@ int UsersAdd(TCliContext& context) {
   if (auto problem = CheckUserFields(fields)) {
     ShowError(*problem);
     return kExitRefused;
-  }
-  if (TextLength(fields.name) > kUserNameCapacity) {
-    Fail("a user name has at most 30 characters");
-    return kExitUsage;
   }
   int status = kExitUsage;
   auto password = UserPassword(options, status);
@@ -264,11 +260,10 @@ int UsersCopy(TCliContext& context) {
   TUserFields fields = TServerUsers::CopyFields(source.info);
   fields.name = context.Arg("NEW_NAME");
   fields.password = password;
-  if (TextLength(fields.name) > kUserNameCapacity) {
-    Fail("a user name has at most 30 characters");
-    return kExitUsage;
+  if (auto problem = CheckUserFields(fields)) {
+    ShowError(*problem);
+    return kExitRefused;
   }
-  if (auto problem = CheckUserFields(fields)) ShowErrorAndAbort(*problem);
   if (source.info.Rights.empty() && !TServerUsers::ConfirmNoRights()) return kExitRefused;
   const uint16_t number = users.AddUser(fields, source.info.Rights);
   if (options.json) {
@@ -334,7 +329,7 @@ int UsersRights(TCliContext& context) {
     for (uint16_t db : dbs) {
       if (std::none_of(lookups.Databases().begin(), lookups.Databases().end(),
                        [db](const TDatabaseRow& r) { return r.DBID == db; })) {
-        context.Refuse("no database " + std::to_string(db) + " on the server");
+        context.Refuse("the server has no database " + std::to_string(db));
       }
     }
     rights.AddRights({static_cast<uint16_t>(key), dbs});
@@ -721,8 +716,8 @@ int UsersEffective(TCliContext& context) {
 }
 
 const TCliOption kNewPasswordFile{"new-password-file", "FILE",
-                                  "The new password: the first line of FILE (else a prompt "
-                                  "without echo on a terminal)."};
+                                  "The new password: the first line of FILE, a file only its "
+                                  "owner may read (else a prompt without echo on a terminal)."};
 const TCliOption kNoPassword{"no-password", nullptr, "The user has no password."};
 
 }  // namespace
@@ -747,10 +742,12 @@ std::vector<TCliCommand> UserCommands() {
        .run = UsersShow,
        .traits = kTakesHold},
       {.name = "users add",
-       .forms = {{{ServerArg(), name}, {"level"}}},
+       .forms = {on_user},
        .summary = "Add a user with no rights. The password comes from --new-password-file or a "
                   "prompt, never from the command line.",
-       .options = {{"level", "LEVEL", "none, low, medium, high, unlimited (or 0, 64, 128, 192, 255)."},
+       .options = {{"level", "LEVEL",
+                    "none, low, medium, high, unlimited (or 0, 64, 128, 192, 255); none when not "
+                    "given, as the user dialog starts."},
                    {"multiple-stations", nullptr, "The user may log in from several stations at once."},
                    {"web-entry", nullptr, "The user may enter data over the internet."},
                    kNewPasswordFile,

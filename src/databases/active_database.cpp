@@ -4,6 +4,7 @@
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -43,7 +44,7 @@ bool OpenDatabaseForAdmin(int32_t id, const std::optional<std::string>& director
   if (GetDBInfo(1, db, info) != kDone) return false;
   // The directory as this workstation reaches it: the definition path, which travels in
   // code page 1256 and is a UTF-8 path here.
-  std::string path = directory ? *directory : AnsiToDisplay(info.DefinitionPath);
+  std::string path = directory ? *directory : WirePathToLocal(info.DefinitionPath);
   uint16_t probe = ProveDefinitionPath(path);
   if (!ActivityCheck(db)) return false;
 

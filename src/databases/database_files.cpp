@@ -6,6 +6,7 @@
 #include "platform/byte_order.h"
 #include "platform/db_directory.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 
 namespace orv {
 namespace {
@@ -58,7 +59,8 @@ constexpr size_t kXrefIndex = 1;
 TCreateFilesResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
                                 bool& created, std::error_code& ec) {
   created = false;
-  platform::File file = platform::File::Create(path, ec);
+  // Made afresh: a link of that name is removed, never written through.
+  platform::File file = platform::CreateEntryAfresh(path, 0644, ec);
   if (!file.IsOpen()) return TCreateFilesResult::kCannotCreate;
   created = true;
   if (!file.Write(bytes.data(), bytes.size(), ec) || !file.Sync(ec)) {
@@ -83,7 +85,7 @@ TFileFacts ReadDefinitionFile(const std::string& dir, std::string_view name,
   const std::string path = platform::FindInDirectory(dir, name);
   if (!platform::FileExists(path)) return TFileFacts::kMissing;
   std::error_code ec;
-  auto read = platform::ReadWholeFile(path, ec, kMostDefinitionBytes);
+  auto read = platform::ReadWholeEntry(path, ec, kMostDefinitionBytes);
   if (!read) return TFileFacts::kUnreadable;
   bytes = std::move(*read);
   return TFileFacts::kRead;
@@ -184,7 +186,7 @@ TServerInfFacts ReadServerInfFacts(const std::string& dir) {
   constexpr size_t kParentAt = 82;
   TServerInfFacts facts;
   std::error_code ec;
-  auto bytes = platform::ReadWholeFile(platform::FindInDirectory(dir, "SERVER.INF"), ec, 64 * 1024);
+  auto bytes = platform::ReadWholeEntry(platform::FindInDirectory(dir, "SERVER.INF"), ec, 64 * 1024);
   if (!bytes || bytes->size() < kParentAt + 2) return facts;
   const uint8_t* b = bytes->data();
   const size_t length = b[kNameAt];
@@ -234,7 +236,7 @@ TFileFacts DictionaryTableUsesParent(const std::string& dir, uint16_t number, bo
 
 std::optional<bool> MasterFileHasRecords(const std::string& dir) {
   std::error_code ec;
-  platform::File file = platform::File::OpenRead(platform::FindInDirectory(dir, "MASTER.DAT"), ec);
+  platform::File file = platform::OpenEntryRead(platform::FindInDirectory(dir, "MASTER.DAT"), ec);
   if (!file.IsOpen()) return std::nullopt;
   uint8_t b[4];
   if (file.ReadAt(4, b, sizeof b, ec) != static_cast<long long>(sizeof b)) return std::nullopt;

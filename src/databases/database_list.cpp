@@ -13,6 +13,7 @@
 #include "text/cp1256.h"
 #include "text/display_text.h"
 #include "text/text_helpers.h"
+#include "text/wire_paths.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -310,7 +311,7 @@ void TDatabaseList::RereadCurrent() {
   row.EDBName = AnsiToDisplay(info.LatinName);
   row.FDBName = ServerTextToDisplay(info.PersianName);
   row.DBPath = AnsiToDisplay(info.ServerPath);
-  row.DosPath = AnsiToDisplay(info.DefinitionPath);
+  row.DosPath = WirePathToLocal(info.DefinitionPath);
   row.DBIsParent = info.IsParent != 0;
   row.DBChildCount = static_cast<int>(info.ChildIDs.size());
   row.known = true;
@@ -380,6 +381,10 @@ void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
   const TDefinitionBox path_field =
       personal ? TDefinitionBox::kServerPath : TDefinitionBox::kDefinitionPath;
   if (id == 0) FailAt(fields, TDefinitionBox::kId, kNoId);
+  if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+      !problem.empty()) {
+    FailAt(fields, TDefinitionBox::kNames, problem);
+  }
   if (fields.name_fa.empty() && fields.name_en.empty() &&
       !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
     fields.fault = TDefinitionBox::kNames;
@@ -415,6 +420,10 @@ void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
   attempt.Created(path + "INITCHK.TMP");
   if (personal) fields.server_path = path;
 
+  if (auto problem = PathTravelProblem(fields.server_path)) {
+    FailAt(fields, TDefinitionBox::kServerPath, *problem);
+  }
+  if (auto problem = PathTravelProblem(path)) FailAt(fields, path_field, *problem);
   std::string server_path = PathForServer(fields.server_path);
   if (server_path.empty() && !fields.server_path.empty()) {
     FailAt(fields, TDefinitionBox::kServerPath, kPathTooLong);
@@ -438,7 +447,9 @@ void TDatabaseList::AddAttempt(TDefinitionFields& fields, uint16_t id) {
   if (created == TCreateFilesResult::kCannotCreate) {
     FailAt(fields, path_field, NamingPath(kInitialFilesIncomplete, path));
   }
-  if (created == TCreateFilesResult::kWriteError) FailAt(fields, path_field, IOErrorText(ec));
+  if (created == TCreateFilesResult::kWriteError) {
+    FailAt(fields, path_field, IOErrorText(ec, TFileAction::kWriting, path));
+  }
 
   TDatabaseDefinition db;
   db.DBID = id;
@@ -498,6 +509,10 @@ TAttempt TDatabaseList::IntroduceAttempt(TDefinitionFields& fields) {
   if (!typed) FailAt(fields, TDefinitionBox::kId, kBadId);
   const auto id = static_cast<uint16_t>(static_cast<uint32_t>(*typed) & 0xFFFF);
   if (id == 0) FailAt(fields, TDefinitionBox::kId, kNoId);
+  if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+      !problem.empty()) {
+    FailAt(fields, TDefinitionBox::kNames, problem);
+  }
   if (fields.name_fa.empty() && fields.name_en.empty() &&
       !Confirmed(kNoNameQuestion, TMsgDlgType::mtWarning)) {
     fields.fault = TDefinitionBox::kNames;
@@ -537,6 +552,10 @@ TAttempt TDatabaseList::IntroduceAttempt(TDefinitionFields& fields) {
   }
   if (!WriteProbe(path)) FailAt(fields, path_field, NamingPath(kCannotCreateFile, path));
   if (personal) fields.server_path = path;
+  if (auto problem = PathTravelProblem(fields.server_path)) {
+    FailAt(fields, TDefinitionBox::kServerPath, *problem);
+  }
+  if (auto problem = PathTravelProblem(path)) FailAt(fields, path_field, *problem);
   const std::string server_path = PathForServer(fields.server_path);
   if (server_path.empty() && !fields.server_path.empty()) {
     FailAt(fields, TDefinitionBox::kServerPath, kPathTooLong);
@@ -620,7 +639,10 @@ bool ResolveMissingParents(const std::string& dir, const std::vector<uint16_t>& 
     table.entries[r - 1].server_id = 0;
   }
   std::error_code ec;
-  if (!WriteParentTable(dir, table.entries, ec)) ShowErrorAndAbort(IOErrorText(ec));
+  if (!WriteParentTable(dir, table.entries, ec)) {
+    ShowErrorAndAbort(
+        IOErrorText(ec, TFileAction::kWriting, dir + std::string(kParentTableFileName)));
+  }
   return true;
 }
 
@@ -633,7 +655,7 @@ bool TDatabaseList::Delete() {
   if (!Confirmed(kDeleteQuestion)) return false;
   TServerDBInfo info;
   if (GetDBInfo(1, id, info) != kDone) return false;
-  const std::string dir = AnsiToDisplay(info.DefinitionPath);
+  const std::string dir = WirePathToLocal(info.DefinitionPath);
   if (!dir.empty()) {
     TParentTable table = ReadParentTable(dir);
     if (table.state != TParentTableState::kMissing && !table.Sound()) {
@@ -674,7 +696,7 @@ bool TDatabaseList::Edit() {
   fields.id = std::to_string(id);
   fields.name_fa = ServerTextToDisplay(info.PersianName);
   fields.name_en = AnsiToDisplay(info.LatinName);
-  fields.definition_path = AnsiToDisplay(info.DefinitionPath);
+  fields.definition_path = WirePathToLocal(info.DefinitionPath);
   std::string definition_path = fields.definition_path;
 
   bool second_page = false;
@@ -717,6 +739,10 @@ bool TDatabaseList::Edit() {
         break;
       }
       case TEditChoice::kName:
+        if (std::string problem = DatabaseNamesProblem(fields.name_fa, fields.name_en);
+            !problem.empty()) {
+          ShowErrorAndAbort(problem);
+        }
         if (SetDBNames(1, id, LatinNameForServer(fields.name_en),
                        PersianNameForServer(fields.name_fa)) != kDone) {
           return false;
@@ -757,6 +783,11 @@ bool TDatabaseList::Edit() {
         if (!probe) {
           // Said already for kNoAccess and kTooLong.
           if (!failure.empty()) ShowError(failure);
+          second_page = true;
+          continue;
+        }
+        if (auto problem = PathTravelProblem(path)) {
+          ShowError(*problem);
           second_page = true;
           continue;
         }

@@ -5,9 +5,11 @@
 #include "databases/db_common.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -55,7 +57,8 @@ std::optional<uint16_t> WriteProbe(const std::string& path) {
   const uint16_t number = static_cast<uint16_t>(platform::RandomBelow(65535));
   const uint8_t bytes[2] = {static_cast<uint8_t>(number & 0xFF), static_cast<uint8_t>(number >> 8)};
   std::error_code ec;
-  platform::File f = platform::File::Create(path + std::string(kProbeName), ec);
+  // Made afresh: a link of that name is removed, never written through.
+  platform::File f = platform::CreateEntryAfresh(path + std::string(kProbeName), 0644, ec);
   if (!f.IsOpen() || !f.Write(bytes, sizeof bytes, ec)) return std::nullopt;
   f.Close();
   return number;
@@ -153,7 +156,7 @@ std::vector<TDatabaseRow> ReadDatabaseRows() {
       row.EDBName = AnsiToDisplay(info.LatinName);
       row.FDBName = ServerTextToDisplay(info.PersianName);
       row.DBPath = AnsiToDisplay(info.ServerPath);
-      row.DosPath = AnsiToDisplay(info.DefinitionPath);
+      row.DosPath = WirePathToLocal(info.DefinitionPath);
       row.DBIsParent = info.IsParent != 0;
       row.DBChildCount = static_cast<int>(info.ChildIDs.size());
     } else {

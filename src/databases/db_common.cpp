@@ -6,12 +6,16 @@
 #include "text/cp1256.h"
 #include "text/display_text.h"
 #include "text/digits.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
+#include "text/wire_paths.h"
 
 namespace orv {
 
 const std::string_view kDBListNotRead = "دريافت فهرست پايگاههاي سرور ميسر نشد.";
 const std::string_view kPathTooLong = "مسير ذکر شده طولاني تر از 255 بايت است و قابل استفاده نيست.";
+const std::string_view kPathCannotTravel =
+    "مسير ذکر شده حرفي دارد که در کد صفحه 1256، زبان ارتباط با سرور، نوشته نميشود: ";
 
 TDBListRefresh RefreshSessionDBList(TMsgDlgType kind) {
   TRequestDispatcher* d = RequestDispatcher();
@@ -79,6 +83,15 @@ uint16_t TypedId(std::string_view text) {
   return static_cast<uint16_t>(static_cast<uint32_t>(ConvertTypedInteger(text)) & 0xFFFF);
 }
 
+std::string DatabaseNamesProblem(std::string_view persian, std::string_view latin) {
+  std::string problem =
+      StorableProblem("نام فارسي پايگاه", persian, TTextForm::kServer, kDBNameCapacity);
+  if (problem.empty()) {
+    problem = StorableProblem("نام لاتين پايگاه", latin, TTextForm::kCodePage, kDBNameCapacity);
+  }
+  return problem;
+}
+
 std::string CutName(std::string_view typed, size_t capacity) {
   std::string bytes = Utf8ToCp1256(typed);
   if (bytes.size() > capacity) bytes.resize(capacity);
@@ -92,8 +105,16 @@ std::string PersianNameForServer(std::string_view typed) {
 }
 
 std::string PathForServer(std::string_view path) {
-  std::string bytes = DisplayToAnsi(path);
-  return bytes.size() > 255 ? std::string() : bytes;
+  std::optional<std::string> wire = LocalPathToWire(path);
+  return wire && wire->size() <= kMaxWirePath ? *wire : std::string();
+}
+
+std::optional<std::string> PathTravelProblem(std::string_view path) {
+  std::string lacking;
+  std::optional<std::string> wire = LocalPathToWire(path, &lacking);
+  if (!wire) return std::string(kPathCannotTravel) + lacking;
+  if (wire->size() > kMaxWirePath) return std::string(kPathTooLong);
+  return std::nullopt;
 }
 
 void FailStep(std::string_view text) { throw EStepFailed{std::string(text)}; }

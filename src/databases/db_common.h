@@ -41,17 +41,28 @@ std::optional<int32_t> ParseTypedInteger(std::string_view text);
 // Its low 16 bits, as the dialogs keep an id.
 uint16_t TypedId(std::string_view text);
 
+// Why the two names of a database cannot travel as typed (a character their form lacks, or
+// more than 60 bytes), as the message to show; "" when they can.
+std::string DatabaseNamesProblem(std::string_view persian, std::string_view latin);
+
 // A name as typed (UTF-8) in code page 1256, cut to `capacity` bytes (the dialog's box).
 std::string CutName(std::string_view typed, size_t capacity = 60);
 // The Latin name as it travels: code page 1256, cut to 60.
 std::string LatinNameForServer(std::string_view typed);
 // The Persian name as it travels: cut to 60 code-page bytes, then in the server text form.
 std::string PersianNameForServer(std::string_view typed);
-// A path as it travels (code page 1256); empty when it is longer than 255 bytes there.
+// The longest path the wire carries (bytes of code page 1256).
+constexpr size_t kMaxWirePath = 255;
+// A path as it travels (code page 1256); empty when it cannot travel (PathTravelProblem).
 std::string PathForServer(std::string_view path);
+// Why a path cannot travel: a character code page 1256 has no byte for (named in the
+// message), or more than 255 bytes. nullopt when it can.
+std::optional<std::string> PathTravelProblem(std::string_view path);
 
 // "The path is longer than 255 bytes and cannot be used."
 extern const std::string_view kPathTooLong;
+// "The path holds a character that code page 1256, the server's, cannot write: "
+extern const std::string_view kPathCannotTravel;
 
 // ---- failing a step ----
 

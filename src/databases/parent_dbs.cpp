@@ -11,6 +11,7 @@
 #include "text/cp1256.h"
 #include "text/display_text.h"
 #include "text/digits.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
@@ -144,7 +145,10 @@ TParentTable TParentTableEditor::ReadSound() const {
 
 void TParentTableEditor::Write(const std::vector<TParentRecord>& entries) const {
   std::error_code ec;
-  if (!WriteParentTable(dir_, entries, ec)) ShowErrorAndAbort(IOErrorText(ec));
+  if (!WriteParentTable(dir_, entries, ec)) {
+    ShowErrorAndAbort(
+        IOErrorText(ec, TFileAction::kWriting, dir_ + std::string(kParentTableFileName)));
+  }
 }
 
 void TParentTableEditor::Load() {
@@ -161,12 +165,24 @@ void TParentTableEditor::Load() {
 
 std::optional<std::string> TParentTableEditor::StoredName(const TNameFields& fields) const {
   if (!fields.name_fa.empty()) {
+    if (auto c = UnstorableCharacter(fields.name_fa, TTextForm::kServer)) {
+      ShowError(StorableProblem("نام فارسي پايگاه پدر", fields.name_fa, TTextForm::kServer,
+                                kParentNameCapacity, 1));
+      return std::nullopt;
+    }
     const std::string stored = MakeStoredName(Utf8ToCp1256(fields.name_fa), {});
     if (stored.size() > kParentNameCapacity) {
       ShowError(kPersianNameTooLong);
       return std::nullopt;
     }
     return stored;
+  }
+  // A Latin name is kept as typed, never cut.
+  if (std::string problem = StorableProblem("نام لاتين پايگاه پدر", fields.name_en,
+                                            TTextForm::kCodePage, kParentLatinNameCapacity);
+      !problem.empty()) {
+    ShowError(problem);
+    return std::nullopt;
   }
   return CutName(fields.name_en, kParentLatinNameCapacity);
 }
@@ -212,7 +228,7 @@ bool TParentTableEditor::Add() {
   std::error_code ec;
   if (!CreateSubFieldSelectTable(dir_, number, ec)) {
     Load();
-    ShowErrorAndAbort(IOErrorText(ec));
+    ShowErrorAndAbort(IOErrorText(ec, TFileAction::kWriting, dir_));
   }
   Load();
   return true;

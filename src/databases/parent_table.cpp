@@ -6,6 +6,7 @@
 #include "platform/byte_order.h"
 #include "platform/db_directory.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "text/text_helpers.h"
 
 namespace orv {
@@ -60,7 +61,7 @@ TParentTable ReadParentTable(const std::string& dir) {
     table.state = TParentTableState::kMissing;
     return table;
   }
-  platform::File file = platform::File::OpenRead(table.path, table.error);
+  platform::File file = platform::OpenEntryRead(table.path, table.error);
   long long size = file.IsOpen() ? file.Size(table.error) : -1;
   if (size < 0) {
     table.state = TParentTableState::kUnreadable;

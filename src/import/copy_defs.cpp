@@ -27,17 +27,19 @@ std::string Upper(std::string s) {
 std::string CopyOne(const std::string& from, const std::string& to) {
   std::error_code ec;
   platform::File in = platform::File::OpenRead(from, ec);
-  if (!in.IsOpen()) return IOErrorText(ec);
+  if (!in.IsOpen()) return IOErrorText(ec, TFileAction::kOpening, from);
   platform::TReplacingFile out;
-  if (!out.Begin(to, ec)) return IOErrorText(ec);
+  if (!out.Begin(to, ec)) return IOErrorText(ec, TFileAction::kCreating, to);
   std::vector<char> buf(kCopyBuffer);
   for (;;) {
     const long long got = in.Read(buf.data(), buf.size(), ec);
-    if (got < 0) return IOErrorText(ec);
+    if (got < 0) return IOErrorText(ec, TFileAction::kReading, from);
     if (got == 0) break;
-    if (!out.Write(buf.data(), static_cast<size_t>(got), ec)) return IOErrorText(ec);
+    if (!out.Write(buf.data(), static_cast<size_t>(got), ec)) {
+      return IOErrorText(ec, TFileAction::kWriting, to);
+    }
   }
-  if (!out.Commit(ec)) return IOErrorText(ec);
+  if (!out.Commit(ec)) return IOErrorText(ec, TFileAction::kWriting, to);
   return {};
 }
 
@@ -95,7 +97,7 @@ std::optional<TImportDefsCopyReport> CopyImportDefsToServer(const TImportDefsCop
   std::vector<platform::DirEntry> entries;
   std::error_code ec;
   if (!platform::ListDirectory(*source, entries, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kListing, *source));
     return std::nullopt;
   }
   std::sort(

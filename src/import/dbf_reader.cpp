@@ -40,12 +40,13 @@ TDBFMngr::TDBFMngr(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   platform::File f = platform::File::OpenRead(path_, ec);
   if (!f.IsOpen()) {
-    ShowError(kCannotOpen);
+    ShowError(std::string(kCannotOpen) + "\r\n" +
+              IOErrorText(ec, TFileAction::kOpening, path_));
     return;
   }
   uint8_t header[kHeader];
   if (f.ReadAt(0, header, kHeader, ec) != static_cast<long long>(kHeader)) {
-    ShowError(kCannotReadHeader);
+    ShowError(std::string(kCannotReadHeader) + "\r\n" + path_);
     return;
   }
   record_count_ = GetU32(header + 4);
@@ -110,7 +111,8 @@ bool TDBFMngr::Open() {
   std::error_code ec;
   file_ = platform::File::OpenRead(path_, ec);
   if (!file_.IsOpen()) {
-    ShowError(kCannotOpen);
+    ShowError(std::string(kCannotOpen) + "\r\n" +
+              IOErrorText(ec, TFileAction::kOpening, path_));
     return false;
   }
   opens_ = 1;
@@ -149,7 +151,8 @@ bool TDBFMngr::ReadRecord(uint32_t k, TImpRecord& record) {
   const long long got = Load(k, ec);
   Close();
   if (got != static_cast<long long>(record_length_)) {
-    ShowError(got < 0 ? IOErrorText(ec) : std::string(kCannotReadRecord));
+    ShowError(got < 0 ? IOErrorText(ec, TFileAction::kReading, path_)
+                      : std::string(kCannotReadRecord));
     return false;
   }
   Split(record);
@@ -171,7 +174,7 @@ TReadResult TDBFMngr::Next(TImpRecord& record) {
   const long long got = Load(k, ec);
   Close();
   if (got < 0) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return TReadResult::kFailed;
   }
   if (got != static_cast<long long>(record_length_)) {

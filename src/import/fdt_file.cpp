@@ -8,6 +8,7 @@
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/import_files.h"
+#include "platform/safe_dir.h"
 #include "text/cp1256.h"
 #include "text/file_helpers.h"
 #include "text/text_helpers.h"
@@ -238,9 +239,9 @@ bool TImpFDTMngr::RebuildFDTDir() {
 
 bool TImpFDTMngr::ReadDirectoryBytes(std::string& bytes, bool quiet) {
   std::error_code ec;
-  auto data = platform::ReadWholeFile(DirectoryPath(), ec, kMaxDirectoryBytes);
+  auto data = platform::ReadWholeEntry(DirectoryPath(), ec, kMaxDirectoryBytes);
   if (!data) {
-    if (!quiet) ShowError(IOErrorText(ec));
+    if (!quiet) ShowError(IOErrorText(ec, TFileAction::kReading, DirectoryPath()));
     return false;
   }
   bytes.assign(data->begin(), data->end());
@@ -257,7 +258,7 @@ bool TImpFDTMngr::ReadDirectoryBytes(std::string& bytes, bool quiet) {
 bool TImpFDTMngr::WriteDirectoryBytes(const std::string& bytes) {
   std::error_code ec;
   if (!platform::WriteFileAtomically(DirectoryPath(), bytes.data(), bytes.size(), ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, DirectoryPath()));
     return false;
   }
   return true;
@@ -301,10 +302,11 @@ bool TImpFDTMngr::LoadFDT(int position, TImpFDTDirEntry& entry, TImpFieldTable& 
   fields.clear();
   if (!ReadFDTDirEntry(position, entry)) return false;
   std::error_code ec;
-  auto data = platform::ReadWholeFile(TablePath(entry.code), ec, kMaxTableBytes);
+  auto data = platform::ReadWholeEntry(TablePath(entry.code), ec, kMaxTableBytes);
   if (!data) {
-    ShowError(ec == std::errc::no_such_file_or_directory ? std::string(kTableMissing)
-                                                         : IOErrorText(ec));
+    ShowError(ec == std::errc::no_such_file_or_directory
+                  ? std::string(kTableMissing) + "\r\n" + TablePath(entry.code)
+                  : IOErrorText(ec, TFileAction::kReading, TablePath(entry.code)));
     return false;
   }
   const std::vector<uint8_t>& b = *data;

@@ -26,7 +26,13 @@ size_t Utf8Length(std::string_view text, size_t i) {
 }  // namespace
 
 std::string ReverseUtf8(std::string_view text) {
-  std::string out(text.size(), '\0');
+  std::string out;
+  ReverseUtf8(text, out);
+  return out;
+}
+
+void ReverseUtf8(std::string_view text, std::string& out) {
+  out.resize(text.size());
   size_t i = 0;
   size_t end = text.size();
   while (i < text.size()) {
@@ -37,7 +43,6 @@ std::string ReverseUtf8(std::string_view text) {
               out.begin() + static_cast<std::ptrdiff_t>(end));
     i += n;
   }
-  return out;
 }
 
 TImpConverter::TImpConverter(uint8_t separator, const TImpFieldTable& fields, uint8_t standard,
@@ -51,6 +56,18 @@ TImpConverter::TImpConverter(uint8_t separator, const TImpFieldTable& fields, ui
     const uint16_t tag = fields_[i].fld_Tag;
     if (tag >= 1 && tag <= kConvMaxTag) index_[tag] = static_cast<uint16_t>(i + 1);
   }
+  // The direction of each identifier in each field: the first sub-field of that identifier
+  // gives it, left to right when there is none.
+  dirs_.resize(fields_.size());
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    std::array<bool, kIds> seen{};
+    dirs_[i].fill(0);
+    for (const TImportSubFieldEntry& sub : fields_[i].SubFields) {
+      if (!ValidId(sub.sf_Char) || seen[sub.sf_Char - '@']) continue;
+      seen[sub.sf_Char - '@'] = true;
+      dirs_[i][sub.sf_Char - '@'] = sub.sf_Dir;
+    }
+  }
   text_ = std::make_unique<TImpTextConverter>(standard, direction_by_content, kind);
   for (std::string& a : acc_) a.reserve(256);
   ready_ = true;
@@ -62,11 +79,14 @@ const TImportFieldEntry* TImpConverter::Definition(uint16_t tag) const {
 }
 
 void TImpConverter::ClearAccumulators() {
-  for (std::string& a : acc_) a.clear();
+  for (uint32_t left = filled_; left != 0; left &= left - 1) {
+    acc_[static_cast<size_t>(__builtin_ctz(left))].clear();
+  }
+  filled_ = 0;
 }
 
-std::string TImpConverter::ConvertText(uint8_t source_dir, std::string_view text,
-                                       uint8_t target_dir, TConvNotes& notes) {
+void TImpConverter::ConvertText(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                                TConvNotes& notes, std::string& out) {
   using A = TImpTextConverter::TAlgorithm;
   const A algorithm = text_->Algorithm();
   switch (algorithm) {
@@ -81,18 +101,18 @@ std::string TImpConverter::ConvertText(uint8_t source_dir, std::string_view text
     case A::TurnOnly:
       // UTF-8 text turned around character by character, never inside a character.
       if (standard_ == kStandardUtf8 && !by_content_ && (source_dir == 0) != (target_dir == 0)) {
-        return ReverseUtf8(text);
+        ReverseUtf8(text, out);
+        return;
       }
       break;
     default:
       break;
   }
-  std::string out = text_->Convert(source_dir, text, target_dir);
+  text_->Convert(source_dir, text, target_dir, out);
   if (algorithm == A::Unicode && out.size() >= TImpTextConverter::kPieceLimit &&
       text.size() > TImpTextConverter::kPieceLimit) {
     ++notes.text_cut;
   }
-  return out;
 }
 
 void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view text,
@@ -100,17 +120,20 @@ void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view 
   source = Upper(source);
   target = Upper(target);
   if (!ValidId(source) || !ValidId(target)) return;
-  auto dir_of = [&](uint8_t id) -> uint8_t {
-    for (const TImportSubFieldEntry& s : def.SubFields) {
-      if (s.sf_Char == id) return s.sf_Dir;
-    }
-    return 0;
-  };
-  const std::string converted = ConvertText(dir_of(source), text, dir_of(target), notes);
-  if (converted.empty()) return;
-  std::string& acc = acc_[target - '@'];
-  if (!acc.empty() && acc.back() != ' ') acc.push_back(' ');
-  acc.append(converted);
+  const std::array<uint8_t, kIds>& dirs = dirs_[static_cast<size_t>(&def - fields_.data())];
+  const size_t t = target - '@';
+  std::string& acc = acc_[t];
+  if (acc.empty()) {
+    // Straight into the empty accumulator.
+    ConvertText(dirs[source - '@'], text, dirs[t], notes, acc);
+  } else {
+    std::string& converted = piece_;
+    ConvertText(dirs[source - '@'], text, dirs[t], notes, converted);
+    if (converted.empty()) return;
+    if (acc.back() != ' ') acc.push_back(' ');
+    acc.append(converted);
+  }
+  if (!acc.empty()) filled_ |= uint32_t{1} << t;
 }
 
 void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry& def,
@@ -167,7 +190,7 @@ void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry
   for (size_t i = 0; i < count; ++i) {
     const uint8_t id = segs[i].id;
     if (!segs[i].text.empty()) {
-      const bool free = !ValidId(id) || acc_[id - '@'].empty();
+      const bool free = !ValidId(id) || !((filled_ >> (id - '@')) & 1);
       if (merge || free) {
         AddSegment(id, id, segs[i].text, def, notes);
       } else if (prev >= 0) {
@@ -194,9 +217,9 @@ bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNo
     ClearAccumulators();
     ConvertField(std::string_view(in.data).substr(d.start, d.length), *def, notes);
     const size_t field_start = out.data.size();
-    for (int id = 0; id < kIds; ++id) {
-      const std::string& a = acc_[id];
-      if (a.empty()) continue;
+    for (uint32_t left = filled_; left != 0; left &= left - 1) {
+      const int id = __builtin_ctz(left);  // "@", "A" .. "Z" in that order
+      const std::string& a = acc_[static_cast<size_t>(id)];
       if (out.data.size() + a.size() > kConvRecordLimit || out.dir.size() >= kImpMaxFields) {
         out.data.resize(field_start);
         notes.over_limit = true;

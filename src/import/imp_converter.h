@@ -55,8 +55,9 @@ class TImpConverter {
   void ConvertField(std::string_view bytes, const TImportFieldEntry& def, TConvNotes& notes);
   void AddSegment(uint8_t source, uint8_t target, std::string_view text,
                   const TImportFieldEntry& def, TConvNotes& notes);
-  std::string ConvertText(uint8_t source_dir, std::string_view text, uint8_t target_dir,
-                          TConvNotes& notes);
+  // Converts a piece of text into `out`.
+  void ConvertText(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                   TConvNotes& notes, std::string& out);
   void ClearAccumulators();
 
   uint8_t separator_;
@@ -65,12 +66,16 @@ class TImpConverter {
   TImpFieldTable fields_;
   std::vector<uint16_t> index_;  // tag -> position in fields_ + 1, 0 when undefined
   std::unique_ptr<TImpTextConverter> text_;
+  std::vector<std::array<uint8_t, kIds>> dirs_;  // fields_' directions by identifier
   std::array<std::string, kIds> acc_;
+  uint32_t filled_ = 0;  // the accumulators that hold text, a bit each
+  std::string piece_;  // a segment as converted, kept between segments
   bool ready_ = false;
 };
 
 // Reverses a UTF-8 text character by character (bytes that are no valid sequence count as
 // one character each).
 std::string ReverseUtf8(std::string_view text);
+void ReverseUtf8(std::string_view text, std::string& out);
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -177,7 +178,7 @@ std::string TImpDefMngr::Path() const { return folder_ + MethodFileName(kind_); 
 
 bool TImpDefMngr::Open() {
   std::error_code ec;
-  platform::File f = platform::File::OpenRead(Path(), ec);
+  platform::File f = platform::OpenEntryRead(Path(), ec);
   if (f.IsOpen()) return true;
   if (ec.value() == ENOENT) {
     const std::string header = MethodFileHeader(kind_);
@@ -196,7 +197,7 @@ bool TImpDefMngr::Open() {
 bool TImpDefMngr::Load(std::string& bytes) {
   std::error_code ec;
   // A method file of 249 listed methods is below 30 KB; a much larger one is no method file.
-  auto data = platform::ReadWholeFile(Path(), ec, 16u << 20);
+  auto data = platform::ReadWholeEntry(Path(), ec, 16u << 20);
   if (!data) {
     ShowError("خطاي شماره " + std::to_string(ec.value()) + Texts(kind_).access);
     return false;

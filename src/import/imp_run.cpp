@@ -9,9 +9,12 @@
 #include "import/xmf_file.h"
 #include "platform/files.h"
 #include "platform/import_files.h"
+#include "platform/interrupt.h"
 #include "platform/termbank_files.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/import_text.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
@@ -135,6 +138,9 @@ class TRun {
   void Finish(bool ok, bool cancelled);
   void Fail();
 
+  // Ctrl+C, which a progress window takes as its cancel, never ends the program between
+  // the temporary exchange file's making and its renaming or removal.
+  platform::TInterruptScope interrupts_;
   TImportDefSource& source_;
   TMethodKind kind_;
   const TGetFileRec& files_;
@@ -169,7 +175,7 @@ bool TRun::Prepare() {
   std::error_code ec;
   temp_.path = platform::CreateTempBeside(files_.exchange, ec);
   if (temp_.path.empty()) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kCreating, files_.exchange));
     return false;
   }
   return true;
@@ -221,10 +227,7 @@ bool TRun::Step(uint64_t n, uint64_t of) {
 }
 
 void TRun::Fail() {
-  if (xmf_) {
-    xmf_->Close();
-    xmf_->Done();
-  }
+  if (xmf_) xmf_->Abandon();
   if (progress_) progress_->Close();
   report_.outcome = TRunOutcome::kFailed;
   ShowMessageDlg("عمل تبديل فايل " + KindWord(kind_) + " با خطا متوقف گرديد.", TMsgDlgType::mtError,
@@ -241,20 +244,22 @@ void TRun::Finish(bool ok, bool cancelled) {
         TMsgDlgType::mtConfirmation, mbYesNo);
     report_.outcome = TRunOutcome::kStopped;
     if (answer != mrYes) {
-      xmf_->Close();
-      xmf_->Done();
+      xmf_->Abandon();
       return;
     }
   }
   if (n < xmf_->RecordCount() && !xmf_->Shrink(n)) return Fail();
+  // On disk before it takes the chosen name, which may be an older exchange file's.
+  if (!xmf_->Sync()) return Fail();
   xmf_->Close();
   xmf_->Done();
   std::error_code ec;
   if (!platform::RenameReplacing(temp_.path, files_.exchange, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kRenaming, temp_.path));
     return Fail();
   }
   temp_.path.clear();
+  platform::SyncDirectory(platform::DirName(files_.exchange), ec);  // the rename, on disk too
   report_.kept = true;
   if (progress_) progress_->Close();
   if (cancelled) {
@@ -337,7 +342,7 @@ void TRun::Go() {
     const long long size = f.IsOpen() ? f.Size(ec) : -1;
     f.Close();
     if (size < 0) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kReading, files_.incoming));
       return Fail();
     }
     const uint64_t body = static_cast<uint64_t>(size) > reader.HeaderLength()
@@ -562,6 +567,10 @@ std::optional<std::vector<TConvMethod>> TFolderDefSource::Methods(TMethodKind ki
 
 // ---- runs ----
 
+std::string DescriptionProblem(std::string_view typed) {
+  return StorableProblem("شرح", typed, TTextForm::kServer, 60);
+}
+
 std::string RunDoneText(TMethodKind kind) {
   return "عمل تبديل فايل " + KindWord(kind) + " به پايان رسيد.";
 }
@@ -669,7 +678,8 @@ std::string ConvertedFieldText(std::string_view raw, const TImportFieldEntry* de
     if (next + 1 >= raw.size()) next = raw.size();
     if (id != '@') out += std::string("^") + static_cast<char>(id);
     const std::string_view piece = raw.substr(i, next - i);
-    out += rtl_of(id) ? ServerTextToDisplay(piece) : AnsiToDisplay(DecodeServerText(false, piece));
+    // As a window shows a server text: code page 1256, Persian digits as ASCII digits.
+    out += AnsiToDisplay(TUnicodeCnv::UnicodeToAnsi(ReadImportedText(rtl_of(id), piece)));
     if (next >= raw.size()) break;
     id = static_cast<uint8_t>(raw[next + 1]);
     i = next + 2;

@@ -83,6 +83,10 @@ struct TRunReport {
   std::optional<TMethodEncodingCheck> encoding;
 };
 
+// The exchange file's description holds 60 bytes in the server text form: why a typed one
+// (UTF-8) cannot be kept as typed, or "".
+std::string DescriptionProblem(std::string_view typed);
+
 // Runs the conversion of `files` with the method of `kind`. Everything is shown through the
 // message interface; the report tells what happened. Before the run the first records are
 // read against the method's character standard: when the text decidedly reads as another

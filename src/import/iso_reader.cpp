@@ -176,7 +176,7 @@ TIsoMngr::TIsoMngr(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   platform::File f = platform::File::OpenRead(path_, ec);
   if (!f.IsOpen()) {
-    ShowError("فايل ISO يافت نشد.");
+    ShowError("فايل ISO يافت نشد.\r\n" + IOErrorText(ec, TFileAction::kOpening, path_));
     return;
   }
   ready_ = true;
@@ -189,7 +189,7 @@ bool TIsoMngr::Open() {
   }
   std::error_code ec;
   if (!stream_.Open(path_, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kOpening, path_));
     return false;
   }
   opens_ = 1;
@@ -217,7 +217,7 @@ bool TIsoMngr::Rewind() {
   if (opens_ == 0) return Open();
   std::error_code ec;
   if (!stream_.Rewind(ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return false;
   }
   found_ = 0;
@@ -236,7 +236,7 @@ TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* reco
   for (;;) {
     long long avail = s.Ensure(kLookAhead, ec);
     if (avail < 0) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kReading, path_));
       return TReadResult::kFailed;
     }
     if (avail == 0) return TReadResult::kEnd;
@@ -251,7 +251,7 @@ TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* reco
       for (;;) {
         avail = s.Ensure(kLookAhead, ec);
         if (avail < 0) {
-          ShowError(IOErrorText(ec));
+          ShowError(IOErrorText(ec, TFileAction::kReading, path_));
           return TReadResult::kFailed;
         }
         if (avail == 0) break;
@@ -280,7 +280,7 @@ std::optional<uint64_t> TIsoMngr::CountRecords() {
   TStrippedStream s;
   std::error_code ec;
   if (!s.Open(path_, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kOpening, path_));
     return std::nullopt;
   }
   skipped_.Clear();

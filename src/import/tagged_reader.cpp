@@ -45,7 +45,8 @@ TTaggedTextMngr::TTaggedTextMngr(std::string path, TTaggedSettings settings)
   std::error_code ec;
   platform::File f = platform::File::OpenRead(path_, ec);
   if (!f.IsOpen()) {
-    ShowError("فايل Tagged Format يافت نشد.");
+    ShowError("فايل Tagged Format يافت نشد.\r\n" +
+              IOErrorText(ec, TFileAction::kOpening, path_));
     return;
   }
   ready_ = true;
@@ -58,7 +59,8 @@ bool TTaggedTextMngr::Start() {
   std::error_code ec;
   file_ = platform::File::OpenRead(path_, ec);
   if (!file_.IsOpen()) {
-    ShowError("فايل Tagged Format يافت نشد.");
+    ShowError("فايل Tagged Format يافت نشد.\r\n" +
+              IOErrorText(ec, TFileAction::kOpening, path_));
     return false;
   }
   buf_.resize(kChunk);
@@ -82,7 +84,7 @@ bool TTaggedTextMngr::Fill() {
   pos_ = 0;
   end_ = got > 0 ? static_cast<size_t>(got) : 0;
   if (got < 0) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     failed_ = true;
   }
   if (got <= 0) file_done_ = true;

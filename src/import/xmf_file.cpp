@@ -90,7 +90,8 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path, const TImpFieldTable& fields, int
   std::error_code ec;
   platform::File f = platform::File::Create(path_, ec);
   if (!f.IsOpen()) {
-    ShowError(kCannotCreate);
+    ShowError(std::string(kCannotCreate) + "\r\n" +
+              IOErrorText(ec, TFileAction::kCreating, path_));
     return;
   }
   record_count_ = record_count;
@@ -106,7 +107,7 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path, const TImpFieldTable& fields, int
   if (!ok) {
     f.Close();
     platform::RemoveFile(path_, ec);
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return;
   }
   ready_ = true;
@@ -116,7 +117,7 @@ TAdminXMFMngr::TAdminXMFMngr(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   platform::File f = platform::File::OpenRead(path_, ec);
   if (!f.IsOpen()) {
-    ShowError(kNotFound);
+    ShowError(std::string(kNotFound) + "\r\n" + IOErrorText(ec, TFileAction::kOpening, path_));
     return;
   }
   const long long size = f.Size(ec);
@@ -214,16 +215,64 @@ bool TAdminXMFMngr::Open() {
   }
   std::error_code ec;
   file_ = platform::File::OpenReadWrite(path_, ec);
-  if (!file_.IsOpen()) {
-    ShowError(kNotFound);
+  const long long size = file_.IsOpen() ? file_.Size(ec) : -1;
+  if (size < 0) {
+    file_.Close();
+    ShowError(std::string(kNotFound) + "\r\n" + IOErrorText(ec, TFileAction::kOpening, path_));
     return false;
   }
+  size_ = size;
+  pending_.clear();
+  pending_at_ = size_;
+  slots_.clear();
   opens_ = 1;
   return true;
 }
 
 void TAdminXMFMngr::Close() {
-  if (opens_ > 0 && --opens_ == 0) file_.Close();
+  if (opens_ > 0 && --opens_ == 0) {
+    Flush();
+    file_.Close();
+  }
+}
+
+bool TAdminXMFMngr::FlushSlots(std::error_code& ec) {
+  if (slots_.empty()) return true;
+  const uint64_t at = static_cast<uint64_t>(index_offset_) + uint64_t(slots_first_ - 1) * kXMFSlotSize;
+  const bool ok = file_.WriteAt(at, slots_.data(), slots_.size(), ec);
+  slots_.clear();
+  return ok;
+}
+
+bool TAdminXMFMngr::Flush() {
+  if (!file_.IsOpen() || (pending_.empty() && slots_.empty())) return true;
+  std::error_code ec;
+  // The records first, then their slots.
+  bool ok = pending_.empty() ||
+            file_.WriteAt(static_cast<uint64_t>(pending_at_), pending_.data(), pending_.size(), ec);
+  // The disk may start on them now, so that a flush at the end has little left to wait for.
+  if (ok && !pending_.empty()) {
+    file_.StartWriteback(static_cast<uint64_t>(pending_at_), pending_.size());
+  }
+  pending_at_ += static_cast<int64_t>(pending_.size());
+  pending_.clear();
+  ok = ok && FlushSlots(ec);
+  slots_.clear();
+  if (!ok) {
+    // What the file holds is not what was appended: the run that wrote it fails.
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
+    return false;
+  }
+  return true;
+}
+
+bool TAdminXMFMngr::Sync() {
+  if (!Open()) return false;
+  std::error_code ec;
+  const bool ok = Flush() && file_.Sync(ec);
+  if (!ok && ec) ShowError(IOErrorText(ec, TFileAction::kSaving, path_));
+  Close();
+  return ok;
 }
 
 bool TAdminXMFMngr::AppendRec(int32_t r, const std::vector<TImpDirEntry>& dir,
@@ -233,34 +282,47 @@ bool TAdminXMFMngr::AppendRec(int32_t r, const std::vector<TImpDirEntry>& dir,
     return false;
   }
   if (!Open()) return false;
-  std::error_code ec;
-  const long long p = file_.Size(ec);
+  const int64_t p = size_;
   const int64_t length =
       int64_t{6} * static_cast<int64_t>(dir.size()) + static_cast<int64_t>(data.size());
-  bool ok = p >= 0;
-  if (ok && (dir.size() > 65535 || p + length > kMaxOffset)) {
+  if (dir.size() > 65535 || p + length > kMaxOffset) {
     Close();
     ShowError(kTooLarge);
     return false;
   }
-  std::string bytes(6 * dir.size(), '\0');
-  for (size_t i = 0; i < dir.size(); ++i) {
-    auto* e = reinterpret_cast<uint8_t*>(bytes.data()) + 6 * i;
-    PutU16(e, dir[i].tag);
-    PutU16(e + 2, dir[i].start);
-    PutU16(e + 4, dir[i].length);
+  // The record.
+  const size_t at = pending_.size();
+  pending_.resize(at + static_cast<size_t>(length));
+  uint8_t* e = pending_.data() + at;
+  for (const TImpDirEntry& d : dir) {
+    PutU16(e, d.tag);
+    PutU16(e + 2, d.start);
+    PutU16(e + 4, d.length);
+    e += 6;
   }
-  bytes.append(data);
-  // The record first, then its slot: a slot never points past the end of the file.
-  ok = ok && file_.WriteAt(static_cast<uint64_t>(p), bytes.data(), bytes.size(), ec);
-  uint8_t slot[kXMFSlotSize];
-  PutSlot(slot, {static_cast<int32_t>(p), static_cast<int32_t>(length),
-                 static_cast<uint16_t>(dir.size())});
-  ok = ok && file_.WriteAt(static_cast<uint64_t>(index_offset_) + uint64_t(r - 1) * kXMFSlotSize,
-                           slot, sizeof slot, ec);
-  Close();
-  if (!ok) ShowError(IOErrorText(ec));
-  return ok;
+  if (!data.empty()) std::memcpy(e, data.data(), data.size());
+  size_ += length;
+  // Its slot, after the slots of the record numbers before it; another record number, or a
+  // full buffer, writes what waits first.
+  constexpr size_t kWaitingSlots = kSlotChunk * kXMFSlotSize;
+  constexpr size_t kWaitingBytes = size_t{1} << 20;
+  bool ok = true;
+  if (!slots_.empty() && (r != slots_first_ + static_cast<int32_t>(slots_.size() / kXMFSlotSize) ||
+                          slots_.size() >= kWaitingSlots)) {
+    ok = Flush();
+  }
+  if (slots_.empty()) slots_first_ = r;
+  const size_t s = slots_.size();
+  slots_.resize(s + kXMFSlotSize);
+  PutSlot(slots_.data() + s,
+          {static_cast<int32_t>(p), static_cast<int32_t>(length), static_cast<uint16_t>(dir.size())});
+  if (ok && pending_.size() >= kWaitingBytes) ok = Flush();
+  if (ok) {
+    Close();
+    return true;
+  }
+  Abandon();
+  return false;
 }
 
 bool TAdminXMFMngr::Extend(int32_t new_count) {
@@ -282,6 +344,10 @@ bool TAdminXMFMngr::Shrink(int32_t new_count) {
 
 bool TAdminXMFMngr::Resize(int32_t m) {
   if (!Open()) return false;
+  if (!Flush()) {
+    Close();
+    return false;
+  }
   std::error_code ec;
   const int64_t old_end = int64_t{index_offset_} + int64_t{record_count_} * kXMFSlotSize;
   const int64_t new_end = int64_t{index_offset_} + int64_t{m} * kXMFSlotSize;
@@ -289,7 +355,7 @@ bool TAdminXMFMngr::Resize(int32_t m) {
   const long long size = file_.Size(ec);
   if (size < 0) {
     Close();
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return false;
   }
   if (size + d > kMaxOffset) {
@@ -347,7 +413,7 @@ bool TAdminXMFMngr::Resize(int32_t m) {
   opens_ = file_.IsOpen() ? opens : 0;
   Close();
   if (!ok) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return false;
   }
   record_count_ = m;
@@ -361,13 +427,18 @@ bool TAdminXMFMngr::ReadSlot(int32_t r, TXMFSlot& slot) {
     return false;
   }
   if (!Open()) return false;
+  if (!Flush()) {
+    Close();
+    return false;
+  }
   std::error_code ec;
   uint8_t b[kXMFSlotSize];
   const bool ok = file_.ReadAt(static_cast<uint64_t>(index_offset_) + uint64_t(r - 1) * 10, b,
                                sizeof b, ec) == static_cast<long long>(sizeof b);
   Close();
   if (!ok) {
-    ShowError(ec ? IOErrorText(ec) : std::string(kBadFile));
+    ShowError(ec ? IOErrorText(ec, TFileAction::kReading, path_)
+                 : std::string(kBadFile));
     return false;
   }
   slot = GetSlot(b);
@@ -396,7 +467,7 @@ bool TAdminXMFMngr::ReadRec(int32_t r, TImpRecord& record, bool& written) {
                                ec) == static_cast<long long>(bytes.size());
   Close();
   if (!ok) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kReading, path_));
     return false;
   }
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -416,10 +487,17 @@ bool TAdminXMFMngr::ReadRec(int32_t r, TImpRecord& record, bool& written) {
 }
 
 void TAdminXMFMngr::Done() {
+  Flush();
   opens_ = 0;
   file_.Close();
   fields_.clear();
   ready_ = false;
+}
+
+void TAdminXMFMngr::Abandon() {
+  pending_.clear();
+  slots_.clear();
+  Done();
 }
 
 void TAdminXMFMngr::DoneAndErase() {

@@ -12,7 +12,8 @@
 //
 // Offsets are signed 32-bit: a file that would reach past 2 GiB is refused. Growing or
 // shrinking the index writes the whole file anew beside the old one and renames it over it;
-// only slots that were written are moved.
+// only slots that were written are moved. Records appended while the file is held open are
+// written in large pieces, with their slots after them.
 
 #include <cstdint>
 #include <string>
@@ -54,9 +55,14 @@ class TAdminXMFMngr {
   int32_t IndexOffset() const { return index_offset_; }
   const TImpFieldTable& Fields() const { return fields_; }
 
-  // Nested: the first Open opens the file for reading and writing, the last Close closes it.
+  // Nested: the first Open opens the file for reading and writing, the last Close writes
+  // what waits (showing an error if it cannot) and closes it.
   bool Open();
   void Close();
+  // Writes the records and slots that wait in memory; false after an error was shown.
+  bool Flush();
+  // Flush, then the file's contents to disk (the file open); false after an error was shown.
+  bool Sync();
 
   // Appends record r (1 to the record count) and points its slot at it.
   bool AppendRec(int32_t r, const std::vector<TImpDirEntry>& dir, std::string_view data);
@@ -71,13 +77,16 @@ class TAdminXMFMngr {
   bool ReadSlot(int32_t r, TXMFSlot& slot);
   bool ReadRec(int32_t r, TImpRecord& record, bool& written);
 
-  // Closes the file; Erase also deletes it.
+  // Closes the file (what waits is written first); Erase also deletes it; Abandon drops what
+  // waits and closes the file, for a run that failed.
   void Done();
   void DoneAndErase();
+  void Abandon();
 
  private:
   bool Resize(int32_t new_count);
   void Damaged(const std::string& why);
+  bool FlushSlots(std::error_code& ec);
 
   std::string path_;
   bool ready_ = false;
@@ -87,6 +96,14 @@ class TAdminXMFMngr {
   int32_t record_count_ = 0;
   int32_t index_offset_ = 0;
   TImpFieldTable fields_;
+  // While the file is open, appended records wait in memory and go to the file in large
+  // writes, and their slots (consecutive record numbers from slots_first_) after them: a slot
+  // never points past what the file holds.
+  int64_t size_ = 0;  // the file's size with the records that wait
+  std::vector<uint8_t> pending_;
+  int64_t pending_at_ = 0;
+  std::vector<uint8_t> slots_;
+  int32_t slots_first_ = 0;
 };
 
 // The bytes of the field table as the exchange file holds it.

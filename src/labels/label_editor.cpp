@@ -4,6 +4,7 @@
 
 #include "labels/label_texts.h"
 #include "text/display_text.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/messages.h"
 
@@ -113,6 +114,15 @@ bool TLabelEditor::Generate(TLabelEditorHost& host) {
 std::optional<TLabelLayout> TLabelEditor::Save() const {
   if (Blank(name_f_) && Blank(name_e_)) {
     ShowError(labels::kMsgNoName);
+    return std::nullopt;
+  }
+  // The name is kept whole or not at all: its 60 bytes ("~" and the Persian name, or the
+  // Latin name) must hold it as typed.
+  if (std::string problem = StoredNameProblem(Blank(name_f_) ? std::string_view() : name_f_,
+                                              name_e_, kLabelNameCapacity, "نام فارسي",
+                                              "نام لاتين");
+      !problem.empty()) {
+    ShowError(problem);
     return std::nullopt;
   }
   std::optional<float> height = ParseMeasure(page_height_);

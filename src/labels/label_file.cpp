@@ -10,6 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -26,9 +27,9 @@ constexpr size_t kMaxFileSize = 4 * (kMaxLabelLayouts + 1) * kLabelRecordSize;
 void PutFloat(uint8_t* p, float v) { PutU32(p, std::bit_cast<uint32_t>(v)); }
 float GetFloat(const uint8_t* p) { return std::bit_cast<float>(GetU32(p)); }
 
-[[noreturn]] void FailIO(const std::error_code& ec, const std::string& path) {
+[[noreturn]] void FailIO(const std::error_code& ec, TFileAction action, const std::string& path) {
   ReportDiagnostic("LABEL.DEF: " + path + ": " + ec.message());
-  ShowErrorAndAbort(IOErrorText(ec));
+  ShowErrorAndAbort(IOErrorText(ec, action, path));
 }
 
 bool SignatureMatches(const uint8_t* p, size_t size) {
@@ -114,8 +115,8 @@ std::string DamagedLayoutText(int index) {
 
 TLabelFile::TContents TLabelFile::Load(bool create) {
   std::error_code ec;
-  platform::File file = create ? platform::File::OpenReadWrite(path_, ec)
-                               : platform::File::OpenRead(path_, ec);
+  platform::File file = create ? platform::OpenEntryReadWrite(path_, ec)
+                               : platform::OpenEntryRead(path_, ec);
   if (!file.IsOpen() && create && ec == std::errc::no_such_file_or_directory) {
     // Only a file that is not there is created, and only by one station: another that
     // created it meanwhile wins, and its file is opened instead.
@@ -126,38 +127,38 @@ TLabelFile::TContents TLabelFile::Load(bool create) {
         std::error_code ignored;
         file.Close();
         platform::RemoveFile(path_, ignored);
-        FailIO(ec, path_);
+        FailIO(ec, TFileAction::kCreating, path_);
       }
       return {header, {}};
     }
-    if (ec == std::errc::file_exists) file = platform::File::OpenReadWrite(path_, ec);
+    if (ec == std::errc::file_exists) file = platform::OpenEntryReadWrite(path_, ec);
   }
-  if (!file.IsOpen()) FailIO(ec, path_);
+  if (!file.IsOpen()) FailIO(ec, TFileAction::kOpening, path_);
 
   long long size = file.Size(ec);
-  if (size < 0) FailIO(ec, path_);
+  if (size < 0) FailIO(ec, TFileAction::kReading, path_);
   uint8_t head[kLabelSignatureSize] = {};
   long long got = file.ReadAt(0, head, sizeof head, ec);
-  if (got < 0) FailIO(ec, path_);
+  if (got < 0) FailIO(ec, TFileAction::kReading, path_);
   if (!SignatureMatches(head, static_cast<size_t>(got))) ShowErrorAndAbort(labels::kMsgBadSignature);
   if (static_cast<unsigned long long>(size) > kMaxFileSize) {
-    FailIO(std::make_error_code(std::errc::file_too_large), path_);
+    FailIO(std::make_error_code(std::errc::file_too_large), TFileAction::kReading, path_);
   }
 
   TContents contents{};
   got = file.ReadAt(0, contents.header.data(),
                     std::min<size_t>(kLabelRecordSize, static_cast<size_t>(size)), ec);
-  if (got < 0) FailIO(ec, path_);
+  if (got < 0) FailIO(ec, TFileAction::kReading, path_);
   // Whole records only: bytes after the last whole record cannot be a layout.
   size_t records = static_cast<size_t>(size) / kLabelRecordSize;
   if (records > 1) contents.records.resize(records - 1);
   for (size_t i = 0; i < contents.records.size(); ++i) {
     got = file.ReadAt((i + 1) * kLabelRecordSize, contents.records[i].data(), kLabelRecordSize,
                       ec);
-    if (got < 0) FailIO(ec, path_);
+    if (got < 0) FailIO(ec, TFileAction::kReading, path_);
     if (static_cast<size_t>(got) != kLabelRecordSize) {
       // The file shrank while it was read.
-      FailIO(std::make_error_code(std::errc::io_error), path_);
+      FailIO(std::make_error_code(std::errc::io_error), TFileAction::kReading, path_);
     }
   }
   return contents;
@@ -169,7 +170,9 @@ void TLabelFile::Store(const TContents& contents) {
   bytes.insert(bytes.end(), contents.header.begin(), contents.header.end());
   for (const TLabelRecord& r : contents.records) bytes.insert(bytes.end(), r.begin(), r.end());
   std::error_code ec;
-  if (!platform::WriteFileAtomically(path_, bytes.data(), bytes.size(), ec)) FailIO(ec, path_);
+  if (!platform::WriteFileAtomically(path_, bytes.data(), bytes.size(), ec)) {
+    FailIO(ec, TFileAction::kWriting, path_);
+  }
 }
 
 void TLabelFile::OpenOrCreate() { Load(true); }
@@ -181,7 +184,7 @@ int TLabelFile::Count() { return static_cast<int>(Load(true).records.size()); }
 TLabelRecord TLabelFile::ReadRecord(int index) {
   TContents c = Load(true);
   if (index < 1 || static_cast<size_t>(index) > c.records.size()) {
-    FailIO(std::make_error_code(std::errc::invalid_argument), path_);
+    FailIO(std::make_error_code(std::errc::invalid_argument), TFileAction::kReading, path_);
   }
   return c.records[static_cast<size_t>(index) - 1];
 }
@@ -206,7 +209,7 @@ void TLabelFile::Append(const TLabelRecord& record) {
 void TLabelFile::Write(int index, const TLabelRecord& record) {
   TContents c = Load(true);
   if (index < 1 || static_cast<size_t>(index) > c.records.size()) {
-    FailIO(std::make_error_code(std::errc::invalid_argument), path_);
+    FailIO(std::make_error_code(std::errc::invalid_argument), TFileAction::kWriting, path_);
   }
   c.records[static_cast<size_t>(index) - 1] = record;
   Store(c);

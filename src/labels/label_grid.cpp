@@ -25,6 +25,17 @@ std::string BadValueText(std::string_view caption) {
   return "مقدار وارد شده در \"" + Bare(caption) + "\" نادرست است.";
 }
 
+std::string NegativeText(std::string_view caption) {
+  return "مقدار وارد شده در \"" + Bare(caption) + "\" نبايد منفي باشد.";
+}
+
+// A leading minus sign taken off `s`; whether there was one.
+bool TakeMinus(std::string& s) {
+  if (s.size() < 2 || s.front() != '-') return false;
+  s.erase(0, 1);
+  return true;
+}
+
 // Digits of the Persian and Arabic-Indic ranges as ASCII; the decimal separators "." and "/"
 // (and the Arabic one) as "."; anything else kept (and refused by the caller).
 std::string Normalize(std::string_view text) {
@@ -63,6 +74,8 @@ std::string Normalize(std::string_view text) {
 
 std::optional<long long> ParseWhole(std::string_view text) {
   std::string s = Normalize(text);
+  // A negative count is a number, refused by the check for what it is.
+  const bool negative = TakeMinus(s);
   if (s.empty()) return std::nullopt;
   long long v = 0;
   for (char c : s) {
@@ -71,7 +84,7 @@ std::optional<long long> ParseWhole(std::string_view text) {
     v = v > (std::numeric_limits<long long>::max() - 9) / 10 ? std::numeric_limits<long long>::max()
                                                               : v * 10 + (c - '0');
   }
-  return v;
+  return negative ? -v : v;
 }
 
 double& FieldOf(TLabelGrid& g, TLabelGridField f) {
@@ -172,7 +185,11 @@ std::optional<TLabelGrid> ParseLabelGrid(const TLabelGridTexts& texts, std::stri
     } else {
       std::optional<double> v = ParseLabelNumber(texts[i]);
       if (!v) {
-        message = "مقدار وارد شده در \"" + Bare(f.caption) + "\" عدد نيست.";
+        // A negative number is a number: it is refused for what it is.
+        std::string t = Normalize(texts[i]);
+        message = TakeMinus(t) && ParseLabelNumber(t)
+                      ? NegativeText(f.caption)
+                      : "مقدار وارد شده در \"" + Bare(f.caption) + "\" عدد نيست.";
         return std::nullopt;
       }
       FieldOf(g, f.field) = *v;
@@ -186,7 +203,8 @@ std::string CheckLabelGrid(const TLabelGrid& grid) {
   for (const TLabelGridFieldInfo& f : LabelGridFields()) {
     if (f.whole) continue;
     double v = FieldOf(g, f.field);
-    if (!std::isfinite(v) || v < 0) return BadValueText(f.caption);
+    if (v < 0) return NegativeText(f.caption);
+    if (!std::isfinite(v)) return BadValueText(f.caption);
   }
   if (g.Cols < 1 || g.Rows < 1) {
     return "تعداد برچسبها در هر سطر و در هر ستون بايد دست کم 1 باشد.";
@@ -226,6 +244,11 @@ std::vector<TLabelRect> GenerateLabels(const TLabelGrid& g) {
     y = y + g.Height + g.GapV;
   }
   return rects;
+}
+
+bool CopyLabelNameCut(std::string_view stored_name) {
+  const bool persian = !stored_name.empty() && stored_name.front() == '~';
+  return stored_name.size() > (persian ? 52u : 51u);
 }
 
 std::string CopyLabelName(std::string_view stored_name) {

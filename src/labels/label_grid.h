@@ -48,8 +48,8 @@ using TLabelGridTexts = std::array<std::string, kLabelGridFieldCount>;
 TLabelGridTexts LabelGridToTexts(const TLabelGrid& grid);
 
 // The parameters from the dialog's texts; nullopt with the message to show when a text is
-// not a number of its kind. Real numbers take "." or "/" as the decimal separator and
-// Persian digits as digits.
+// not a number of its kind, or a negative one (a count below 1 is left to the check). Real
+// numbers take "." or "/" as the decimal separator and Persian digits as digits.
 std::optional<TLabelGrid> ParseLabelGrid(const TLabelGridTexts& texts, std::string& message);
 // A real number as the fields accept it (digits and one decimal separator); nullopt else.
 std::optional<double> ParseLabelNumber(std::string_view text);
@@ -68,6 +68,8 @@ std::vector<TLabelRect> GenerateLabels(const TLabelGrid& grid);
 // repeat mark in the server text form; any other keeps its first 51 and gets " (Repeat)";
 // cut to 60.
 std::string CopyLabelName(std::string_view stored_name);
+// Whether the copy's name leaves out part of the original's.
+bool CopyLabelNameCut(std::string_view stored_name);
 
 // A measure as the windows show it: two decimals.
 std::string FormatLabelNumber(double value);

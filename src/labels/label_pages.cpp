@@ -100,12 +100,19 @@ int TLabelPages::Copy(int current) {
   TLabelRecord record = file_.ReadRecord(current + 1);
   if (file_.Count() >= kMaxLabelLayouts) ShowErrorAndAbort(labels::kMsgTooManyLayouts);
   if (ShowMessageDlg(labels::kMsgConfirmCopy, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
-    std::string name = CopyLabelName(LabelRecordName(record));
+    const std::string original = LabelRecordName(record);
+    std::string name = CopyLabelName(original);
     record[kLabelNameOffset] = static_cast<uint8_t>(name.size());
     std::fill(record.begin() + kLabelNameOffset + 1,
               record.begin() + kLabelNameOffset + 1 + kLabelNameCapacity, uint8_t{0});
     std::copy(name.begin(), name.end(), record.begin() + kLabelNameOffset + 1);
     file_.Append(record);
+    // The copy's name is the original's with the repeat mark, cut to the 60 bytes a name
+    // holds: when that cut into the original's name, say so.
+    if (CopyLabelNameCut(original)) {
+      ShowMessageDlg(std::string(labels::kMsgCopyNameCut) + LabelRowOf(record).lp_Name,
+                     TMsgDlgType::mtInformation, mbOK);
+    }
   }
   Reload();
   return Kept(current);

@@ -19,6 +19,9 @@ inline constexpr std::string_view kHintCopy = "کپي تعريف برچسب تح
 inline constexpr std::string_view kHintReload = "بازخواني اطلاعات";
 inline constexpr std::string_view kMsgTooManyLayouts = "تعداد فرم هاي جانمايي تعريف شده برچسب به حداکثر رسيده است.";
 inline constexpr std::string_view kMsgConfirmCopy = "تاييد کپي(تکرار) فرم تحت مکان نما.";
+// The copy's name had to be cut to the 60 bytes a name holds.
+inline constexpr std::string_view kMsgCopyNameCut =
+    "نام فرم کپي شده براي جا شدن در 60 حرف کوتاه شد: ";
 inline constexpr std::string_view kEditAddRect = "افزودن يک برچسب";
 inline constexpr std::string_view kEditDeleteRect = "حذف برچسب تحت مکاننما";
 inline constexpr std::string_view kEditGenerate = "تعريف خودکار برچسبها";

@@ -1,12 +1,13 @@
 #include "masterfile/database_defs.h"
 
 #include "platform/byte_order.h"
+#include "platform/safe_dir.h"
 #include "platform/files.h"
 
 namespace orv::master {
 
 TDefsResult FindCriterion(const std::string& dir, TCriterion& criterion, std::error_code& ec) {
-  platform::File f = platform::File::OpenRead(platform::JoinPath(dir, "SFIELDS.DEF"), ec);
+  platform::File f = platform::OpenFileNoFollow(platform::JoinPath(dir, "SFIELDS.DEF"), ec);
   if (!f.IsOpen()) return TDefsResult::kCannotOpen;
   uint8_t rec[kSFieldSize];
   for (uint64_t i = 1;; ++i) {
@@ -24,7 +25,7 @@ TDefsResult FindCriterion(const std::string& dir, TCriterion& criterion, std::er
 
 TDefsResult FindCriterionLanguage(const std::string& dir, TCriterion& criterion,
                                   std::error_code& ec) {
-  platform::File f = platform::File::OpenRead(platform::JoinPath(dir, "FDT.DEF"), ec);
+  platform::File f = platform::OpenFileNoFollow(platform::JoinPath(dir, "FDT.DEF"), ec);
   if (!f.IsOpen()) return TDefsResult::kCannotOpen;
   uint8_t header[kFdtHeaderSize];
   if (f.ReadAt(0, header, kFdtHeaderSize, ec) != static_cast<long long>(kFdtHeaderSize)) {
@@ -59,7 +60,7 @@ TDefsResult FindCriterionLanguage(const std::string& dir, TCriterion& criterion,
 }
 
 bool ReadDictionaryHeader(const std::string& dir, TDictionaryHeader& header, std::error_code& ec) {
-  platform::File f = platform::File::OpenRead(platform::JoinPath(dir, "CTRLD.DAT"), ec);
+  platform::File f = platform::OpenFileNoFollow(platform::JoinPath(dir, "CTRLD.DAT"), ec);
   if (!f.IsOpen()) return false;
   uint8_t bytes[kCtrldValidity + 4];
   const long long got = f.ReadAt(0, bytes, sizeof bytes, ec);

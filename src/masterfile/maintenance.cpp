@@ -9,6 +9,7 @@
 #include "masterfile/master_texts.h"
 #include "masterfile/master_writer.h"
 #include "platform/byte_order.h"
+#include "platform/interrupt.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -36,7 +37,8 @@ bool RecoverSwitch(const std::string& dir, TFileOps& ops, TMaintenanceOutcome& o
       ShowMessageDlg(txt::kSwitchRolledBack, TMsgDlgType::mtInformation, mbOK);
       return true;
     case TSwitchState::kFailed:
-      ShowError(IOErrorText(OrIoError(ec)) + "\r" + std::string(txt::kSwitchFailed));
+      ShowError(IOErrorText(OrIoError(ec), TFileAction::kRenaming, dir) + "\r" +
+                std::string(txt::kSwitchFailed));
       return false;
     case TSwitchState::kUnknown:
       ShowError(txt::kSwitchUnknown);
@@ -56,9 +58,19 @@ bool OpenMaster(const std::string& dir, TMasterFiles& files, TMfnRange& range) {
     return false;
   }
   TControlRecord control;
-  if (!files.ReadControl(control, ec) || !files.ComputeRange(control, range, ec)) {
+  if (!files.ReadControl(control, ec)) {
+    const uint64_t size = files.MasterSize();
     files.Close();
-    ShowError(IOErrorText(OrIoError(ec)));
+    const std::string master = platform::JoinPath(dir, "MASTER.DAT");
+    // A file too short for its control record is no read error of the system's.
+    ShowError(size < kControlSize ? txt::NoControlRecord(master, size)
+                                  : IOErrorText(OrIoError(ec), TFileAction::kReading, master));
+    return false;
+  }
+  if (!files.ComputeRange(control, range, ec)) {
+    files.Close();
+    ShowError(
+        IOErrorText(OrIoError(ec), TFileAction::kReading, platform::JoinPath(dir, "XREF.DAT")));
     return false;
   }
   return true;
@@ -80,6 +92,7 @@ class TWalkProgress {
       : progress_(progress), every_(every), highest_(highest) {}
 
   bool Step(int64_t m) {
+    if (platform::InterruptPending() && platform::TakeInterrupt()) return false;
     if (every_.count() > 0 && (m & 255) != 1) return true;
     const auto now = std::chrono::steady_clock::now();
     if (m != 1 && every_.count() > 0 && now - last_ < every_) return true;
@@ -98,13 +111,26 @@ class TWalkProgress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-void NoteDamaged(TMaintenanceOutcome& o, const TMaintenanceSettings& s, int64_t m, TRule rule) {
+// Counts a damaged record, keeps it in the outcome's list and writes its log line, as far as
+// the bounds of each go; false when the log cannot be written.
+bool NoteDamaged(TMaintenanceOutcome& o, const TMaintenanceSettings& s, TMasterLog& log,
+                 int64_t m, TRule rule, std::error_code& ec) {
   ++o.damaged;
   if (o.list.size() < s.list_limit) {
     o.list.push_back({m, rule});
   } else {
     o.list_cut = true;
   }
+  return o.damaged > s.log_limit || log.Write(LogLine(m, rule), ec);
+}
+
+// The log's last lines: the damaged records it did not list, and where a stopped walk ended.
+bool EndLog(TMasterLog& log, const TMaintenanceOutcome& o, const TMaintenanceSettings& s,
+            bool stopped, std::error_code& ec) {
+  if (o.damaged > s.log_limit && !log.Write(LogOmitted(o.damaged - s.log_limit, s.log_limit), ec)) {
+    return false;
+  }
+  return !stopped || log.Write(LogStopped(o.walked), ec);
 }
 
 }  // namespace
@@ -112,8 +138,9 @@ void NoteDamaged(TMaintenanceOutcome& o, const TMaintenanceSettings& s, int64_t 
 std::string FinalMessage(bool reorganize, const TMaintenanceOutcome& o) {
   std::string text =
       txt::WithDamagedCount(reorganize ? txt::kReorganizeDone : txt::kCheckDone, o.damaged);
-  if (o.range.Limited()) text += txt::WalkLimited(o.range.highest);
+  if (o.range.Limited()) text += txt::WalkLimited(o.range.highest, o.range.LimitedByXref());
   if (o.beyond > 0) text += txt::BeyondNextMfn(o.beyond, o.range.next_mfn);
+  if (o.stop_too_late) text += txt::kStopTooLate;
   return text;
 }
 
@@ -122,6 +149,8 @@ TMaintenanceOutcome CheckMasterFile(const TMaintenanceSettings& s) {
   TFileOps& ops = s.ops ? *s.ops : SystemFileOps();
   if (ShowMessageDlg(txt::kConfirmCheck, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return o;
   if (!RecoverSwitch(s.dir, ops, o)) return o;
+  // Ctrl+C stops the walk; before and after it there is nothing to stop.
+  platform::TInterruptScope interrupts;
   try {
     TMasterFiles files;
     if (!OpenMaster(s.dir, files, o.range)) return o;
@@ -140,29 +169,36 @@ TMaintenanceOutcome CheckMasterFile(const TMaintenanceSettings& s) {
       if (!walk.Step(m)) {
         o.cancelled = true;
         progress->Close();
+        files.Close();
+        const bool logged = EndLog(log, o, s, true, ec) && log.Close(ec);
+        ShowMessageDlg(txt::CheckStopped(o.walked, o.damaged), TMsgDlgType::mtInformation, mbOK);
+        if (!logged) ShowError(IOErrorText(OrIoError(ec)));
         return o;
       }
+      o.walked = m;
       const TRule rule = files.ReadRecord(m, record);
       if (rule == TRule::kNone) {
         ++o.readable;
         if (m > claimed) ++o.beyond;
         continue;
       }
-      NoteDamaged(o, s, m, rule);
-      if (!log.Write(LogLine(m, rule), ec)) {
+      if (!NoteDamaged(o, s, log, m, rule, ec)) {
         progress->Close();
-        ShowError(IOErrorText(OrIoError(ec)));
+        ShowError(
+            IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
         return o;
       }
     }
     progress->Close();
     if (files.Shrank()) {
-      ShowError(IOErrorText(std::make_error_code(std::errc::io_error)));
+      ShowError(
+          IOErrorText(std::make_error_code(std::errc::io_error), TFileAction::kReading, s.dir));
       return o;
     }
     files.Close();
-    if (!log.Close(ec)) {
-      ShowError(IOErrorText(OrIoError(ec)));
+    if (!EndLog(log, o, s, false, ec) || !log.Close(ec)) {
+      ShowError(
+          IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
       return o;
     }
   } catch (const std::bad_alloc&) {
@@ -194,12 +230,21 @@ struct TReorgRun {
   // Leaves the database's files as they were: the working copies go.
   void Abandon() {
     if (progress) progress->Close();
+    std::error_code ignored;
+    EndLog(log, o, s, o.cancelled, ignored);
     files.Close();
     writer.Close();
-    std::error_code ignored;
     ops.Remove(Path("MST.NEW"), ignored);
     ops.Remove(Path("XRF.NEW"), ignored);
     log.Close(ignored);
+  }
+
+  // Stopped by the administrator: the working copies go, and the message says so.
+  TMaintenanceOutcome& Stopped() {
+    o.cancelled = true;
+    Abandon();
+    ShowMessageDlg(txt::kReorganizeStopped, TMsgDlgType::mtInformation, mbOK);
+    return o;
   }
 
   bool MarkDictionaryOutOfDate(std::error_code& ec) {
@@ -253,6 +298,9 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
   }
 
   try {
+    // Ctrl+C stops the reorganization until the new files are put in place; then it is too
+    // late, and the reorganization completes.
+    platform::TInterruptScope interrupts;
     TReorgRun run(s, ops, o);
     if (!OpenMaster(s.dir, run.files, o.range)) return o;
     const bool old_holds_data = run.files.MasterHoldsData();
@@ -275,11 +323,8 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
     const int64_t claimed = int64_t{o.range.next_mfn} - 1;
     TRecordView record;
     for (int64_t m = 1; m <= o.range.highest; ++m) {
-      if (!walk.Step(m)) {
-        o.cancelled = true;
-        run.Abandon();
-        return o;
-      }
+      if (!walk.Step(m)) return run.Stopped();
+      o.walked = m;
       const TRule rule = run.files.ReadRecord(m, record);
       TMasterWriter::TStatus status;
       if (rule == TRule::kNone) {
@@ -293,10 +338,10 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
         const TRecordBytes bytes{p.data(), p.data() + kLeaderSize, p.data() + 24,
                                  static_cast<uint16_t>(p.size()), 24};
         status = run.writer.Add(m, bytes, false, ec);
-        NoteDamaged(o, s, m, rule);
-        if (status == TMasterWriter::TStatus::kOk && !run.log.Write(LogLine(m, rule), ec)) {
+        if (status == TMasterWriter::TStatus::kOk && !NoteDamaged(o, s, run.log, m, rule, ec)) {
           run.Abandon();
-          ShowError(IOErrorText(OrIoError(ec)));
+          ShowError(IOErrorText(OrIoError(ec), TFileAction::kWriting,
+                                platform::JoinPath(s.dir, kLogName)));
           return o;
         }
       }
@@ -315,7 +360,8 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
     run.progress->Close();
     if (run.files.Shrank()) {
       run.Abandon();
-      ShowError(IOErrorText(std::make_error_code(std::errc::io_error)));
+      ShowError(
+          IOErrorText(std::make_error_code(std::errc::io_error), TFileAction::kReading, s.dir));
       return o;
     }
     if (!run.writer.Finish(ec)) {
@@ -324,6 +370,7 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
       ShowError(txt::WriteNewMasterError(number));
       return o;
     }
+    if (platform::TakeInterrupt()) return run.Stopped();
     // A new master file with far fewer readable records than the old one holds means that
     // the old files were not understood (XREF.DAT lost or cut short): ask before replacing.
     const int64_t before =
@@ -344,10 +391,13 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
         return o;
       }
     }
+    // The last moment to stop: from here on the database's files change.
+    if (platform::TakeInterrupt()) return run.Stopped();
     if (!run.MarkDictionaryOutOfDate(ec)) {
       const std::error_code failure = OrIoError(ec);
       run.Abandon();
-      ShowError(IOErrorText(failure));
+      ShowError(
+          IOErrorText(failure, TFileAction::kWriting, platform::JoinPath(s.dir, "CTRLD.DAT")));
       return o;
     }
     const TSwitchSizes sizes{run.writer.MasterSize(), run.writer.XrefSize()};
@@ -360,19 +410,23 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
       case TSwitchState::kNone: {
         const std::error_code failure = OrIoError(ec);
         run.Abandon();
-        ShowError(IOErrorText(failure) + "\r" + std::string(txt::kSwitchUndone));
+        ShowError(IOErrorText(failure, TFileAction::kRenaming, s.dir) + "\r" +
+                  std::string(txt::kSwitchUndone));
         return o;
       }
       case TSwitchState::kFailed:
       case TSwitchState::kUnknown: {
         std::error_code ignored;
         run.log.Close(ignored);
-        ShowError(IOErrorText(OrIoError(ec)) + "\r" + std::string(txt::kSwitchFailed));
+        ShowError(IOErrorText(OrIoError(ec), TFileAction::kRenaming, s.dir) + "\r" +
+                  std::string(txt::kSwitchFailed));
         return o;
       }
     }
-    if (!run.log.Close(ec)) {
-      ShowError(IOErrorText(OrIoError(ec)));
+    o.stop_too_late = platform::TakeInterrupt();
+    if (!EndLog(run.log, o, s, false, ec) || !run.log.Close(ec)) {
+      ShowError(
+          IOErrorText(OrIoError(ec), TFileAction::kWriting, platform::JoinPath(s.dir, kLogName)));
       return o;
     }
   } catch (const std::bad_alloc&) {

@@ -9,6 +9,12 @@
 // the confirmation, the progress window with its cancel button, errors and the final message.
 // Before anything else both finish a switch-over that an earlier reorganization left half
 // done (see master_switch.h).
+//
+// Either can be stopped during its walk (the progress window's cancel button, or Ctrl+C,
+// which is taken as a request to stop while they work): the check says how far it came, the
+// reorganization removes its new files up to the moment it puts them in place, and both say
+// what they kept. A stop that comes while the new files are being put in place is too late:
+// the reorganization completes and says so.
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +23,7 @@
 
 #include "masterfile/file_ops.h"
 #include "masterfile/master_format.h"
+#include "masterfile/master_log.h"
 #include "masterfile/master_reader.h"
 #include "masterfile/master_switch.h"
 
@@ -29,8 +36,10 @@ struct TMaintenanceSettings {
   // The progress window is moved, and window messages let through, this often.
   std::chrono::milliseconds progress_every{100};
   TFileOps* ops = nullptr;  // nullptr: the system's own
-  // At most this many damaged records are kept in the outcome's list (all are logged).
+  // At most this many damaged records are kept in the outcome's list.
   size_t list_limit = 1000000;
+  // At most this many damaged records are listed in the log; one line counts the others.
+  int64_t log_limit = kLogLineLimit;
 };
 
 struct TDamagedRecord {
@@ -40,7 +49,9 @@ struct TDamagedRecord {
 
 struct TMaintenanceOutcome {
   bool done = false;       // the command ran to its end
-  bool cancelled = false;  // the administrator cancelled the walk
+  bool cancelled = false;  // the administrator cancelled it; the database's files are unchanged
+  bool stop_too_late = false;  // a stop came while the new files were put in place
+  int64_t walked = 0;      // the last MFN read
   TMfnRange range;
   int64_t damaged = 0;
   int64_t readable = 0;
@@ -48,6 +59,10 @@ struct TMaintenanceOutcome {
   std::vector<TDamagedRecord> list;
   bool list_cut = false;
   TSwitchState recovered = TSwitchState::kNone;  // what was found of an earlier switch
+
+  // The check found damage: records that cannot be read, or a control record that does not
+  // agree with the files (a next MFN beyond what they hold, readable records beyond it).
+  bool DamageFound() const { return damaged > 0 || range.Limited() || beyond > 0; }
 };
 
 TMaintenanceOutcome CheckMasterFile(const TMaintenanceSettings& settings);

@@ -56,6 +56,12 @@ constexpr int64_t XrefCapacity(uint64_t size) {
   return blocks * kPointersPerBlock + (values > 1 ? values - 1 : 0);
 }
 
+// The most records a MASTER.DAT of `size` bytes can hold: each takes at least a leader of a
+// record without fields, after the control record.
+constexpr int64_t MasterCapacity(uint64_t size) {
+  return size > kControlSize ? static_cast<int64_t>((size - kControlSize) / kLeaderSize) : 0;
+}
+
 // A pointer taken apart: p = B * 2048 + F with 0 <= F < 2048.
 struct TPointer {
   int64_t block = 0;   // B (may be negative)

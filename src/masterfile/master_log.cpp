@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/safe_dir.h"
+
 namespace orv::master {
 
 std::string LogHead(TLogKind kind, std::string_view date, std::string_view db_path,
@@ -21,9 +23,9 @@ std::string LogHead(TLogKind kind, std::string_view date, std::string_view db_pa
 std::string LogNotes(const TMfnRange& range) {
   std::string s;
   if (range.Limited()) {
-    s += "Next MFN " + std::to_string(range.next_mfn) +
-         " in the control record is beyond what XREF.DAT holds; walk limited to MFN " +
-         std::to_string(range.highest) + "\r\n";
+    s += "Next MFN " + std::to_string(range.next_mfn) + " in the control record is beyond what " +
+         (range.LimitedByXref() ? "XREF.DAT holds" : "MASTER.DAT and XREF.DAT can hold") +
+         "; walk limited to MFN " + std::to_string(range.highest) + "\r\n";
   }
   if (range.Beyond()) {
     s += "Next MFN " + std::to_string(range.next_mfn) +
@@ -41,6 +43,15 @@ std::string LogLine(int64_t mfn, TRule rule) {
   s += RuleMessage(rule);
   s += "\r\n";
   return s;
+}
+
+std::string LogOmitted(int64_t more, int64_t listed) {
+  return std::to_string(more) + " more damaged records are not listed; the log lists the first " +
+         std::to_string(listed) + "\r\n";
+}
+
+std::string LogStopped(int64_t last) {
+  return "Stopped by the administrator after MFN " + std::to_string(last) + "\r\n";
 }
 
 std::string TodayShortDate() {
@@ -61,7 +72,7 @@ TMasterLog::~TMasterLog() {
 bool TMasterLog::Create(const std::string& path, std::error_code& ec) {
   buffer_.clear();
   written_ = 0;
-  file_ = platform::File::Create(path, ec);
+  file_ = platform::CreateFileFresh(path, 0644, ec);
   return file_.IsOpen();
 }
 

@@ -3,7 +3,8 @@
 // date, "DB Path: ", "Max MFN: ", an empty line) and then one line per damaged record, the MFN
 // right-aligned in 8 characters (wider when it has more digits), a blank and the message of
 // the rule the record broke. Lines end with CR LF. When the control record disagrees with
-// XREF.DAT a note line stands before the empty line.
+// XREF.DAT a note line stands before the empty line. The log lists at most a bound of damaged
+// records and then says how many more there were; a stopped walk ends with a line saying so.
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,13 @@ std::string LogHead(TLogKind kind, std::string_view date, std::string_view db_pa
 std::string LogNotes(const TMfnRange& range);
 // One damaged record's line.
 std::string LogLine(int64_t mfn, TRule rule);
+// The line after the listed damaged records when there were more than the log lists.
+std::string LogOmitted(int64_t more, int64_t listed);
+// The last line of a walk the administrator stopped after MFN `last`.
+std::string LogStopped(int64_t last);
+
+// The damaged records a log lists at most; the ones beyond are counted in one line.
+constexpr int64_t kLogLineLimit = 100000;
 
 // Today's date as the log shows it: yyyy/mm/dd with ASCII digits.
 std::string TodayShortDate();

@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "platform/safe_dir.h"
 
 namespace orv::master {
 namespace {
 
 constexpr size_t kSmallRead = size_t{64} << 10;
+// How many records ahead of the walk their leaders are fetched.
+constexpr int64_t kPrefetchAhead = 64;
 
 int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(GetU16(p)); }
 int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
@@ -51,10 +54,10 @@ TMasterFiles::TMasterFiles() : master_(size_t{64} << 10), xref_(size_t{256} << 1
 bool TMasterFiles::Open(const std::string& dir, std::error_code& ec, std::string& failed_name) {
   Close();
   failed_name = "MASTER.DAT";
-  platform::File m = platform::File::OpenRead(platform::JoinPath(dir, "MASTER.DAT"), ec);
+  platform::File m = platform::OpenFileNoFollow(platform::JoinPath(dir, "MASTER.DAT"), ec);
   if (!m.IsOpen() || !master_.Attach(std::move(m), ec)) return false;
   failed_name = "XREF.DAT";
-  platform::File x = platform::File::OpenRead(platform::JoinPath(dir, "XREF.DAT"), ec);
+  platform::File x = platform::OpenFileNoFollow(platform::JoinPath(dir, "XREF.DAT"), ec);
   if (!x.IsOpen() || !xref_.Attach(std::move(x), ec)) {
     master_.Close();
     return false;
@@ -111,7 +114,8 @@ bool TMasterFiles::ComputeRange(const TControlRecord& control, TMfnRange& range,
       }
     }
   }
-  const int64_t claimed = std::min(int64_t{control.next_mfn} - 1, range.capacity);
+  range.limit = std::max(range.capacity, MasterCapacity(master_.Size()));
+  const int64_t claimed = std::min(int64_t{control.next_mfn} - 1, range.limit);
   range.highest = std::max({claimed, range.highest_pointer, int64_t{0}});
   return true;
 }
@@ -136,8 +140,10 @@ TRule TMasterFiles::ReadRecord(int64_t m, TRecordView& r) {
   const uint8_t* x = xref_.Get(XrefOffset(m), 4, ec);
   if (!x) return TRule::kXrefRead;
   r.pointer = GetI32(x);
-  // The next record's leader is fetched from memory while this one is checked.
-  if (const uint8_t* next = xref_.Peek(XrefOffset(m + 1), 4)) {
+  // The leader of a record some way ahead is fetched from memory while this one is checked,
+  // early enough to be there when the walk comes to it (the pages of a file that the
+  // system's cache holds are not in the processor's).
+  if (const uint8_t* next = xref_.Peek(XrefOffset(m + kPrefetchAhead), 4)) {
     const int64_t at = TPointer::From(GetI32(next)).Position();
     if (at >= 0) master_.Prefetch(static_cast<uint64_t>(at));
   }

@@ -83,10 +83,17 @@ struct TMfnRange {
   int64_t last_block_mfn = 0;     // highest MFN with a pointer in the last whole block
   int64_t highest_pointer = 0;    // highest MFN with a non-zero pointer anywhere in XREF.DAT
   int64_t capacity = 0;           // highest MFN whose pointer lies inside XREF.DAT
+  // The most MFNs the two files could describe: what XREF.DAT holds pointers for, or what
+  // MASTER.DAT could hold records for, whichever is more.
+  int64_t limit = 0;
   int64_t live_pointers = 0;      // pointers that are neither 0 nor physically deleted
   int64_t highest = 0;            // the walk covers MFNs 1 to this
-  // next MFN - 1 is more than XREF.DAT can hold: the walk stops at the capacity.
-  bool Limited() const { return int64_t{next_mfn} - 1 > capacity; }
+  // next MFN - 1 is more than files of these sizes could ever hold (a damaged control
+  // record): the walk stops at the limit. A next MFN within it is walked to the end, and the
+  // MFNs past the end of a short XREF.DAT are reported under rule 1.
+  bool Limited() const { return int64_t{next_mfn} - 1 > limit; }
+  // The limit is what XREF.DAT holds.
+  bool LimitedByXref() const { return limit == capacity; }
   // XREF.DAT has pointers of MFNs at or beyond next MFN.
   bool Beyond() const { return highest_pointer > int64_t{next_mfn} - 1; }
 };

@@ -32,6 +32,11 @@ constexpr std::string_view kPlaceholderDeletedEn = "Timu Detected Deleted Damage
 inline std::string AccessError(int number, std::string_view name) {
   return "خطاي شماره " + std::to_string(number) + " حين دستيابي به فايل " + std::string(name);
 }
+// "The master file is shorter than its control record: PATH (N bytes)"
+inline std::string NoControlRecord(std::string_view path, uint64_t size) {
+  return "فايل اصلي کوتاهتر از رکورد کنترل آن است: \u200E" + std::string(path) + "\u200E (" +
+         std::to_string(size) + " بايت)";
+}
 // The name as these messages have always shown it: "RRE.GOL$TSM", "WEN.TSM", "WEN.FRX".
 inline std::string CreateError(int number, std::string_view shown_name) {
   return "خطاي شماره " + std::to_string(number) + " حين تشکيل فايل " + std::string(shown_name);
@@ -52,10 +57,24 @@ inline std::string BeyondNextMfn(int64_t count, int32_t next_mfn) {
   return "\r[رکوردهاي سالم بعد از شماره ثبت شده در رکورد کنترل (" + std::to_string(next_mfn) +
          "): " + std::to_string(count) + "]";
 }
-inline std::string WalkLimited(int64_t highest) {
-  return "\r[شماره بعدي رکورد کنترل از گنجايش فايل XREF.DAT بيشتر است؛ آزمايش تا رکورد " +
-         std::to_string(highest) + " انجام شد]";
+inline std::string WalkLimited(int64_t highest, bool by_xref) {
+  return std::string("\r[شماره بعدي رکورد کنترل از گنجايش ") +
+         (by_xref ? "فايل XREF.DAT" : "فايلهاي MASTER.DAT و XREF.DAT") +
+         " بيشتر است؛ آزمايش تا رکورد " + std::to_string(highest) + " انجام شد]";
 }
+// A check or reorganization stopped by the administrator, and what it left.
+inline std::string CheckStopped(int64_t last_mfn, int64_t damaged) {
+  return "آزمايش صحت فايل اصلي لغو شد؛ فايلهاي پايگاه تغيير نکردند.\r[آزمايش تا رکورد " +
+         std::to_string(last_mfn) + " انجام شد و نتيجه آن در فايل MST$LOG.ERR ثبت است]" +
+         (damaged != 0 ? "\r[تعداد رکوردهاي معيوب تا اين رکورد: " + std::to_string(damaged) + "]"
+                       : std::string());
+}
+constexpr std::string_view kReorganizeStopped =
+    "بازسازي فايل اصلي لغو شد؛ فايلهاي MASTER.DAT و XREF.DAT پايگاه تغيير نکردند و فايلهاي "
+    "MST.NEW و XRF.NEW حذف شدند.";
+// A stop asked for while the new files were being put in place, too late to undo.
+constexpr std::string_view kStopTooLate =
+    "\r[درخواست لغو هنگام جايگزيني فايلها رسيد؛ بازسازي کامل شد]";
 inline std::string FewerRecords(int64_t readable, int64_t before) {
   return "توجه: فايل اصلي بازسازي شده فقط " + std::to_string(readable) +
          " رکورد سالم خواهد داشت، در حالي که فايل فعلي دست کم " + std::to_string(before) +

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <vector>
 
 namespace orv::platform {
@@ -98,11 +97,6 @@ bool CopyFileRange(const File& in, uint64_t in_offset, File& out, uint64_t out_o
     left -= static_cast<uint64_t>(n);
   }
   return true;
-}
-
-bool RemoveTree(const std::string& path, std::error_code& ec) {
-  std::filesystem::remove_all(path, ec);
-  return !ec;
 }
 
 }  // namespace orv::platform

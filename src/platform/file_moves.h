@@ -28,7 +28,7 @@ bool SetModificationTime(const std::string& path, int64_t seconds, std::error_co
 bool CopyFileRange(const File& in, uint64_t in_offset, File& out, uint64_t out_offset,
                    uint64_t size, std::error_code& ec);
 
-// Removes a directory tree (links inside it are removed, never followed).
-bool RemoveTree(const std::string& path, std::error_code& ec);
+// Removing a directory tree: TSafeDir::RemoveTree (platform/safe_dir.h), which never crosses
+// a link.
 
 }  // namespace orv::platform

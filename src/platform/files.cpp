@@ -1,6 +1,9 @@
 #include "platform/files.h"
 
+#include "platform/safe_dir.h"
+
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace orv::platform {
@@ -18,15 +22,41 @@ std::error_code LastError() { return {errno, std::system_category()}; }
 std::mutex g_dir_mutex;
 std::string g_program_dir;  // set explicitly or chosen once
 
-// $VAR/orvane when VAR holds an absolute path, else ~/fallback/orvane.
+// The user's home: $HOME, else the account's own home directory.
+std::string HomeDirectory() {
+  if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+      found->pw_dir && *found->pw_dir == '/') {
+    return found->pw_dir;
+  }
+  return "";
+}
+
+// $VAR/orvane when VAR holds an absolute path, else HOME/fallback/orvane, else the user's
+// runtime directory; never a name in a directory that every account shares ("" when there is
+// no place of the user's own).
 std::string UserDirectory(const char* var, const char* fallback) {
   if (const char* xdg = std::getenv(var); xdg && *xdg == '/') {
     return JoinPath(xdg, "orvane");
   }
-  if (const char* home = std::getenv("HOME"); home && *home) {
+  if (std::string home = HomeDirectory(); !home.empty()) {
     return JoinPath(JoinPath(home, fallback), "orvane");
   }
-  return "/tmp/orvane-" + std::to_string(getuid());
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') {
+    return JoinPath(run, "orvane");
+  }
+  return "";
+}
+
+// The executable's directory may hold the program's files when this user may write there
+// and no other account may: a shared folder is no place for the server list.
+bool OwnWritableDirectory(const std::string& dir) {
+  struct stat st {};
+  return ::access(dir.c_str(), W_OK) == 0 && ::stat(dir.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
 }
 
 std::string UserDataDirectory() { return UserDirectory("XDG_DATA_HOME", ".local/share"); }
@@ -99,7 +129,7 @@ std::string ProgramDirectory() {
     g_program_dir = UserDirectory("XDG_CONFIG_HOME", ".config");
     g_choice = DirChoice::kInstalled;
     EnsureDirectory(g_program_dir, ec);
-  } else if (::access(exe_dir.c_str(), W_OK) == 0) {
+  } else if (OwnWritableDirectory(exe_dir)) {
     g_program_dir = exe_dir;
   } else {
     g_program_dir = UserDataDirectory();
@@ -121,8 +151,44 @@ std::string WorkDirectory() {
     std::lock_guard lock(g_dir_mutex);
     installed = g_choice == DirChoice::kInstalled && program == g_program_dir;
   }
-  if (installed) return JoinPath(UserDirectory("XDG_CACHE_HOME", ".cache"), "Temp");
-  return JoinPath(program, "Temp");
+  if (installed) {
+    const std::string cache = UserDirectory("XDG_CACHE_HOME", ".cache");
+    return cache.empty() ? "" : JoinPath(cache, "Temp");
+  }
+  return program.empty() ? "" : JoinPath(program, "Temp");
+}
+
+bool PreparePrivateDirectory(const std::string& dir_in, std::string& refused,
+                             std::error_code& ec) {
+  std::string dir = dir_in;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  refused = dir.empty() ? std::string("Temp") : DirName(dir);
+  if (dir.empty()) {
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return false;
+  }
+  if (!refused.empty() && !EnsurePrivateDirectory(refused, 0700, ec)) return false;
+  refused = dir;
+  if (!EnsurePrivateDirectory(dir, 0700, ec, true)) return false;
+  refused.clear();
+  return true;
+}
+
+std::string PrepareWorkDirectory(std::string& refused, std::error_code& ec) {
+  const std::string work = WorkDirectory();
+  return PreparePrivateDirectory(work, refused, ec) ? work : std::string();
+}
+
+std::string PrepareProgramDirectory(std::string& refused, std::error_code& ec) {
+  const std::string dir = ProgramDirectory();
+  refused = dir.empty() ? std::string("~") : dir;
+  if (dir.empty()) {
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return "";
+  }
+  if (!EnsurePrivateDirectory(dir, 0700, ec)) return "";
+  refused.clear();
+  return dir;
 }
 
 bool EnsureDirectory(const std::string& path, std::error_code& ec) {
@@ -142,6 +208,31 @@ bool EnsureDirectory(const std::string& path, std::error_code& ec) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+std::string& ProvidedRuntimeDirectory() {
+  static std::string dir;
+  return dir;
+}
+
+void RemoveProvidedRuntimeDirectory() {
+  std::error_code ec;
+  std::filesystem::remove_all(ProvidedRuntimeDirectory(), ec);
+}
+
+}  // namespace
+
+void ProvideRuntimeDirectory() {
+  const char* set = std::getenv("XDG_RUNTIME_DIR");
+  if ((set && *set) || !ProvidedRuntimeDirectory().empty()) return;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvane-runtime-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return;  // made with mode 0700, as the directory must be
+  ProvidedRuntimeDirectory() = pattern;
+  ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+  std::atexit(RemoveProvidedRuntimeDirectory);
 }
 
 bool FileExists(const std::string& path) {
@@ -289,8 +380,17 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-File File::CreateExclusive(const std::string& path, std::error_code& ec) {
-  return OpenWith(path, O_RDWR | O_CREAT | O_EXCL, ec);
+File File::CreateExclusive(const std::string& path, std::error_code& ec, unsigned mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    ec = LastError();
+    return File();
+  }
+  ec.clear();
+  return File(fd);
 }
 
 File File::OpenRead(const std::string& path, std::error_code& ec) {
@@ -386,6 +486,15 @@ long long File::Size(std::error_code& ec) const {
   }
   ec.clear();
   return static_cast<long long>(st.st_size);
+}
+
+void File::StartWriteback(uint64_t offset, size_t n) {
+#if defined(__linux__)
+  ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)n;
+#endif
 }
 
 bool File::Sync(std::error_code& ec) {

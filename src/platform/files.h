@@ -24,9 +24,12 @@ std::string BaseName(std::string_view path);
 // In order: a directory set with SetProgramDirectory; the environment variable
 // ORVANE_PROGRAM_DIR; for an installed program (PREFIX/bin beside PREFIX/share/orvane) the
 // per-user configuration directory ($XDG_CONFIG_HOME/orvane, or ~/.config/orvane); the
-// running executable's directory when it is writable (a build tree or a portable install);
-// otherwise the per-user data directory ($XDG_DATA_HOME/orvane, or ~/.local/share/orvane).
-// The per-user directories are created when missing.
+// running executable's directory when this user owns it and may write there and no other
+// account may (a build tree or a portable install); otherwise the per-user data directory
+// ($XDG_DATA_HOME/orvane, or ~/.local/share/orvane). Without HOME the account's home
+// directory stands for it, and without one $XDG_RUNTIME_DIR/orvane; "" when there is none.
+// The per-user directories are created when missing. PrepareProgramDirectory checks the
+// choice before it is used.
 std::string ProgramDirectory();
 
 // True when the running executable sits in PREFIX/bin of an installed tree.
@@ -38,8 +41,27 @@ std::string ExecutableDirectory();
 
 // The work directory "Temp" inside the program directory; for an installed program, inside
 // the per-user cache directory ($XDG_CACHE_HOME/orvane, or ~/.cache/orvane). It is not
-// created here.
+// created here. "" when the user has no directory of their own (no home, no runtime
+// directory): a shared place such as /tmp is never chosen.
 std::string WorkDirectory();
+
+// Gives the process a runtime directory (XDG_RUNTIME_DIR) when the session has none, as a
+// console started from cron or over ssh may not: a private directory made in the temporary
+// directory, removed with what is in it when the process exits. Without one, the drawing
+// library warns on standard error at every start.
+void ProvideRuntimeDirectory();
+// A directory for this user's work files made ready for use: the directory that holds it
+// and the directory itself must be this user's own and writable by no other account (a link
+// is refused); it is made with mode 0700 (or narrowed to it). False with `ec` and the
+// directory refused in `refused`.
+bool PreparePrivateDirectory(const std::string& dir, std::string& refused, std::error_code& ec);
+// The work directory made ready for use the same way: the directory that holds it and the work
+// directory itself must be this user's own and writable by no other account (a link is
+// refused); the work directory is made with mode 0700 (or narrowed to it). Its path, or ""
+// with `ec` and the directory refused in `refused`.
+std::string PrepareWorkDirectory(std::string& refused, std::error_code& ec);
+// The program directory made ready the same way (made 0700 when missing, never narrowed).
+std::string PrepareProgramDirectory(std::string& refused, std::error_code& ec);
 
 // Creates a directory and its missing parents. An existing directory is success.
 bool EnsureDirectory(const std::string& path, std::error_code& ec);
@@ -81,9 +103,10 @@ class File {
   File& operator=(const File&) = delete;
   ~File() { Close(); }
 
-  // Creates a new file for reading and writing; fails with EEXIST when the name is taken,
-  // so two processes can never pick the same name.
-  static File CreateExclusive(const std::string& path, std::error_code& ec);
+  // Creates a new file for reading and writing with permission bits `mode` (less the
+  // umask); fails with EEXIST when the name is taken (a link too), so two processes can
+  // never pick the same name and nothing is written through a link.
+  static File CreateExclusive(const std::string& path, std::error_code& ec, unsigned mode = 0644);
   static File OpenRead(const std::string& path, std::error_code& ec);
   static File OpenReadWrite(const std::string& path, std::error_code& ec);
   // Creates or truncates.
@@ -108,6 +131,9 @@ class File {
   // Size in bytes, or -1 on error.
   long long Size(std::error_code& ec) const;
   bool Sync(std::error_code& ec);
+  // Asks the system to start writing the bytes [offset, offset + n) to disk, without waiting
+  // (a later Sync then has less to wait for). Where the system has no such request, nothing.
+  void StartWriteback(uint64_t offset, size_t n);
 
  private:
   int fd_ = -1;

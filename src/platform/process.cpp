@@ -6,17 +6,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 namespace orv::platform {
 
 namespace {
 
+// The variables that hold secrets: read by the programs that need them, never handed on.
+bool SecretVariable(std::string_view entry) {
+  for (std::string_view name : {"TAVISK_PASSWORD=", "TAVISK_ADMIN_PASSWORD="}) {
+    if (entry.substr(0, name.size()) == name) return true;
+  }
+  return false;
+}
+
 // Starts a child; its pid (> 0) or 0 with r.start_error set.
 pid_t Start(const std::string& program, const std::vector<std::string>& args,
-            const std::string& directory, ProcessResult& r) {
+            const std::string& directory, int directory_fd, ProcessResult& r) {
   if (program.empty() || program[0] != '/') {
     r.start_error = ENOENT;
     return 0;
@@ -25,6 +36,11 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args,
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; e && *e; ++e) {
+    if (!SecretVariable(*e)) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
 
   // The child reports a failed chdir or exec through this pipe (closed on a good exec).
   int report[2];
@@ -47,10 +63,11 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args,
       if (null_fd != 0) close(null_fd);
     }
     int err = 0;
-    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+    if (directory_fd >= 0 ? fchdir(directory_fd) != 0
+                          : !directory.empty() && chdir(directory.c_str()) != 0) {
       err = errno;
     } else {
-      execv(program.c_str(), argv.data());
+      execve(program.c_str(), argv.data(), envp.data());
       err = errno;
     }
     ssize_t ignored = write(report[1], &err, sizeof err);
@@ -89,7 +106,7 @@ void Judge(int status, ProcessResult& r) {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory) {
   ProcessResult r;
-  const pid_t pid = Start(program, args, directory, r);
+  const pid_t pid = Start(program, args, directory, -1, r);
   if (pid <= 0) return r;
   int status = 0;
   pid_t waited;
@@ -154,7 +171,8 @@ std::vector<ProcessResult> RunProcesses(const std::vector<ProcessSpec>& jobs, in
     while (!failed && next < jobs.size() && running.size() < limit) {
       ProcessResult& r = results[next];
       r.start_error = 0;
-      const pid_t pid = Start(jobs[next].program, jobs[next].args, jobs[next].directory, r);
+      const pid_t pid =
+          Start(jobs[next].program, jobs[next].args, jobs[next].directory, jobs[next].directory_fd, r);
       if (pid > 0) {
         running[pid] = next;
       } else {

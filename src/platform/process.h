@@ -24,7 +24,9 @@ struct ProcessResult {
 
 // Runs `program` (an absolute path) with `args` (argv[1]...; argv[0] is the program path) and
 // waits for it to end. With a non-empty `directory` the child starts there. The child's
-// standard input is /dev/null; its output streams are ours.
+// standard input is /dev/null; its output streams are ours. Its environment is ours without
+// the secrets the programs take from it (TAVISK_PASSWORD, TAVISK_ADMIN_PASSWORD): no child
+// needs them.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory = "");
 
@@ -33,6 +35,9 @@ struct ProcessSpec {
   std::string program;
   std::vector<std::string> args;
   std::string directory;
+  // An open directory the child starts in instead of `directory` (its relative paths then
+  // reach that very directory, whatever is renamed meanwhile); -1 for none.
+  int directory_fd = -1;
 };
 
 // Watches a batch while it runs: called every few milliseconds with the number of programs

@@ -121,7 +121,8 @@ uint16_t CaptureDatabase(int slot, uint16_t id, uint16_t probe_number);
 uint16_t ReleaseDatabase(int slot, uint16_t id);
 // 0A13h.
 uint16_t SetDBSpecialNumber(int slot, uint16_t id, uint32_t special_number);
-// 0A14h.
+// 0A14h. A reply without data fails (the operation's client error): it describes no
+// database.
 uint16_t GetDBInfo(int slot, uint16_t id, TServerDBInfo& info);
 // 0122h: the parent table of a child database (at most 250 entries).
 uint16_t GetParentDBList(int slot, uint16_t id, std::vector<TParentDBEntry>& parents);
@@ -142,7 +143,7 @@ uint16_t SaveAccessSchemes(int slot, std::span<const TAccessScheme> schemes);
 // 0105h: `count` names from user number `first` (1-based); at most 1000 are asked for.
 uint16_t GetUserNames(int slot, uint16_t first, uint16_t count,
                       std::vector<std::string>& names);
-// 0106h.
+// 0106h. A reply without data (no name) fails.
 uint16_t GetUserInfo(int slot, uint16_t user_number, TUserInfo& info);
 // 0107h. `new_user_number` is the new user's number. Left to the caller: 84.
 uint16_t AddUser(int slot, std::string_view name, const TScrambledPassword& password,
@@ -182,7 +183,8 @@ uint16_t SetDigitalResourcesInf(int slot, const TDigitalResourcesRec& rec);
 // 018Eh / 018Fh (at most 300 entries; more are refused before anything is sent).
 uint16_t GetCircServerList(int slot, std::vector<TCircServerEntry>& servers);
 uint16_t SaveCircServerList(int slot, std::span<const TCircServerEntry> servers);
-// 0112h: the server's installation directory as this workstation reaches it.
+// 0112h: the server's installation directory as this workstation reaches it. A reply
+// without data fails.
 uint16_t GetServerPath(int slot, std::string& path);
 // 0113h. kSpecial, without a message, when the server finds the path wrong (128).
 uint16_t CheckServerPath(int slot, std::string_view path, uint16_t probe_number);
@@ -212,7 +214,8 @@ uint16_t EndTextBankEdit(int slot, uint16_t bank_id);
 
 // 0179h.
 uint16_t GetImportDefLists(int slot, TImportDefLists& lists, uint16_t& error);
-// 017Ah / 017Bh / 017Ch: conversion method `number` under list stamp `version`.
+// 017Ah / 017Bh / 017Ch: conversion method `number` under list stamp `version`. A reply
+// without data fails.
 uint16_t GetIsoImportDef(int slot, uint16_t version, uint16_t number, TIsoImportDef& def,
                          uint16_t& error);
 uint16_t GetTextImportDef(int slot, uint16_t version, uint16_t number, TTextImportDef& def,

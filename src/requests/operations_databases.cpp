@@ -230,7 +230,9 @@ uint16_t GetDBInfo(int slot, uint16_t id, TServerDBInfo& info) {
     TRequestRec rec;
     rec.Param = id;
     if (Dispatch(kGetDBInfo, slot, rec) != kDone) return kFailed;
-    if (!rec.Data) return kDone;  // no data: nothing to report
+    // A database the server describes has names and paths: a reply without them cannot
+    // stand for one.
+    if (!rec.Data) return ops::Fail(kGetDBInfo, "reply carries no data");
     TServerDBInfo read;
     uint16_t result = ReadReply(kGetDBInfo, rec, [&](TReplyReader& r) {
       read.LatinName = r.ReadShortStr(kLongNameCapacity);

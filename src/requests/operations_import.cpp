@@ -41,7 +41,8 @@ uint16_t GetIsoOrDBFDef(const TOp& op, int slot, uint16_t version, uint16_t numb
     rec.Param = version;
     rec.LongParam = number;
     if (Dispatch(op, slot, rec, {{}, &error}) != kDone) return kFailed;
-    if (!rec.Data) return kDone;
+    // A method with nothing in it would convert with a table and settings nobody chose.
+    if (!rec.Data) return ops::Fail(op, "reply carries no data");
     TIsoImportDef read;
     uint16_t result = ReadReply(op, rec, [&](TReplyReader& r) {
       read.Number = r.ReadWord();
@@ -110,7 +111,7 @@ uint16_t GetTextImportDef(int slot, uint16_t version, uint16_t number, TTextImpo
     rec.Param = version;
     rec.LongParam = number;
     if (Dispatch(kGetTextImportDef, slot, rec, {{}, &error}) != kDone) return kFailed;
-    if (!rec.Data) return kDone;
+    if (!rec.Data) return ops::Fail(kGetTextImportDef, "reply carries no data");
     TTextImportDef read;
     uint16_t result = ReadReply(kGetTextImportDef, rec, [&](TReplyReader& r) {
       read.Number = r.ReadWord();

@@ -152,9 +152,12 @@ uint16_t GetServerPath(int slot, std::string& path) {
   return Guarded(kGetServerPath, [&] {
     TRequestRec rec;
     if (Dispatch(kGetServerPath, slot, rec) != kDone) return kFailed;
+    // Without a path the installation folder's files would be looked for in the current
+    // directory.
+    if (!rec.Data) return ops::Fail(kGetServerPath, "reply carries no data");
     std::string read;
     uint16_t result = ReadReply(kGetServerPath, rec, [&](TReplyReader& r) {
-      if (r.HasData()) read = r.ReadShortStr(kTextCapacity);
+      read = r.ReadShortStr(kTextCapacity);
       return std::string();
     });
     if (result == kDone) path = std::move(read);

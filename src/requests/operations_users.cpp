@@ -129,10 +129,8 @@ uint16_t GetUserInfo(int slot, uint16_t user_number, TUserInfo& info) {
     read.Flags = static_cast<uint8_t>(rec.LongParam & kUserFlagsMask);
     read.Level = static_cast<uint8_t>(rec.LongHi());
     const uint16_t n = rec.Param;
-    if (!rec.Data && n == 0) {
-      info = std::move(read);
-      return kDone;
-    }
+    // A user has a name: a reply without one cannot stand for a user.
+    if (!rec.Data) return ops::Fail(kGetUserInfo, "reply carries no data");
     uint16_t result = ReadReply(kGetUserInfo, rec, [&](TReplyReader& r) {
       std::string why = ops::CheckCount("rights", n, kMaxUserRights);
       if (!why.empty()) return why;

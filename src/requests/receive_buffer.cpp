@@ -31,12 +31,22 @@ std::unique_ptr<TReceiveBuffer> TReceiveBuffer::Create(uint32_t total,
 
   // A reply larger than the window spills into a file of its own. Each name is taken with
   // an exclusive create, so two programs sharing the directory never pick the same file.
-  std::string dir = spill_dir.empty() ? platform::WorkDirectory() : spill_dir;
+  // The work directory is this user's own (0700); a directory of another account is not used.
   std::error_code ec;
-  platform::EnsureDirectory(dir, ec);  // a failure shows up as no free name below
+  std::string dir = spill_dir;
+  if (dir.empty()) {
+    std::string refused;
+    dir = platform::PrepareWorkDirectory(refused, ec);
+    if (dir.empty()) {
+      ReportDiagnostic("the work directory " + refused + " cannot be used: " + ec.message());
+      return nullptr;
+    }
+  } else {
+    platform::EnsureDirectory(dir, ec);  // a failure shows up as no free name below
+  }
   for (int n = 1; n <= kMaxSpillFiles; ++n) {
     std::string path = platform::JoinPath(dir, "RCVB" + std::to_string(n) + ".T");
-    platform::File f = platform::File::CreateExclusive(path, ec);
+    platform::File f = platform::File::CreateExclusive(path, ec, 0600);
     if (f.IsOpen()) {
       buf->spill_ = std::move(f);
       buf->spill_path_ = std::move(path);

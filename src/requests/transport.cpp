@@ -200,14 +200,18 @@ bool ConnectToServer(const platform::IPv4Address& address, uint16_t port, TConne
   }
   if (settings.small_send_buffer) platform::SetSendBufferSize(sock.Get(), 0, ec);
   platform::SetNoDelay(sock.Get(), ec);
-  platform::SetIoTimeouts(sock.Get(), settings.io_timeout_ms, ec);
+  platform::SetIoTimeouts(sock.Get(), settings.connect_timeout_ms, ec);
 
   // The registration packet is read whole, so none of it is left for the first reply.
   uint8_t packet[kPacketSize];
-  if (platform::RecvAll(sock.Get(), packet, kPacketSize, ec) != platform::RecvStatus::kOk) {
-    ReportDiagnostic("Server could not Register this Client");
+  const platform::RecvStatus got = platform::RecvAll(sock.Get(), packet, kPacketSize, ec);
+  if (got != platform::RecvStatus::kOk) {
+    out.silent = got == platform::RecvStatus::kTimedOut;
+    ReportDiagnostic(out.silent ? "Server did not Register this Client in time"
+                                : "Server could not Register this Client");
     return false;
   }
+  platform::SetIoTimeouts(sock.Get(), settings.io_timeout_ms, ec);
   TPacketHeader h = TPacketHeader::DecodeFrom(packet);
   if (h.r_ReplyCode == 0) {
     ReportDiagnostic("Server could not Register this Client");

@@ -19,7 +19,10 @@ namespace orv {
 
 struct TTransportSettings {
   int io_timeout_ms = 120000;      // send and receive time-out on a connection
-  int connect_timeout_ms = 15000;  // waiting for a connect
+  // Waiting for a connect and then for the registration: a server that is stopped (or hangs)
+  // takes the connection in its system's queue but never registers it; that is told well
+  // before a reply would be given up.
+  int connect_timeout_ms = 15000;
   uint32_t max_reply_bytes = 64u << 20;  // larger replies are refused
   // A whole reply must arrive within io_timeout_ms plus the time its length takes at this
   // rate (bytes per second): a peer that drips its reply a byte at a time, each within the
@@ -40,10 +43,14 @@ struct TConnection {
   int socket = platform::kNoSocket;
   uint32_t connection_id = 0;
   uint16_t registration_value = 0;
+  // The connection was made but no registration came within the connect time-out: the server
+  // is there and does not answer (stopped, or hanging).
+  bool silent = false;
 };
 
 // Connects to address:port (address in dotted order, port in host order) and reads the
-// registration packet. False, with nothing left open, when either fails.
+// registration packet, both within the connect time-out. False, with nothing left open, when
+// either fails.
 bool ConnectToServer(const platform::IPv4Address& address, uint16_t port, TConnection& out);
 
 void CloseConnection(int socket);

@@ -67,6 +67,7 @@ bool CheckServer(TServerRow& row, bool login, TCheckServerHost& host, TCheckOutc
   host.SetStatusText(kConnecting);
   bool reached = ConnectToServer(ip, port, conn);
   host.SetStatusText("");
+  outcome.silent = conn.silent;
   if (!reached) {
     busy.Release();
     ShowError(kCannotReach);

@@ -10,6 +10,9 @@ namespace orv {
 
 // What a check found out, for callers that report more than the row shows.
 struct TCheckOutcome {
+  // The server took the connection but did not register it within the connect time-out: it
+  // is there and does not answer (stopped, or hanging).
+  bool silent = false;
   bool identified = false;        // the identity was read
   uint16_t identity_error = 0;    // the server's refusal of the identity (162: too old)
   uint16_t required_version = 0;  // with 162: the lowest client version it accepts

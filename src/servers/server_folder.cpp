@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "requests/operations.h"
 #include "text/display_text.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -45,7 +46,7 @@ std::optional<std::string> LocateServerFolder(const TServerFolderAsker& ask) {
   std::string path;
   if (GetServerPath(1, path) != kDone) return std::nullopt;
   // The server names the folder in code page 1256; here it is a file system path.
-  std::string candidate = AnsiToDisplay(path);
+  std::string candidate = WirePathToLocal(path);
   while (!VerifyServerFolder(candidate)) {
     std::optional<std::string> next = ask ? ask(candidate) : std::nullopt;
     if (!next) return std::nullopt;

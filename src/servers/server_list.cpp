@@ -4,6 +4,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/safe_dir.h"
 #include "servers/check_server.h"
 #include "text/display_text.h"
 #include "ui/io_error.h"
@@ -84,10 +85,22 @@ bool TServerList::Modified() { return g_modified; }
 
 void TServerList::SetModified(bool modified) { g_modified = modified; }
 
+// The directory that holds the list must be this user's own: a list planted by another
+// account would send the administrator's password to its server.
+bool TServerList::DirectoryUsable() const {
+  std::string dir = platform::DirName(path_);
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  if (platform::EnsurePrivateDirectory(dir, 0700, ec)) return true;
+  ShowError(RefusedPathText(dir, ec));
+  return false;
+}
+
 void TServerList::Load() {
   rows_.clear();
   trailing_.clear();
   loaded_ = false;
+  if (!DirectoryUsable()) return;
   TSListContents contents = ReadSListFile(path_);
   switch (contents.status) {
     case TSListReadStatus::kCreateFailed:
@@ -120,9 +133,10 @@ bool TServerList::Save(bool by_user) {
   records.reserve(rows_.size());
   for (const TServerRow& row : rows_) records.push_back(RecordFromRow(row));
   static const std::vector<uint8_t> kNone;
+  if (!DirectoryUsable()) return false;
   std::error_code ec;
   if (!WriteSListFile(path_, records, by_user ? kNone : trailing_, ec)) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, path_));
     return false;
   }
   if (by_user) trailing_.clear();

@@ -102,6 +102,10 @@ class TServerList {
   void Finish();
 
  private:
+  // Whether the list's directory may be used (this user's own, writable by no other
+  // account); shows why not.
+  bool DirectoryUsable() const;
+
   std::string path_;
   std::vector<TServerRow> rows_;
   std::vector<uint8_t> trailing_;

@@ -8,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "platform/files.h"
 #include "platform/termbank_files.h"
+#include "platform/safe_dir.h"
 #include "termbanks/bank_texts.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
@@ -43,7 +44,7 @@ constexpr size_t kSortedOffset = 77;
 bool WriteNewFile(const std::string& path, const std::string& like, const uint8_t* data,
                   size_t size, std::error_code& ec) {
   if (!Step(ec)) return false;
-  fs::File f = fs::File::Create(path, ec);
+  fs::File f = fs::CreateEntryAfresh(path, 0644, ec);
   if (!f.IsOpen()) return false;
   fs::CopyPermissions(f, like);
   for (size_t done = 0; done < size;) {
@@ -173,9 +174,10 @@ bool TTermBankFile::Load() {
   RemoveQuietly(base_ + ".DTM");
 
   std::error_code ec;
-  fs::File index = fs::File::OpenRead(index_path, ec);
+  fs::File index = fs::OpenEntryRead(index_path, ec);
   if (!index.IsOpen()) {
-    ShowError(std::string(bank_text::kIndexAccessError) + index_path);
+    ShowError(std::string(bank_text::kIndexAccessError) + index_path + " (" +
+              SystemErrorText(ec) + ")");
     return false;
   }
   const long long size = index.Size(ec);
@@ -184,7 +186,7 @@ bool TTermBankFile::Load() {
       index.ReadAt(0, raw.data(), raw.size(), ec) != static_cast<long long>(raw.size()) ||
       std::memcmp(raw.data(), kBankIndexSignature.data(), kBankIndexSignature.size()) != 0) {
     if (ec) {
-      ShowError(IOErrorText(ec));
+      ShowError(IOErrorText(ec, TFileAction::kReading, index_path));
     } else {
       ShowError(bank_text::kIndexSignatureError);
     }
@@ -199,14 +201,16 @@ bool TTermBankFile::Load() {
   std::vector<uint8_t> table(count * kBankEntrySize);
   if (index.ReadAt(kBankHeaderSize, table.data(), table.size(), ec) !=
       static_cast<long long>(table.size())) {
-    ShowError(ec ? IOErrorText(ec) : std::string(bank_text::kIndexDamaged) + index_path);
+    ShowError(ec ? IOErrorText(ec, TFileAction::kReading, index_path)
+                 : std::string(bank_text::kIndexDamaged) + index_path);
     return false;
   }
   index.Close();
 
-  fs::File text = fs::File::OpenRead(text_path, ec);
+  fs::File text = fs::OpenEntryRead(text_path, ec);
   if (!text.IsOpen()) {
-    ShowError(bank_text::kTextAccessError);
+    ShowError(std::string(bank_text::kTextAccessError) + "\r\n" +
+              IOErrorText(ec, TFileAction::kOpening, text_path));
     return false;
   }
   const long long text_size = text.Size(ec);
@@ -214,7 +218,8 @@ bool TTermBankFile::Load() {
   if (text_size < static_cast<long long>(kBankTextSignatureSize) ||
       text.ReadAt(0, signature, sizeof signature, ec) != static_cast<long long>(sizeof signature) ||
       std::memcmp(signature, kBankTextSignature.data(), sizeof signature) != 0) {
-    ShowError(ec ? IOErrorText(ec) : std::string(bank_text::kTextSignatureError));
+    ShowError(ec ? IOErrorText(ec, TFileAction::kReading, text_path)
+                 : std::string(bank_text::kTextSignatureError));
     return false;
   }
   // Every entry must name a text inside the text file, of at most 32000 bytes.
@@ -241,7 +246,7 @@ bool TTermBankFile::Load() {
 bool TTermBankFile::Failed(const std::error_code& ec, std::string_view headline) {
   std::string text = std::string(headline);
   if (!text.empty()) text += "\r\n";
-  ShowError(text + IOErrorText(ec));
+  ShowError(text + IOErrorText(ec, io_action_, io_path_));
   // Whatever was held in memory, the files are the truth.
   Load();
   return false;
@@ -256,10 +261,11 @@ std::optional<std::string> TTermBankFile::ReadAt(uint64_t position, size_t lengt
     return pending_.substr(static_cast<size_t>(at), length);
   }
   std::error_code ec;
-  fs::File f = fs::File::OpenRead(TextPath(), ec);
+  fs::File f = fs::OpenEntryRead(TextPath(), ec);
   std::string s(length, '\0');
   if (!f.IsOpen() || f.ReadAt(position, s.data(), length, ec) != static_cast<long long>(length)) {
-    ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error)));
+    ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error),
+                          TFileAction::kReading, TextPath()));
     return std::nullopt;
   }
   return s;
@@ -282,9 +288,9 @@ std::optional<std::vector<std::string>> TTermBankFile::ReadPreviews(size_t max_b
   if (!open_) return out;
   out.reserve(entries_.size());
   std::error_code ec;
-  fs::File f = fs::File::OpenRead(TextPath(), ec);
+  fs::File f = fs::OpenEntryRead(TextPath(), ec);
   if (!f.IsOpen()) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kOpening, TextPath()));
     return std::nullopt;
   }
   const bool tail = header_.RightToLeft();
@@ -292,7 +298,8 @@ std::optional<std::vector<std::string>> TTermBankFile::ReadPreviews(size_t max_b
   if (text_size_ <= kReadWholeText && entries_.size() > 16) {
     whole.resize(static_cast<size_t>(text_size_));
     if (f.ReadAt(0, whole.data(), whole.size(), ec) != static_cast<long long>(whole.size())) {
-      ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error)));
+      ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error),
+                            TFileAction::kReading, TextPath()));
       return std::nullopt;
     }
   }
@@ -309,7 +316,8 @@ std::optional<std::vector<std::string>> TTermBankFile::ReadPreviews(size_t max_b
     }
     std::string s(n, '\0');
     if (f.ReadAt(at, s.data(), n, ec) != static_cast<long long>(n)) {
-      ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error)));
+      ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error),
+                            TFileAction::kReading, TextPath()));
       return std::nullopt;
     }
     out.push_back(std::move(s));
@@ -327,16 +335,17 @@ bool TTermBankFile::EnsureKeys() const {
   std::vector<TSortKey> keys;
   keys.reserve(entries_.size());
   std::error_code ec;
-  fs::File f = fs::File::OpenRead(TextPath(), ec);
+  fs::File f = fs::OpenEntryRead(TextPath(), ec);
   if (!f.IsOpen()) {
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kOpening, TextPath()));
     return false;
   }
   std::string whole;
   if (text_size_ <= kReadWholeText) {
     whole.resize(static_cast<size_t>(text_size_));
     if (f.ReadAt(0, whole.data(), whole.size(), ec) != static_cast<long long>(whole.size())) {
-      ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error)));
+      ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error),
+                            TFileAction::kReading, TextPath()));
       return false;
     }
   }
@@ -350,7 +359,8 @@ bool TTermBankFile::EnsureKeys() const {
     } else {
       key.resize(n);
       if (f.ReadAt(e.position, key.data(), n, ec) != static_cast<long long>(n)) {
-        ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error)));
+        ShowError(IOErrorText(ec ? ec : std::make_error_code(std::errc::io_error),
+                              TFileAction::kReading, TextPath()));
         return false;
       }
     }
@@ -414,8 +424,10 @@ bool TTermBankFile::WriteIndex(const std::array<uint8_t, kBankHeaderSize>& raw,
                                const std::vector<TBankEntry>& entries, std::error_code& ec) {
   const std::vector<uint8_t> bytes = IndexBytes(raw, entries);
   const std::string temp = base_ + ".DTM";
-  if (!WriteNewFile(temp, IndexPath(), bytes.data(), bytes.size(), ec) || !Step(ec) ||
-      !fs::RenameReplacing(temp, IndexPath(), ec)) {
+  NoteFile(TFileAction::kWriting, temp);
+  const bool written = WriteNewFile(temp, IndexPath(), bytes.data(), bytes.size(), ec) && Step(ec);
+  if (written) NoteFile(TFileAction::kRenaming, temp);
+  if (!written || !fs::RenameReplacing(temp, IndexPath(), ec)) {
     RemoveQuietly(temp);
     return false;
   }
@@ -426,7 +438,8 @@ bool TTermBankFile::WriteIndex(const std::array<uint8_t, kBankHeaderSize>& raw,
 
 bool TTermBankFile::AppendStaged(std::error_code& ec) {
   if (pending_.empty()) return true;
-  fs::File f = fs::File::OpenReadWrite(TextPath(), ec);
+  NoteFile(TFileAction::kWriting, TextPath());
+  fs::File f = fs::OpenEntryReadWrite(TextPath(), ec);
   if (!f.IsOpen()) return false;
   bool ok = true;
   for (size_t done = 0; ok && done < pending_.size();) {
@@ -460,16 +473,19 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
   entries.reserve(order.size());
   uint64_t written = 0;
   {
-    fs::File source = fs::File::OpenRead(TextPath(), ec);
+    NoteFile(TFileAction::kReading, TextPath());
+    fs::File source = fs::OpenEntryRead(TextPath(), ec);
     if (!source.IsOpen()) return give_up();
     if (!Step(ec)) return give_up();
-    fs::File out = fs::File::Create(new_text, ec);
+    NoteFile(TFileAction::kCreating, new_text);
+    fs::File out = fs::CreateEntryAfresh(new_text, 0644, ec);
     if (!out.IsOpen()) return give_up();
     fs::CopyPermissions(out, TextPath());
     std::string block(kBankTextSignature);
     block.reserve(kWriteBlock + kMaxTermLength);
     auto flush = [&] {
       if (block.empty()) return true;
+      NoteFile(TFileAction::kWriting, new_text);
       if (!Step(ec) || !out.Write(block.data(), block.size(), ec)) return false;
       written += block.size();
       block.clear();
@@ -481,6 +497,7 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
       whole.resize(static_cast<size_t>(text_size_));
       if (source.ReadAt(0, whole.data(), whole.size(), ec) !=
           static_cast<long long>(whole.size())) {
+        NoteFile(TFileAction::kReading, TextPath());
         if (!ec) ec = std::make_error_code(std::errc::io_error);
         return give_up();
       }
@@ -498,6 +515,7 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
       } else {
         text.resize(n);
         if (source.ReadAt(e.position, text.data(), n, ec) != static_cast<long long>(n)) {
+          NoteFile(TFileAction::kReading, TextPath());
           if (!ec) ec = std::make_error_code(std::errc::io_error);
           return give_up();
         }
@@ -505,6 +523,7 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
       if (reverse) std::reverse(text.begin(), text.end());
       const uint64_t position = written + block.size();
       if (position + n > UINT32_MAX) {
+        NoteFile(TFileAction::kWriting, new_text);
         ec = std::make_error_code(std::errc::file_too_large);
         return give_up();
       }
@@ -516,13 +535,16 @@ bool TTermBankFile::Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw,
     if (!flush() || !Step(ec) || !out.Sync(ec)) return give_up();
   }
   const std::vector<uint8_t> index = IndexBytes(raw, entries);
+  NoteFile(TFileAction::kWriting, new_index);
   if (!WriteNewFile(new_index, IndexPath(), index.data(), index.size(), ec)) return give_up();
+  NoteFile(TFileAction::kRenaming, new_text);
   // The text first: until the index follows, the new index waits beside it and the next
   // opening finishes the change. The folder is flushed between the two renames, so that
   // the index's rename never reaches the disk without the text's.
   if (!Step(ec) || !fs::RenameReplacing(new_text, TextPath(), ec)) return give_up();
   std::error_code ignored;
   fs::SyncDirectory(fs::DirName(IndexPath()), ignored);
+  NoteFile(TFileAction::kRenaming, new_index);
   if (!Step(ec) || !fs::RenameReplacing(new_index, IndexPath(), ec)) return false;
   entries_ = std::move(entries);
   text_size_ = written;
@@ -550,7 +572,7 @@ bool TTermBankFile::Stage(std::string_view text, size_t position, size_t* index,
   const uint64_t where = text_size_ + pending_.size();
   if (where + text.size() > UINT32_MAX) {
     std::error_code ec = std::make_error_code(std::errc::file_too_large);
-    ShowError(IOErrorText(ec));
+    ShowError(IOErrorText(ec, TFileAction::kWriting, TextPath()));
     return false;
   }
   if (pending_.size() + text.size() > kStageFlush) {
@@ -625,6 +647,7 @@ bool TTermBankFile::ChangeTerm(size_t index, std::string_view text, size_t* new_
   }
   const uint64_t where = text_size_ + pending_.size();
   if (where + text.size() > UINT32_MAX) {
+    NoteFile(TFileAction::kWriting, TextPath());
     return Failed(std::make_error_code(std::errc::file_too_large), {});
   }
   pending_.append(text);

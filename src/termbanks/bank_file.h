@@ -38,9 +38,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "termbanks/compare.h"
+#include "ui/io_error.h"
 
 namespace orv {
 
@@ -171,12 +173,20 @@ class TTermBankFile {
   bool Rewrite(const std::array<uint8_t, kBankHeaderSize>& raw, const std::vector<uint32_t>& order,
                bool reverse, const TBankProgress& progress, size_t* cut, std::error_code& ec);
   // Shows the failure (after `headline` when given), reads the files again; false.
+  // Shows the headline and the I/O error of the file last noted; reads the files again.
   bool Failed(const std::error_code& ec, std::string_view headline);
+  // The file the writing steps are at, and what they do to it, for Failed's message.
+  void NoteFile(TFileAction action, std::string path) {
+    io_action_ = action;
+    io_path_ = std::move(path);
+  }
   std::optional<std::string> ReadAt(uint64_t position, size_t length) const;
 
   bool open_ = false;
   std::string install_dir_;
   std::string base_;  // install_dir + "DBLUSER/" + BANKnnnn
+  TFileAction io_action_ = TFileAction::kWriting;
+  std::string io_path_;
   uint16_t number_ = 0;
   TBankHeader header_;
   std::array<uint8_t, kBankHeaderSize> raw_{};  // the header as in the file

@@ -9,7 +9,9 @@
 #include "termbanks/bank_texts.h"
 #include "text/cp1256.h"
 #include "text/digits.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
+#include "text/wire_paths.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -100,12 +102,42 @@ std::string TBankRow::SeparatorText() const {
 
 // ---- definitions ----
 
+namespace {
+
+// The names of a bank: at least one, and one that its 40 bytes hold as typed. Shows what is
+// wrong.
+bool CheckBankNames(std::string_view persian, std::string_view latin) {
+  if (persian.empty() && latin.empty()) {
+    ShowError(bank_text::kBankNameEmpty);
+    return false;
+  }
+  const std::string problem = StoredNameProblem(persian, latin, kBankNameMax, "نام فارسي",
+                                                "نام لاتين");
+  if (!problem.empty()) {
+    ShowError(problem);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TDefinitionField ValidateBankDefinition(const TBankDefinition& d, bool editing) {
   if (!editing) {
     const auto id = WholeNumber(d.id_text);
     if (!id || *id < 1 || *id > 9999) {
       ShowError(bank_text::kBankIdRange);
       return TDefinitionField::kId;
+    }
+  }
+  // The same names as the name dialog takes.
+  if (!CheckBankNames(d.persian_name, d.latin_name)) return TDefinitionField::kName;
+  if (Separated(static_cast<uint8_t>(d.method)) && !d.separator.empty()) {
+    const std::string problem = StorableProblem(
+        "جداکننده", d.separator, d.right_to_left ? TTextForm::kServer : TTextForm::kCodePage, 1);
+    if (!problem.empty()) {
+      ShowError(problem);
+      return TDefinitionField::kSeparator;
     }
   }
   const auto precision = WholeNumber(d.precision_text);
@@ -123,10 +155,7 @@ bool AgreeToDropLatinName(std::string_view persian, std::string_view latin) {
 }
 
 bool ValidateBankNames(const TBankNames& names) {
-  if (names.persian_name.empty() && names.latin_name.empty()) {
-    ShowError(bank_text::kBankNameEmpty);
-    return false;
-  }
+  if (!CheckBankNames(names.persian_name, names.latin_name)) return false;
   return AgreeToDropLatinName(names.persian_name, names.latin_name);
 }
 
@@ -200,7 +229,8 @@ std::optional<std::string> BankInstallFolder() {
     ShowError(std::string(bank_text::kIndexAccessError) + "DBLUSER");
     return std::nullopt;
   }
-  return path;
+  // The server names the folder in code page 1256; here it is a file system path.
+  return WirePathToLocal(path);
 }
 
 // ---- the list ----

@@ -66,12 +66,14 @@ struct TBankNames {
 };
 
 // Which field of the definition dialog was refused.
-enum class TDefinitionField { kNone, kId, kPrecision, kLatinName };
+enum class TDefinitionField { kNone, kId, kPrecision, kName, kSeparator, kLatinName };
 
-// Checks the definition dialog's fields, shows what is wrong; kNone when they are good.
+// Checks the definition dialog's fields, shows what is wrong; kNone when they are good. The
+// names are checked as ValidateBankNames checks them.
 TDefinitionField ValidateBankDefinition(const TBankDefinition& definition, bool editing);
-// Checks the name dialog (at least one name; with both, the Latin one dropped only when the
-// administrator agrees); shows what is wrong.
+// Checks the name dialog: at least one name, and one the bank's 40 bytes hold as typed (no
+// character the name's form lacks); with both, the Latin one dropped only when the
+// administrator agrees. Shows what is wrong.
 bool ValidateBankNames(const TBankNames& names);
 // With both names typed, asks whether the Latin one may be dropped (a bank keeps one name,
 // the Persian one); true when there is nothing to drop or the administrator agrees.

@@ -2,6 +2,15 @@
 
 namespace orv::bank_text {
 
+std::string TextLineProblem(size_t line, std::string_view why) {
+  return "سطر " + std::to_string(line) + " فايل متن: " + std::string(why);
+}
+
+std::string ImportStopped(size_t n) {
+  return "فراخواني عبارتها لغو شد؛ " + std::to_string(n) +
+         " عبارت که پيش از آن خوانده شده بود در بانک ذخيره شد.";
+}
+
 std::string DuplicatesSkipped(size_t n) {
   return std::to_string(n) + " عبارت تکراري بود و فراخواني نشد.";
 }

@@ -63,6 +63,8 @@ constexpr std::string_view kSaveBeforeClosing = "قبل از خروج تغيير
 constexpr std::string_view kIndexDamaged = "فايل انديس بانک عبارت معيوب است.\r\n";
 constexpr std::string_view kBankIdRange = "شماره مشخصه بانک عبارت بايد عددي بين 1 و 9999 باشد.";
 constexpr std::string_view kMaxLengthNumber = "حداکثر طول عبارتها بايد عددي بين 1 و 32000 باشد.";
+constexpr std::string_view kMinLengthNumber = "حداقل طول عبارتها بايد عددي بين 1 و 32000 باشد.";
+constexpr std::string_view kLengthRange = "حداقل طول عبارتها نبايد از حداکثر آن بيشتر باشد.";
 constexpr std::string_view kTextFileTooBig = "فايل متن بزرگتر از حد مجاز است.";
 constexpr std::string_view kWordListTooBig =
     "حجم ليست واژهها از 65535 بايت بيشتر است و ذخيره نميشود.";
@@ -75,6 +77,15 @@ constexpr std::string_view kSimpleDescription =
     "هر سطر از فايل متن در يکي از  سطرهاي بانک عبارت قرار خواهد گرفت (هر سطر يک عبارت جداگانه "
     "خواهد شد)";
 
+// Why a text file to import is refused as a whole.
+constexpr std::string_view kTextHoldsNul = "کاراکتر NUL دارد و فايل متني نيست.";
+constexpr std::string_view kTextNotUtf8 =
+    "متن UTF-8 معتبر نيست (براي فايلي با کدپيج 1256، آن را با همين کدپيج بخوانيد).";
+// "Line N of the text file: " and why.
+std::string TextLineProblem(size_t line, std::string_view why);
+
+// "The import was stopped; the N terms read before it are in the bank."
+std::string ImportStopped(size_t n);
 // "N terms were duplicates and were not imported."
 std::string DuplicatesSkipped(size_t n);
 // "N terms were longer than allowed and were cut."

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "termbanks/bank_texts.h"
 #include "text/cp1256.h"
 #include "text/digits.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/messages.h"
 
@@ -42,6 +44,66 @@ std::string TermFromTyped(std::string_view utf8, bool right_to_left) {
 
 std::string TermToDisplay(std::string_view stored, bool right_to_left) {
   return Cp1256ToUtf8(right_to_left ? DecodeServerText(true, stored) : std::string(stored));
+}
+
+std::string TermProblem(std::string_view utf8, bool right_to_left) {
+  const TTextForm form = right_to_left ? TTextForm::kServer : TTextForm::kCodePage;
+  if (auto c = UnstorableCharacter(utf8, form)) {
+    return "حرف «" + *c + "» در عبارتهاي اين بانک قابل ذخيره نيست.";
+  }
+  return {};
+}
+
+std::optional<std::string> ImportTextAsUtf8(std::string_view bytes, TImportEncoding encoding,
+                                            bool right_to_left) {
+  auto refuse = [&](std::string_view text, size_t at, std::string_view why) {
+    ShowError(bank_text::TextLineProblem(LineNumberAt(text, at), why));
+    return std::nullopt;
+  };
+  if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+    return refuse(bytes, nul, bank_text::kTextHoldsNul);
+  }
+  std::string text;
+  if (encoding == TImportEncoding::kCp1256) {
+    text = Cp1256ToUtf8(bytes);
+  } else {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (auto at = InvalidUtf8At(bytes)) {
+      return refuse(bytes, *at, bank_text::kTextNotUtf8);
+    }
+    text.assign(bytes);
+  }
+  const TTextForm form = right_to_left ? TTextForm::kServer : TTextForm::kCodePage;
+  size_t line_start = 0;
+  while (line_start < text.size()) {
+    size_t line_end = text.find_first_of("\r\n", line_start);
+    if (line_end == std::string::npos) line_end = text.size();
+    const std::string_view line(text.data() + line_start, line_end - line_start);
+    if (auto c = UnstorableCharacter(line, form)) {
+      return refuse(text, line_start, "حرف «" + *c + "» در عبارتهاي اين بانک قابل ذخيره نيست.");
+    }
+    line_start = line_end + 1;
+  }
+  return text;
+}
+
+std::optional<std::pair<size_t, size_t>> CheckImportLengths(std::string_view from,
+                                                            std::string_view to) {
+  const auto low = WholeNumber(from);
+  if (!low || *low < 1 || *low > static_cast<long long>(kMaxTermLength)) {
+    ShowError(bank_text::kMinLengthNumber);
+    return std::nullopt;
+  }
+  const auto high = WholeNumber(to);
+  if (!high || *high < 1 || *high > static_cast<long long>(kMaxTermLength)) {
+    ShowError(bank_text::kMaxLengthNumber);
+    return std::nullopt;
+  }
+  if (*low > *high) {
+    ShowError(bank_text::kLengthRange);
+    return std::nullopt;
+  }
+  return std::pair{static_cast<size_t>(*low), static_cast<size_t>(*high)};
 }
 
 std::vector<std::string> TermsFromUtf8Lines(std::string_view text, bool right_to_left,
@@ -85,6 +147,10 @@ size_t TTermEditor::Add(TTermEditorHost& host) {
   }
   std::string text;
   if (!host.AskTerm(text)) return 0;
+  if (std::string problem = TermProblem(text, RightToLeft()); !problem.empty()) {
+    ShowError(problem);
+    return 0;
+  }
   std::string term = TermFromTyped(text, RightToLeft());
   if (CutTerm(term, kMaxTermLength, RightToLeft())) {
     ShowMessageDlg(bank_text::TermsCut(1), TMsgDlgType::mtWarning, mbOK);
@@ -101,6 +167,10 @@ size_t TTermEditor::Edit(TTermEditorHost& host, size_t row) {
   if (!stored) return 0;
   std::string text = TermToDisplay(*stored, RightToLeft());
   if (!host.AskTerm(text)) return 0;
+  if (std::string problem = TermProblem(text, RightToLeft()); !problem.empty()) {
+    ShowError(problem);
+    return 0;
+  }
   std::string term = TermFromTyped(text, RightToLeft());
   if (CutTerm(term, kMaxTermLength, RightToLeft())) {
     ShowMessageDlg(bank_text::TermsCut(1), TMsgDlgType::mtWarning, mbOK);
@@ -138,12 +208,8 @@ TImportOutcome TTermEditor::Import(TTermEditorHost& host, bool advanced) {
     ShowError(bank_text::kImportFileMissing);
     return outcome;
   }
-  const auto from = WholeNumber(v.from_text);
-  const auto to = WholeNumber(v.to_text);
-  if (!to || *to < 1) {
-    ShowError(bank_text::kMaxLengthNumber);
-    return outcome;
-  }
+  const auto lengths = CheckImportLengths(v.from_text, v.to_text);
+  if (!lengths) return outcome;
   TTextImportParams params;
   params.file = v.file;
   params.file_right_to_left = v.file_right_to_left;
@@ -156,8 +222,8 @@ TImportOutcome TTermEditor::Import(TTermEditorHost& host, bool advanced) {
     params.case_sensitive = v.case_sensitive;
     params.whole_text = v.whole_text;
   }
-  params.min_length = static_cast<size_t>(std::max<long long>(from.value_or(1), 1));
-  params.max_length = static_cast<size_t>(std::min<long long>(*to, kMaxTermLength));
+  params.min_length = lengths->first;
+  params.max_length = lengths->second;
   TTextReader reader;
   if (!reader.Prepare(params)) return outcome;
   return ImportTerms(
@@ -170,6 +236,9 @@ TImportOutcome TTermEditor::ImportTerms(const std::function<bool(std::string&)>&
                                         const std::function<int()>& percent, bool reverse,
                                         const std::function<size_t()>& cuts) {
   TImportOutcome outcome;
+  // Ctrl+C stops the reading; the terms read so far are then written as one change, which
+  // a late Ctrl+C does not cut short.
+  platform::TInterruptScope interrupts;
   std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
   progress->ShowProgress(bank_text::kImporting, true);
   std::string term;
@@ -206,6 +275,9 @@ TImportOutcome TTermEditor::ImportTerms(const std::function<bool(std::string&)>&
     return outcome;
   }
   outcome.cut = cuts ? cuts() : 0;
+  if (outcome.cancelled) {
+    ShowMessageDlg(bank_text::ImportStopped(outcome.added), TMsgDlgType::mtInformation, mbOK);
+  }
   if (outcome.full) ShowError(bank_text::kBankFull);
   if (outcome.duplicates > 0) {
     ShowMessageDlg(bank_text::DuplicatesSkipped(outcome.duplicates), TMsgDlgType::mtWarning, mbOK);

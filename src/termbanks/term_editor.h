@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "termbanks/bank_file.h"
@@ -21,6 +23,22 @@ namespace orv {
 std::string TermFromTyped(std::string_view utf8, bool right_to_left);
 // A stored term as a window shows it.
 std::string TermToDisplay(std::string_view stored, bool right_to_left);
+// Why a typed term cannot be kept as typed: a character the bank's form lacks (its length is
+// cut to a term's limit, and the administrator told); "" when it can.
+std::string TermProblem(std::string_view utf8, bool right_to_left);
+
+// How the bytes of a text file to import are to be read.
+enum class TImportEncoding { kUtf8, kCp1256 };
+// A text file's bytes as UTF-8, for TermsFromUtf8Lines: a leading byte-order mark dropped,
+// code page 1256 converted. A file that cannot be read as given is refused as a whole, with
+// the line that shows why (shown): bytes that are not UTF-8 in a UTF-8 file, a NUL (no text
+// file holds one, and no term may), or a character the bank's terms cannot hold.
+std::optional<std::string> ImportTextAsUtf8(std::string_view bytes, TImportEncoding encoding,
+                                            bool right_to_left);
+// The length range of an import as typed ("from" and "to"): whole numbers from 1 to 32000,
+// "from" not above "to"; nullopt after the message.
+std::optional<std::pair<size_t, size_t>> CheckImportLengths(std::string_view from,
+                                                            std::string_view to);
 
 // Lines of a UTF-8 text as the console import takes them: each line without its leading
 // blanks, stored as a typed term would be; lines shorter than `min_length` bytes (stored)

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "termbanks/bank_texts.h"
+#include "text/storable.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -45,7 +46,7 @@ bool CutTerm(std::string& term, size_t max_length, bool keep_tail) {
 bool TTextReader::Prepare(const TTextImportParams& params) {
   std::error_code ec;
   if (!platform::FileExists(params.file)) {
-    ShowError(bank_text::kTextFileMissing);
+    ShowError(std::string(bank_text::kTextFileMissing) + "\r\n" + params.file);
     return false;
   }
   auto bytes = platform::ReadWholeFile(params.file, ec, kMaxImportFileSize);
@@ -53,7 +54,8 @@ bool TTextReader::Prepare(const TTextImportParams& params) {
     if (ec == std::errc::file_too_large) {
       ShowError(bank_text::kTextFileTooBig);
     } else {
-      ShowError(std::string(bank_text::kTextFileMissing) + "\r\n" + IOErrorText(ec));
+      ShowError(std::string(bank_text::kTextFileMissing) + "\r\n" +
+                IOErrorText(ec, TFileAction::kReading, params.file));
     }
     return false;
   }
@@ -70,6 +72,11 @@ bool TTextReader::PrepareBytes(const TTextImportParams& params, std::string byte
   in_segment_ = false;
   if (text_.empty()) {
     ShowError(bank_text::kTextFileEmpty);
+    return false;
+  }
+  // A term never holds a NUL: a file with one is not a text file.
+  if (const size_t nul = text_.find('\0'); nul != std::string::npos) {
+    ShowError(bank_text::TextLineProblem(LineNumberAt(text_, nul), bank_text::kTextHoldsNul));
     return false;
   }
   start_ = params_.start_phrase;

@@ -5,6 +5,7 @@
 #include "requests/operations.h"
 #include "termbanks/bank_texts.h"
 #include "text/cp1256.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/messages.h"
 
@@ -29,6 +30,10 @@ bool ValidateWord(std::string_view persian, std::string_view latin) {
 
 std::string StoredWord(std::string_view persian, std::string_view latin) {
   return MakeStoredName(Utf8ToCp1256(persian), Utf8ToCp1256(latin));
+}
+
+std::string WordProblem(std::string_view persian, std::string_view latin) {
+  return StoredNameProblem(persian, latin, kMaxWordLength, "کلمه فارسي", "کلمه لاتين");
 }
 
 bool BuildWordBlock(const std::vector<std::string>& words, TWordList& out) {
@@ -131,6 +136,10 @@ int TWordListEditor::Add(TWordListHost& host) {
   saved_ = false;
   std::string persian, latin;
   if (!host.AskWord(persian, latin)) return -1;
+  if (std::string problem = WordProblem(persian, latin); !problem.empty()) {
+    ShowError(problem);
+    return -1;
+  }
   return Insert(StoredWord(persian, latin));
 }
 
@@ -140,6 +149,10 @@ int TWordListEditor::Edit(TWordListHost& host, int row) {
   std::string persian, latin;
   SplitWord(static_cast<size_t>(row), persian, latin);
   if (!host.AskWord(persian, latin)) return -1;
+  if (std::string problem = WordProblem(persian, latin); !problem.empty()) {
+    ShowError(problem);
+    return -1;
+  }
   return Replace(row, StoredWord(persian, latin));
 }
 

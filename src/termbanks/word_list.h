@@ -27,6 +27,9 @@ std::string_view WordListTitle(uint16_t kind);
 bool ValidateWord(std::string_view persian, std::string_view latin);
 // The stored form of the typed words (UTF-8): the Persian one when given.
 std::string StoredWord(std::string_view persian, std::string_view latin);
+// Why a word (UTF-8 as typed) cannot be kept as typed: longer than a word's 255 bytes, or
+// with a character its form lacks; "" when it can.
+std::string WordProblem(std::string_view persian, std::string_view latin);
 
 // The exchange form of the words in order; false (after a message) when the block would
 // pass 65535 bytes.

@@ -1,6 +1,8 @@
 #include "text/import_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -149,10 +151,88 @@ void Turn(std::string& text, uint8_t source, uint8_t target) {
   if (source != target) std::reverse(text.begin(), text.end());
 }
 
-struct TRun {
-  size_t start;
-  size_t length;
-};
+// Iran System clean-up: what a byte becomes (tab a blank, 220 and 223 their stored forms) and
+// whether it stays (16 and 17 go).
+constexpr ByteTable MakeIranSystem() {
+  ByteTable t = server_text::Identity();
+  t[9] = ' ';
+  t[220] = 183;
+  t[223] = 210;
+  return t;
+}
+constexpr ByteTable kIranSystem = MakeIranSystem();
+constexpr ByteTable MakeIranSystemKept() {
+  ByteTable t = Fill(1);
+  t[16] = t[17] = 0;
+  return t;
+}
+constexpr ByteTable kIranSystemKept = MakeIranSystemKept();
+
+// The character mapping of the reorderer for a kind (0, 1; 3 maps nothing), all 256 bytes.
+constexpr ByteTable MakeReordererMap(uint8_t kind) {
+  ByteTable t = server_text::Identity();
+  if (kind == kContentCdsIsis) return t;
+  const uint8_t* map = kind == kContentWindows ? kWindowsMap : kWindows95Map;
+  for (int b = 128; b < 255; ++b) t[b] = map[b - 128];
+  t[255] = kind == kContentWindows ? 253 : 32;
+  return t;
+}
+constexpr ByteTable kReordererMaps[2] = {MakeReordererMap(kContentWindows),
+                                         MakeReordererMap(kContentWindows95)};
+// Shaping of the reorderer. A pair (p, q) joins when q joins before (and is none of 3, 140,
+// 141, 143 and 214) and p joins after; which bytes do is the same before and after their
+// forms change, so the joins come from the bytes as they were. A byte takes its later form
+// as the q of its pair with the byte before it, then its earlier form as the p of its pair
+// with the byte after it (the last byte has none); the earlier form of 251 and 253 depends
+// on whether the byte before it is a letter that joins after.
+constexpr ByteTable MakePairSides() {  // 1: joins before as a q; 2: joins after as a p
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    const bool q = (kSets[b] & kJoinsBefore) && b != 3 && b != 140 && b != 141 && b != 143 &&
+                   b != 214;
+    t[b] = static_cast<uint8_t>((q ? 1 : 0) | ((kSets[b] & kJoinsAfter) ? 2 : 0));
+  }
+  return t;
+}
+constexpr ByteTable kPairSides = MakePairSides();
+inline uint8_t JoinsPair(uint8_t p, uint8_t q) { return kPairSides[q] & (kPairSides[p] >> 1); }
+constexpr ByteTable MakeJoinsAfterLetterBit() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) t[b] = (kSets[b] & kJoinsAfterLetter) ? 1 : 0;
+  return t;
+}
+constexpr ByteTable kJoinsAfterLetterBit = MakeJoinsAfterLetterBit();
+// [joined before][after: 0 none, 1 not joined, 2 joined][byte before joins after][byte]
+constexpr std::array<uint8_t, 2 * 3 * 2 * 256> MakeShapedForms() {
+  std::array<uint8_t, 2 * 3 * 2 * 256> t{};
+  for (int joined = 0; joined < 2; ++joined) {
+    for (int after = 0; after < 3; ++after) {
+      for (int letter_before = 0; letter_before < 2; ++letter_before) {
+        for (int b = 0; b < 256; ++b) {
+          uint8_t v = joined ? kJoinedLater[b] : kUnjoinedLater[b];
+          if (after == 2) {
+            if (v != 6) v = kConnected[v];
+            if (v == 251 && letter_before) v = 250;
+          } else if (after == 1) {
+            if (kSets[v] & kSeparable) v = kSeparate[v];
+            if (v == 253 && letter_before) v = 252;
+          }
+          t[(((joined * 3 + after) * 2 + letter_before) << 8) | b] = v;
+        }
+      }
+    }
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 2 * 3 * 2 * 256> kShapedForms = MakeShapedForms();
+
+// The reorderer's joiners go after shaping: 0 for 3 and 6, else 1.
+constexpr ByteTable MakeReordererKept() {
+  ByteTable t = Fill(1);
+  t[3] = t[6] = 0;
+  return t;
+}
+constexpr ByteTable kReordererKept = MakeReordererKept();
 
 }  // namespace
 
@@ -195,59 +275,95 @@ TImpTextConverter::TImpTextConverter(uint8_t standard, bool direction_by_content
 
 std::string TImpTextConverter::Convert(uint8_t source_dir, std::string_view text,
                                        uint8_t target_dir) {
-  const uint8_t source = source_dir == 0 ? 0 : 1;
-  const uint8_t target = target_dir == 0 ? 0 : 1;
   std::string out;
-  switch (algorithm_) {
-    case TAlgorithm::IranSystem:
-      out.reserve(text.size());
-      for (char c : text) {
-        switch (static_cast<uint8_t>(c)) {
-          case 16:
-          case 17:
-            continue;
-          case 9:
-            out.push_back(' ');
-            break;
-          case 220:
-            out.push_back(static_cast<char>(183));
-            break;
-          case 223:
-            out.push_back(static_cast<char>(210));
-            break;
-          default:
-            out.push_back(c);
-        }
-      }
-      Turn(out, source, target);
-      return out;
-    case TAlgorithm::Sayeh:
-    case TAlgorithm::Paniz:
-      out = PairTables(text);
-      Turn(out, source, target);
-      return out;
-    case TAlgorithm::TurnOnly:
-      out.assign(text);
-      Turn(out, source, target);
-      return out;
-    case TAlgorithm::Reorderer:
-      return Reorder(source, text, target);
-    case TAlgorithm::ParsAzarakhsh:
-      return ParsAzarakhsh(source, text, target);
-    case TAlgorithm::Unicode:
-      out = unicode_.UTF8ToServer(source == 1 ? 2 : 0, text);
-      if (target == 1) std::reverse(out.begin(), out.end());
-      if (out.size() > kPieceLimit) out.resize(kPieceLimit);
-      return out;
-  }
+  Convert(source_dir, text, target_dir, out);
   return out;
 }
 
-std::string TImpTextConverter::PairTables(std::string_view text) const {
+void TImpTextConverter::Convert(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                                std::string& out) {
+  const uint8_t source = source_dir == 0 ? 0 : 1;
+  const uint8_t target = target_dir == 0 ? 0 : 1;
+  switch (algorithm_) {
+    case TAlgorithm::IranSystem: {
+      out.resize(text.size());
+      auto* o = reinterpret_cast<uint8_t*>(out.data());
+      size_t w = 0;
+      for (char c : text) {
+        const auto b = static_cast<uint8_t>(c);
+        o[w] = kIranSystem[b];
+        w += kIranSystemKept[b];
+      }
+      out.resize(w);
+      Turn(out, source, target);
+      return;
+    }
+    case TAlgorithm::Sayeh:
+    case TAlgorithm::Paniz:
+      PairTables(text, out);
+      Turn(out, source, target);
+      return;
+    case TAlgorithm::TurnOnly:
+      out.assign(text);
+      Turn(out, source, target);
+      return;
+    case TAlgorithm::Reorderer:
+      Reorder(source, text, target, out);
+      return;
+    case TAlgorithm::ParsAzarakhsh:
+      ParsAzarakhsh(source, text, target, out);
+      return;
+    case TAlgorithm::Unicode:
+      // The content decides the paragraph's direction, not the field it came from: a Persian
+      // phrase in a field read left to right keeps the order of its words and numbers.
+      TUnicodeCnv::UTF8StrToUnicode(text, wide_);
+      unicode_.UnicodeToServer(ParagraphModeOf(wide_, source == 1 ? 2 : 0), wide_, out);
+      if (target == 1) std::reverse(out.begin(), out.end());
+      if (out.size() > kPieceLimit) out.resize(kPieceLimit);
+      return;
+  }
+  out.clear();
+}
+
+int ParagraphModeOf(std::u16string_view text, int otherwise) {
+  for (char16_t c : text) {
+    switch (server_text::kClass[TUnicodeCnv::UnicodeCharToServer(c)]) {
+      case 0:
+        return 0;
+      case 1:
+      case 2:
+        return 2;
+      default:
+        break;
+    }
+  }
+  return otherwise;
+}
+
+std::u16string ReadImportedText(bool right_to_left, std::string_view stored) {
+  std::string visual(stored);  // left to right, as UnicodeToServer writes it
+  if (right_to_left) std::reverse(visual.begin(), visual.end());
+  TUnicodeCnv cnv;
+  auto reading = [&](int mode) {
+    std::u16string wide = cnv.ServerToUnicode(mode, visual);
+    wide = TUnicodeCnv::WideReplaceAll(wide, u"\u200E", u"");
+    return TUnicodeCnv::WideReplaceAll(wide, u"\u200F", u"");
+  };
+  auto converts_back = [&](const std::u16string& wide) {
+    return cnv.UnicodeToServer(ParagraphModeOf(wide, right_to_left ? 2 : 0), wide) == visual;
+  };
+  const int own = right_to_left ? 2 : 0;
+  std::u16string first = reading(own);
+  if (converts_back(first)) return first;
+  std::u16string other = reading(2 - own);
+  if (converts_back(other)) return other;
+  return first;
+}
+
+void TImpTextConverter::PairTables(std::string_view text, std::string& out) const {
   const TPairTable& table = algorithm_ == TAlgorithm::Paniz ? kPaniz : kSayeh;
   text = text.substr(0, kBufferLimit);
-  std::string out;
-  out.reserve(text.size());
+  out.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<uint8_t>(text[i]);
     if (table.first[b] != 0 && i + 1 < text.size() &&
@@ -260,12 +376,11 @@ std::string TImpTextConverter::PairTables(std::string_view text) const {
       out.push_back(static_cast<char>(b));
     }
   }
-  return out;
 }
 
-std::string TImpTextConverter::ParsAzarakhsh(uint8_t source, std::string_view text,
-                                             uint8_t target) const {
-  std::string out;
+void TImpTextConverter::ParsAzarakhsh(uint8_t source, std::string_view text, uint8_t target,
+                                      std::string& out) const {
+  out.clear();
   uint8_t mode = source;
   size_t i = 0;
   for (;;) {
@@ -286,36 +401,45 @@ std::string TImpTextConverter::ParsAzarakhsh(uint8_t source, std::string_view te
     mode = mode == 1 ? 0 : 1;
   }
   Turn(out, source, target);
-  return out;
 }
 
-std::string TImpTextConverter::Reorder(uint8_t source, std::string_view text,
-                                       uint8_t target) const {
-  std::string s(text.substr(0, kReordererInput));
+void TImpTextConverter::Reorder(uint8_t source, std::string_view text, uint8_t target,
+                                std::string& out) {
+  std::string& s = work_;
+  text = text.substr(0, kReordererInput);
+  s.resize(text.size());
   auto* t = reinterpret_cast<uint8_t*>(s.data());
   const size_t n = s.size();
 
   // 1. The kind's character mapping.
+  const ByteTable& map = kReordererMaps[kind_ == kContentWindows ? 0 : 1];
   if (kind_ != kContentCdsIsis) {
-    const uint8_t* map = kind_ == kContentWindows ? kWindowsMap : kWindows95Map;
-    const uint8_t high = kind_ == kContentWindows ? 253 : 32;
-    for (size_t i = 0; i < n; ++i) {
-      if (t[i] == 255) {
-        t[i] = high;
-      } else if (t[i] >= 128) {
-        t[i] = map[t[i] - 128];
-      }
-    }
+    for (size_t i = 0; i < n; ++i) t[i] = map[static_cast<uint8_t>(text[i])];
+  } else {
+    std::memcpy(t, text.data(), n);
   }
 
   // 2. Resolve the directions.
   uint8_t base = source;
   uint8_t cur = base;
   bool persian_digits = false;
-  std::vector<TRun> opposite, digits;
+  std::vector<TRun>& opposite = opposite_;
+  std::vector<TRun>& digits = digits_;
+  opposite.clear();
+  digits.clear();
   size_t p = 0;
   while (p < n) {
     uint8_t k = kClass[t[p]];
+    if (k == cur && k <= kRtl) {
+      // A stretch of letters of the current direction: each would keep it, lengthen the last
+      // opposite run when it is not the base direction, and clear the Persian-digit flag.
+      size_t e = p + 1;
+      while (e < n && kClass[t[e]] == k) ++e;
+      if (cur != base && !opposite.empty()) opposite.back().length += e - p;
+      persian_digits = false;
+      p = e;
+      continue;
+    }
     if (k == kEuropeanDigit && cur == kRtl) {
       t[p] = static_cast<uint8_t>(t[p] + 80);
       k = kPersianDigit;
@@ -370,55 +494,57 @@ std::string TImpTextConverter::Reorder(uint8_t source, std::string_view text,
 
   // 3. Reverse the runs.
   for (const TRun& r : digits) {
-    if (r.length > 1) std::reverse(s.begin() + r.start, s.begin() + r.start + r.length);
+    if (r.length > 1) std::reverse(t + r.start, t + r.start + r.length);
   }
   for (const TRun& r : opposite) {
-    if (r.length > 1) std::reverse(s.begin() + r.start, s.begin() + r.start + r.length);
+    if (r.length > 1) std::reverse(t + r.start, t + r.start + r.length);
   }
 
   // 4. Drop the direction marks.
-  s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == 1 || c == 2; }), s.end());
+  size_t len = n;
+  if (std::memchr(t, 1, n) || std::memchr(t, 2, n)) {
+    len = static_cast<size_t>(std::remove_if(t, t + n, [](uint8_t c) { return c == 1 || c == 2; }) - t);
+  }
 
-  // 5. Shaping.
-  if (s.size() >= 2) {
+  // 5. Shaping, into out.
+  out.resize(len);
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  if (len >= 2) {
     if (base == kLtr) {
       base = kRtl;
-      std::reverse(s.begin(), s.end());
+      std::reverse(t, t + len);
     }
-    t = reinterpret_cast<uint8_t*>(s.data());
-    uint8_t dummy = ' ';
-    for (size_t i = 0; i < s.size(); ++i) {
-      uint8_t& p_byte = i == 0 ? dummy : t[i - 1];
-      uint8_t& q = t[i];
-      const uint8_t a = i <= 1 ? ' ' : t[i - 2];
-      if ((kSets[q] & kJoinsBefore) && q != 3 && q != 140 && q != 141 && q != 143 && q != 214 &&
-          (kSets[p_byte] & kJoinsAfter)) {
-        q = kJoinedLater[q];
-        if (p_byte != 6) p_byte = kConnected[p_byte];
-        if (p_byte == 251 && (kSets[a] & kJoinsAfterLetter)) p_byte = 250;
-      } else {
-        q = kUnjoinedLater[q];
-        if (kSets[p_byte] & kSeparable) p_byte = kSeparate[p_byte];
-        if (p_byte == 253 && (kSets[a] & kJoinsAfterLetter)) p_byte = 252;
-      }
+    // Each byte's final form, from its own byte, whether its pair with the byte before it
+    // joins, whether the pair with the byte after it joins (or there is none), and whether
+    // the byte before it is a letter that joins after.
+    const uint8_t* f = kShapedForms.data();
+    uint8_t joined_before = 0;  // the first byte's pair with the blank before it never joins
+    for (size_t i = 0; i < len; ++i) {
+      const uint8_t b = t[i];
+      const uint8_t before = i == 0 ? ' ' : t[i - 1];
+      const size_t after = i + 1 < len ? 1 + JoinsPair(b, t[i + 1]) : 0;
+      o[i] = f[(((joined_before * 3 + after) * 2 + kJoinsAfterLetterBit[before]) << 8) | b];
+      joined_before = after == 2;
     }
+  } else {
+    std::memcpy(o, t, len);
   }
 
   // 6. Drop the joiners; 7. lam-alef.
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == 3 || c == 6) continue;
-    if (static_cast<uint8_t>(c) == 145 && !out.empty() && static_cast<uint8_t>(out.back()) == 243) {
-      out.back() = static_cast<char>(242);
+  size_t w = 0;
+  for (size_t i = 0; i < len; ++i) {
+    const uint8_t c = o[i];
+    if (c == 145 && w > 0 && o[w - 1] == 243) {
+      o[w - 1] = 242;
     } else {
-      out.push_back(c);
+      o[w] = c;
+      w += kReordererKept[c];
     }
   }
+  out.resize(w);
 
   // 8. Into the target direction.
   Turn(out, base, target);
-  return out;
 }
 
 }  // namespace orv

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/unicode_cnv.h"
 
@@ -29,6 +30,17 @@ constexpr uint8_t kContentWindows95 = 1;  // Persianized Windows 95
 constexpr uint8_t kContentParsAzarakhsh = 2;
 constexpr uint8_t kContentCdsIsis = 3;  // Persianized CDS-ISIS
 constexpr uint8_t kContentUnicode = 4;  // UTF-8
+
+// The paragraph direction of a text by its content, as UnicodeToServer takes it: 0 (left to
+// right) when its first strong character is a left-to-right letter, 2 when it is a
+// right-to-left one, `otherwise` when it has none.
+int ParagraphModeOf(std::u16string_view text, int otherwise);
+
+// A sub-field's text as stored (in the field's direction, right-to-left fields in visual order
+// first byte rightmost) read back into logical order: the reading that converts back into the
+// stored bytes with the paragraph direction of its own content, the one of the field's
+// direction first; the field direction's when neither does. Direction marks are dropped.
+std::u16string ReadImportedText(bool right_to_left, std::string_view stored);
 
 class TImpTextConverter {
  public:
@@ -55,15 +67,28 @@ class TImpTextConverter {
 
   // Converts one piece of text from the source direction to the target direction.
   std::string Convert(uint8_t source_dir, std::string_view text, uint8_t target_dir);
+  // The same into `out`, which is replaced and keeps its room from one call to the next (it
+  // may not be the text converted).
+  void Convert(uint8_t source_dir, std::string_view text, uint8_t target_dir, std::string& out);
 
  private:
-  std::string Reorder(uint8_t source, std::string_view text, uint8_t target) const;
-  std::string ParsAzarakhsh(uint8_t source, std::string_view text, uint8_t target) const;
-  std::string PairTables(std::string_view text) const;
+  struct TRun {
+    size_t start;
+    size_t length;
+  };
+  void Reorder(uint8_t source, std::string_view text, uint8_t target, std::string& out);
+  void ParsAzarakhsh(uint8_t source, std::string_view text, uint8_t target,
+                     std::string& out) const;
+  void PairTables(std::string_view text, std::string& out) const;
 
   TAlgorithm algorithm_;
   uint8_t kind_ = 0;
   TUnicodeCnv unicode_;  // the run's own converter
+  std::u16string wide_;  // a UTF-8 piece in UTF-16, before its paragraph direction is found
+  // The reorderer's working text and runs, kept between pieces to spare allocations.
+  std::string work_;
+  std::vector<TRun> opposite_;
+  std::vector<TRun> digits_;
 };
 
 }  // namespace orv

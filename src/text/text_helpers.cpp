@@ -44,6 +44,17 @@ std::string EncodeServerText(bool visual, std::string_view text) {
   return bytes;
 }
 
+std::string DecodeServerTextExact(bool visual, std::string_view text) {
+  std::string shown = DecodeServerText(visual, text);
+  if (EncodeServerText(visual, shown) == text) return shown;
+  // The same bytes read in the other paragraph direction: a Persian text stored in
+  // left-to-right order with a number at its end comes back with the number in front when
+  // read in its own direction.
+  std::string other = DecodeServerText(!visual, ReverseText(text));
+  if (EncodeServerText(visual, other) == text) return other;
+  return shown;
+}
+
 std::u16string ShapeDigits(bool persian, std::u16string_view text) {
   std::u16string out(text);
   for (char16_t& c : out) {

@@ -27,6 +27,11 @@ std::string DecodeServerText(bool visual, std::string_view text);
 // What the user typed (code page 1256) into the server text form. ASCII digits become server
 // digits, except in Latin context (after a Latin letter).
 std::string EncodeServerText(bool visual, std::string_view text);
+// The reading of a server text that EncodeServerText(visual, ...) turns back into the same
+// bytes, so that what is shown can be typed again and finds what it shows: DecodeServerText's
+// when it does, else the reading in the other paragraph direction when that one does, else
+// DecodeServerText's (for bytes that no typed text gives).
+std::string DecodeServerTextExact(bool visual, std::string_view text);
 // Persian digits in Latin context (after a Latin letter) become ASCII digits; `persian` is
 // the context at the start. Other characters above U+0080 set Persian context.
 std::u16string ShapeDigits(bool persian, std::u16string_view text);

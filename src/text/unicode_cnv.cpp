@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/server_tables.h"
 
 namespace orv {
@@ -20,6 +24,13 @@ constexpr bool IsStrong(uint8_t k) { return k <= kPersianLetter; }
 // Classes 1, 2, 3 and 6 count as right to left when a neutral run compares its sides.
 constexpr uint8_t SideOf(uint8_t k) {
   return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
+}
+
+// Makes room for at least n elements; a buffer kept between conversions only grows, so that
+// a shorter text costs nothing.
+template <typename T>
+void GrowTo(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
 }
 
 // Drops every byte `a` and `b` from s.
@@ -110,6 +121,46 @@ constexpr ByteTable MakeShapingContexts() {
   return t;
 }
 constexpr ByteTable kShapingContexts = MakeShapingContexts();
+// The same as offsets into kShapedFlat, kShapedInContext laid out row after row.
+constexpr std::array<uint8_t, 8 * 256> MakeShapedFlat() {
+  std::array<uint8_t, 8 * 256> t{};
+  for (int context = 0; context < 8; ++context) {
+    for (int b = 0; b < 256; ++b) t[context * 256 + b] = kShapedInContext[context][b];
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 8 * 256> kShapedFlat = MakeShapedFlat();
+constexpr std::array<uint16_t, 256> MakeContextOffsets(uint8_t part) {
+  std::array<uint16_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = static_cast<uint16_t>((kShapingContexts[b] & part) * 256);
+  return t;
+}
+constexpr std::array<uint16_t, 256> kContextAsPrevious = MakeContextOffsets(kContextOfPrevious);
+constexpr std::array<uint16_t, 256> kContextAsNext = MakeContextOffsets(kContextOfNext);
+// What a byte becomes from the server form, in one word: its character, or its two for a
+// ligature (bits 0-31), whether it is a ligature (bit 32), a form that does not join the next
+// letter (bit 33) and a letter (bit 34).
+constexpr std::array<uint64_t, 256> MakeFinishWords() {
+  std::array<uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    uint64_t w = kServerToUnicode[b];
+    if (b == 0xF2) w = kServerToUnicode[0xF3] | uint64_t{kServerToUnicode[0x91]} << 16 | uint64_t{1} << 32;
+    if (b == 0xB7) w = kServerToUnicode[0x90] | uint64_t{kServerToUnicode[0xF3]} << 16 | uint64_t{1} << 32;
+    if (kSets[b] & kBreaksJoin) w |= uint64_t{1} << 33;
+    if (kSets[b] & kLetter) w |= uint64_t{1} << 34;
+    t[b] = w;
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kFinishWords = MakeFinishWords();
+
+// 0 for the joiners, which go after shaping, 1 for every other byte.
+constexpr ByteTable MakeKeptAfterShaping() {
+  ByteTable t = Fill(1);
+  t[0x03] = t[0x06] = 0;
+  return t;
+}
+constexpr ByteTable kKeptAfterShaping = MakeKeptAfterShaping();
 
 // What a text holds, for the short ways through a left-to-right paragraph: a direction mark
 // to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
@@ -147,16 +198,6 @@ constexpr ByteTable MakeTextFlags(bool to_server) {
 }
 constexpr ByteTable kToServerFlags = MakeTextFlags(true);
 constexpr ByteTable kFromServerFlags = MakeTextFlags(false);
-
-void AppendUtf16(std::u16string& out, uint32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
 
 }  // namespace
 
@@ -230,14 +271,30 @@ std::u16string TUnicodeCnv::AnsiToUnicode(std::string_view bytes) {
 
 std::u16string TUnicodeCnv::UTF8StrToUnicode(std::string_view utf8) {
   std::u16string out;
-  out.reserve(utf8.size());
+  UTF8StrToUnicode(utf8, out);
+  return out;
+}
+
+void TUnicodeCnv::UTF8StrToUnicode(std::string_view utf8, std::u16string& out) {
   const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t n = utf8.size();
+  out.resize(n);  // never more units than bytes
+  char16_t* o = out.data();
   size_t i = 0;
   while (i < n) {
+    // ASCII, eight bytes at a time.
+    while (i + 8 <= n) {
+      uint64_t eight;
+      std::memcpy(&eight, s + i, 8);
+      if (eight & 0x8080808080808080) break;
+      for (int k = 0; k < 8; ++k) o[k] = s[i + k];
+      o += 8;
+      i += 8;
+    }
+    if (i >= n) break;
     const uint8_t b = s[i];
     if (b < 0x80) {
-      out.push_back(b);
+      *o++ = b;
       ++i;
       continue;
     }
@@ -260,7 +317,7 @@ std::u16string TUnicodeCnv::UTF8StrToUnicode(std::string_view utf8) {
       if (b == 0xF0) lo = 0x90;
       if (b == 0xF4) hi = 0x8F;
     } else {
-      out.push_back(0xFFFD);
+      *o++ = 0xFFFD;
       ++i;
       continue;
     }
@@ -275,18 +332,29 @@ std::u16string TUnicodeCnv::UTF8StrToUnicode(std::string_view utf8) {
       lo = 0x80;
       hi = 0xBF;
     }
-    if (complete) {
-      AppendUtf16(out, cp);
-    } else {
-      out.push_back(0xFFFD);  // one replacement for the maximal part read so far
+    if (!complete) {
+      *o++ = 0xFFFD;  // one replacement for the maximal part read so far
+    } else if (cp < 0x10000) {
+      *o++ = static_cast<char16_t>(cp);
+    } else {  // four bytes give two units
+      cp -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
     i = j;
   }
-  return out;
+  out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::string TUnicodeCnv::UTF8ToServer(int mode, std::string_view utf8) {
-  return UnicodeToServer(mode, UTF8StrToUnicode(utf8));
+  std::string out;
+  UTF8ToServer(mode, utf8, out);
+  return out;
+}
+
+void TUnicodeCnv::UTF8ToServer(int mode, std::string_view utf8, std::string& out) {
+  UTF8StrToUnicode(utf8, utf16_);
+  UnicodeToServer(mode, utf16_, out);
 }
 
 // ---- wide-string helpers ----
@@ -326,6 +394,310 @@ std::u16string TUnicodeCnv::WideReplaceAll(std::u16string_view text, std::u16str
 // ---- reordering ----
 
 namespace {
+
+// Resolving the runs is a walk over stretches of bytes of one kind, each taking the state of
+// the walk (the class of the run before, that class as the neutral runs see it, the class of
+// the last strong run, and whether a neutral run is waiting for its end) to the next state.
+// Every rule of the resolution is written out once, in Resolve below, and the outcome of each
+// kind of stretch in each state is looked up in a table built from it at compile time: the
+// walk takes no turn by kind of byte.
+//
+// The kinds of stretch. A byte's own kind comes from kRunKinds; slashes, separators and
+// terminators followed by a digit (the byte after a slash or a separator, the byte after a
+// group of terminators) are told apart from the others during the walk, by adding one to
+// their kind. Slashes and separators make stretches of one byte each.
+constexpr uint8_t kKindLtr = 0;         // class 0
+constexpr uint8_t kKindRlm = 1;         // class 1
+constexpr uint8_t kKindLetter = 2;      // class 2
+constexpr uint8_t kKindDigit = 3;       // class 3
+constexpr uint8_t kKindSlash = 4;       // class 4, not before a digit
+constexpr uint8_t kKindSeparator = 6;   // class 7, not before a digit
+constexpr uint8_t kKindTerminator = 8;  // class 5, a group not before a digit
+constexpr uint8_t kKindNeutral = 10;    // class 8
+constexpr uint8_t kKindBracket = 11;    // class 8, a bracket (turns round in a right-to-left run)
+constexpr uint8_t kKindEnd = 12;        // the end of the text
+constexpr uint8_t kKinds = 13;
+constexpr uint8_t kBeforeDigit = 1;  // added to a slash, a separator or a terminator group
+
+constexpr ByteTable MakeRunKinds() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    switch (kClass[b]) {
+      case kLeftToRight:
+        t[b] = kKindLtr;
+        break;
+      case kRightToLeftMark:
+        t[b] = kKindRlm;
+        break;
+      case kPersianLetter:
+        t[b] = kKindLetter;
+        break;
+      case kDigit:
+        t[b] = kKindDigit;
+        break;
+      case kSlash:
+        t[b] = kKindSlash;
+        break;
+      case kSeparator:
+        t[b] = kKindSeparator;
+        break;
+      case kTerminator:
+        t[b] = kKindTerminator;
+        break;
+      default:
+        t[b] = kMirror[b] != b ? kKindBracket : kKindNeutral;
+        break;
+    }
+  }
+  return t;
+}
+constexpr ByteTable kRunKinds = MakeRunKinds();
+
+// The state of the walk between two stretches, in seven bits: a neutral run is waiting (1),
+// the class of the run before is a digit's 3 or 6 (2 bits: 1 for 3, 2 for 6, else 0), the
+// class before as neutral runs see it is right to left (1: classes 1, 2, 3 and 6 count as 2),
+// the class of the last strong run (2 bits), and the waiting neutral run holds a bracket (1).
+struct TWalkState {
+  bool waiting = false;
+  uint8_t number = 0;  // 0, 3 or 6
+  uint8_t side = 0;    // 0 or 2
+  uint8_t last_strong = 0;
+  bool brackets = false;
+};
+constexpr int kWalkStates = 128;
+constexpr uint8_t Encode(TWalkState s) {
+  return static_cast<uint8_t>((s.waiting ? 1 : 0) | (s.number == 3 ? 2 : s.number == 6 ? 4 : 0) |
+                              (s.side == 2 ? 8 : 0) | (s.last_strong << 4) |
+                              (s.brackets ? 64 : 0));
+}
+constexpr TWalkState Decode(uint8_t code) {
+  TWalkState s;
+  s.waiting = code & 1;
+  s.number = (code & 2) ? 3 : (code & 4) ? 6 : 0;
+  s.side = (code & 8) ? 2 : 0;
+  s.last_strong = static_cast<uint8_t>((code >> 4) & 3);
+  s.brackets = code & 64;
+  return s;
+}
+
+// What a stretch does. The entries it adds to the level list: the waiting neutral run's
+// (resolved by this stretch) and its own (unless it is neutral).
+constexpr uint8_t kOwnEntry = 1;        // the stretch has its own level
+constexpr uint8_t kEndsWaiting = 4;     // it ends the waiting neutral run
+constexpr uint8_t kWaitingTurns = 8;    // ... which is right to left and holds brackets
+constexpr uint8_t kStartsWaiting = 16;  // it begins a neutral run
+struct TWalkStep {
+  uint16_t next = 0;          // the state after the stretch (in a table: its row)
+  uint8_t level = 0;          // its own level (kOwnEntry)
+  uint8_t flags = 0;
+  uint8_t waiting_level = 0;  // the level of the waiting neutral run (kEndsWaiting)
+};
+
+// One stretch of `kind` in `state`, to the server form: the rules of the resolution. (To the
+// server form the next strong class is the last strong class, and no marker goes in.)
+constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
+  TWalkState s = Decode(code);
+  const uint8_t base = rtl ? 2 : 0;
+  auto side = [](uint8_t k) -> uint8_t {
+    return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
+  };
+  TWalkStep step;
+  if (s.waiting) {
+    // A neutral run is waiting: the stretch either joins it or ends it.
+    uint8_t r = 0;
+    bool ends = true;
+    if (kind <= kKindLetter) {
+      r = kind;
+    } else if (kind == kKindDigit) {
+      r = kDigit;
+    } else if (kind == kKindTerminator + kBeforeDigit) {
+      ends = s.last_strong != kPersianLetter;  // a group before a number ends it
+      r = kDigit;
+    } else if (kind == kKindEnd) {
+      r = base;
+    } else {
+      ends = false;  // neutrals, brackets, slashes, separators, other terminators
+    }
+    if (!ends) {
+      s.brackets = s.brackets || kind == kKindBracket;
+      step.next = Encode(s);
+      return step;
+    }
+    if (r == kDigit && (s.last_strong == kLeftToRight || base == 0)) r = kLeftToRight;
+    r = side(r);
+    const uint8_t k = s.side != r ? base : r;
+    step.flags = static_cast<uint8_t>(
+        kEndsWaiting | (k == kPersianLetter && s.brackets ? kWaitingTurns : 0));
+    step.waiting_level = kLevels[rtl][0][k];
+    s.waiting = false;
+    s.brackets = false;
+    s.number = 0;
+    s.side = side(k);
+    if (kind == kKindEnd) {
+      step.next = Encode(s);
+      return step;
+    }
+  }
+  if (kind == kKindEnd) {
+    step.next = code;
+    return step;
+  }
+  const uint8_t ns = s.last_strong;  // the next strong class
+  uint8_t k = kNeutral;
+  switch (kind) {
+    case kKindLtr:
+    case kKindRlm:
+    case kKindLetter:
+      k = kind;
+      break;
+    case kKindDigit:
+      k = ns == kPersianLetter ? kPersianNumber : kDigit;
+      break;
+    case kKindSlash + kBeforeDigit:
+      k = s.number == 3 ? kDigit : kNeutral;
+      break;
+    case kKindSeparator + kBeforeDigit: {
+      const uint8_t a = ns == kPersianLetter ? kPersianNumber : kDigit;
+      k = s.number == 3 && a == kDigit           ? kDigit
+          : s.number == 6 && a == kPersianNumber ? kPersianNumber
+                                                 : kNeutral;
+      break;
+    }
+    case kKindTerminator:
+      k = s.number == 3 ? kDigit : kNeutral;
+      break;
+    case kKindTerminator + kBeforeDigit:
+      k = s.number == 3 || ns != kPersianLetter ? kDigit : kNeutral;
+      break;
+    default:  // neutrals, brackets, slashes and separators not before a digit
+      break;
+  }
+  if (k == kNeutral) {
+    step.flags |= kStartsWaiting;
+    s.waiting = true;
+    s.brackets = kind == kKindBracket;
+    s.number = 0;
+    step.next = Encode(s);
+    return step;
+  }
+  // A number before a left-to-right letter counts as one (class 0) for the levels, the last
+  // strong class and the neutral runs after it.
+  const bool noted = k == kDigit && ns == kLeftToRight;
+  step.flags |= kOwnEntry;
+  step.level = kLevels[rtl][noted ? 1 : 0][k];
+  if (k == kRightToLeftMark || k == kPersianLetter) {
+    s.last_strong = k;
+  } else if (k == kLeftToRight || noted) {
+    s.last_strong = kLeftToRight;
+  }
+  s.number = (k == kDigit || k == kPersianNumber) ? k : 0;
+  s.side = noted ? 0 : side(k);
+  step.next = Encode(s);
+  return step;
+}
+
+// The steps of one kind of walk, as the walk takes them. A state of the walk is the state of
+// the resolution and the level of the last entry of the level list (3 before the first), and
+// only the states the walk can reach from its first one are kept, numbered in the order they
+// are found. A step tells which of the two entries to add (the waiting run's, the stretch's
+// own) and with which levels; its `next` is the first entry of the next state's row.
+constexpr uint8_t kAddWaiting = 1;  // add the waiting neutral run's entry
+constexpr uint8_t kAddOwn = 2;      // add the stretch's own entry
+constexpr uint8_t kTurn = 4;        // turn the waiting run's brackets round
+constexpr uint8_t kWait = 8;        // the stretch begins a waiting neutral run
+struct TStep {
+  uint16_t next = 0;
+  uint8_t waiting_level = 0;  // the level of the waiting run's entry
+  uint8_t own_level = 0;      // the level of the stretch's entry
+  uint8_t flags = 0;
+};
+// A step packed in one word, read with one load: the flags in bits 0-7, the two entries'
+// levels in bits 8-15 and 16-23, and the next state's row, as a byte offset into the packed
+// table, from bit 32.
+constexpr uint64_t Pack(const TStep& s) {
+  return uint64_t{s.flags} | uint64_t{s.waiting_level} << 8 | uint64_t{s.own_level} << 16 |
+         uint64_t{s.next} * 8 << 32;
+}
+
+template <bool kRightToLeft>
+struct TWalk {
+  static constexpr size_t kRow = kKinds;
+  static constexpr int kMaxStates = kWalkStates * 4;
+
+  struct TBuilt {
+    std::array<TStep, kMaxStates * kRow> steps{};
+    std::array<uint8_t, kMaxStates> code_of{};  // the resolution's state of each walk state
+    size_t count = 0;
+  };
+  static constexpr TBuilt Build() {
+    TBuilt b;
+    std::array<int, kMaxStates> number{};  // (code << 2 | level) -> walk state + 1
+    std::array<int, kMaxStates> found{};
+    const uint8_t first_code =
+        Encode({false, 0, kRightToLeft ? uint8_t{2} : uint8_t{0},
+                kRightToLeft ? kRightToLeftMark : kLeftToRight, false});
+    found[0] = first_code << 2 | 3;
+    number[found[0]] = 1;
+    size_t n = 1;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t code = static_cast<uint8_t>(found[i] >> 2);
+      const uint8_t level = static_cast<uint8_t>(found[i] & 3);
+      b.code_of[i] = code;
+      for (uint8_t kind = 0; kind < kKinds; ++kind) {
+        const TWalkStep r = Resolve(kRightToLeft, code, kind);
+        TStep s;
+        uint8_t current = level;
+        if (r.flags & kEndsWaiting) {
+          if (r.waiting_level != current) s.flags |= kAddWaiting;
+          s.waiting_level = r.waiting_level;
+          current = r.waiting_level;
+        }
+        if (r.flags & kWaitingTurns) s.flags |= kTurn;
+        if (r.flags & kOwnEntry) {
+          if (r.level != current) s.flags |= kAddOwn;
+          s.own_level = r.level;
+          current = r.level;
+        }
+        if (r.flags & kStartsWaiting) s.flags |= kWait;
+        const int full = r.next << 2 | current;
+        if (number[full] == 0) {
+          found[n] = full;
+          number[full] = static_cast<int>(++n);
+        }
+        s.next = static_cast<uint16_t>((number[full] - 1) * kRow);
+        b.steps[i * kRow + kind] = s;
+      }
+    }
+    b.count = n;
+    return b;
+  }
+  static constexpr TBuilt kBuilt = Build();
+  static constexpr size_t kStates = kBuilt.count;
+  static constexpr std::array<uint64_t, kStates * kRow> MakeSteps() {
+    std::array<uint64_t, kStates * kRow> t{};
+    for (size_t i = 0; i < t.size(); ++i) t[i] = Pack(kBuilt.steps[i]);
+    return t;
+  }
+  static constexpr std::array<uint64_t, kStates * kRow> kSteps = MakeSteps();
+  static constexpr std::array<uint8_t, kStates> MakeCodes() {
+    std::array<uint8_t, kStates> t{};
+    for (size_t i = 0; i < kStates; ++i) t[i] = kBuilt.code_of[i];
+    return t;
+  }
+  static constexpr std::array<uint8_t, kStates> kCodeOf = MakeCodes();
+};
+
+constexpr ByteTable MakeDigitBytes() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
+  return t;
+}
+constexpr ByteTable kDigitBytes = MakeDigitBytes();
+
+// Brackets turn round in a right-to-left neutral run: seldom, and kept out of the walk.
+__attribute__((noinline, cold)) void TurnBrackets(uint8_t* t, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) t[i] = kMirror[t[i]];
+}
 
 // What a byte is to a stretch of letters of class k (0, 1 or 2): a letter of that class, a
 // byte that may stand between two of its letters, or neither. The bytes between two letters
@@ -411,14 +783,6 @@ MakeNeutralOutcomes() {
 }
 constexpr auto kNeutralOutcomes = MakeNeutralOutcomes();
 
-// Digits (class 3), for DigitsFrom.
-constexpr ByteTable MakeDigitBytes() {
-  ByteTable t{};
-  for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
-  return t;
-}
-constexpr ByteTable kDigitBytes = MakeDigitBytes();
-
 // The length of the stretch of digits that begins at t[p], a digit. The bytes after it are
 // looked at eight at a time, so that a number's length takes no turn per digit; t ends with a
 // zero and has room for the eight bytes looked at beyond it (TWorkBytes).
@@ -468,9 +832,9 @@ inline void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
 // writes Text in visual order.
 void TUnicodeCnv::Reorder(int mode) {
   if (ToServer) {
-    mode == 0 ? FindRuns<false, false>() : FindRuns<false, true>();
+    mode == 0 ? FindRuns<false>() : FindRuns<true>();
   } else {
-    mode == 0 ? FindRuns<true, false>() : FindRuns<true, true>();
+    mode == 0 ? ScanRuns<true, false>() : ScanRuns<true, true>();
   }
   const size_t len = Text.size() + Markers;
   out_.resize(len);
@@ -479,11 +843,155 @@ void TUnicodeCnv::Reorder(int mode) {
   Text.swap(out_);
 }
 
-// The runs of Text, resolved one after the other, and their levels, into LevelRuns. The state
+// The kinds of the bytes of Text into kinds_ (ComputeKinds, or whoever wrote Text), and then
+// where each stretch of one kind begins into starts_ (one bit a byte; a slash and a separator are a stretch each, and the end of the
+// text begins one). A single neutral byte between two strong bytes of one class belongs to
+// their stretch: it would take their direction and leave the state as they do. Then a slash,
+// a separator or a terminator right before a digit has one added to its kind; the walk reads
+// a stretch's kind from its last byte, so a group of terminators is told by the byte after it.
+void TUnicodeCnv::ComputeKinds() {
+  const size_t len = Text.size();
+  const uint8_t* t = Text.data();
+  GrowTo(kinds_, len + 16 + 48);
+  uint8_t* k = kinds_.data() + 16;
+  size_t i = 0;
+  for (; i + 4 <= len; i += 4) {
+    k[i] = kRunKinds[t[i]];
+    k[i + 1] = kRunKinds[t[i + 1]];
+    k[i + 2] = kRunKinds[t[i + 2]];
+    k[i + 3] = kRunKinds[t[i + 3]];
+  }
+  for (; i < len; ++i) k[i] = kRunKinds[t[i]];
+}
+
+void TUnicodeCnv::FindStretches() {
+  const size_t len = Text.size();
+  uint8_t* k = kinds_.data() + 16;  // 16 bytes stand before the text, 48 after it
+  std::memset(k - 16, 0x7F, 16);
+  std::memset(k + len, kKindEnd, 48);
+  const size_t words = len / 64 + 1;
+  GrowTo(starts_, words);
+  uint64_t* starts = starts_.data();
+  std::memset(starts, 0, words * sizeof(uint64_t));
+#if defined(__SSE2__)
+  const __m128i slash = _mm_set1_epi8(static_cast<char>(kKindSlash));
+  const __m128i separator = _mm_set1_epi8(static_cast<char>(kKindSeparator));
+  const __m128i terminator = _mm_set1_epi8(static_cast<char>(kKindTerminator));
+  const __m128i neutral = _mm_set1_epi8(static_cast<char>(kKindNeutral));
+  const __m128i digit = _mm_set1_epi8(static_cast<char>(kKindDigit));
+  const __m128i strong = _mm_set1_epi8(static_cast<char>(kKindLetter + 1));
+  const __m128i one = _mm_set1_epi8(kBeforeDigit);
+  // The kinds are read once, 16 at a time; the bytes before and after each one are shifted
+  // in from the blocks beside it (the kinds as they were, before any one was added).
+  __m128i before_block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k - 16));
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
+  for (size_t p = 0; p <= len; p += 16) {
+    const __m128i after_block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + p + 16));
+    const __m128i b = _mm_or_si128(_mm_slli_si128(a, 1), _mm_srli_si128(before_block, 15));
+    const __m128i d = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(before_block, 14));
+    const __m128i c = _mm_or_si128(_mm_srli_si128(a, 1), _mm_slli_si128(after_block, 15));
+    // A neutral byte at i (or i - 1) between two strong bytes of one kind takes their kind.
+    const __m128i gap = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(a, neutral), _mm_cmpeq_epi8(b, c)), _mm_cmplt_epi8(b, strong));
+    const __m128i gap_before = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(b, neutral), _mm_cmpeq_epi8(d, a)), _mm_cmplt_epi8(d, strong));
+    const __m128i kind = _mm_or_si128(_mm_and_si128(gap, b), _mm_andnot_si128(gap, a));
+    const __m128i before =
+        _mm_or_si128(_mm_and_si128(gap_before, d), _mm_andnot_si128(gap_before, b));
+    const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(a, slash), _mm_cmpeq_epi8(a, separator));
+    const __m128i same = _mm_andnot_si128(single, _mm_cmpeq_epi8(kind, before));
+    const auto mask = static_cast<uint64_t>(~_mm_movemask_epi8(same) & 0xFFFF);
+    starts[p / 64] |= mask << (p % 64);
+    // Before a digit.
+    const __m128i takes = _mm_or_si128(single, _mm_cmpeq_epi8(a, terminator));
+    const __m128i add = _mm_and_si128(_mm_and_si128(takes, _mm_cmpeq_epi8(c, digit)), one);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(k + p), _mm_add_epi8(a, add));
+    before_block = a;
+    a = after_block;
+  }
+#else
+  auto kind_at = [&](size_t j) {  // j counted from k - 1
+    const uint8_t* q = k + j - 1;
+    const bool gap = q[0] == kKindNeutral && q[-1] == q[1] && q[-1] <= kKindLetter;
+    return gap ? q[-1] : q[0];
+  };
+  for (size_t j = 0; j <= len; ++j) {
+    const bool single = k[j] == kKindSlash || k[j] == kKindSeparator;
+    starts[j / 64] |= static_cast<uint64_t>(single || kind_at(j + 1) != kind_at(j)) << (j % 64);
+  }
+  for (size_t j = 0; j < len; ++j) {
+    const bool takes = k[j] == kKindSlash || k[j] == kKindSeparator || k[j] == kKindTerminator;
+    k[j] = static_cast<uint8_t>(k[j] + (takes && k[j + 1] == kKindDigit ? kBeforeDigit : 0));
+  }
+#endif
+  // Bytes beyond the end begin nothing: the walk stops at the end.
+  starts[words - 1] &= (uint64_t{2} << (len % 64)) - 1;
+}
+
+// The runs of Text, to the server form, resolved stretch by stretch, and their levels, into
+// LevelRuns. The kinds of its bytes are in kinds_.
+template <bool kRightToLeft>
+void TUnicodeCnv::FindRuns() {
+  using TTable = TWalk<kRightToLeft>;
+  FindStretches();
+  const auto* steps = reinterpret_cast<const char*>(TTable::kSteps.data());
+  const size_t len = Text.size();
+  uint8_t* t = Text.data();
+  const uint8_t* kinds = kinds_.data() + 16;
+  const uint64_t* starts = starts_.data();
+
+  // Entries of the level list: start << 3 | level. A run of the level of the entry before
+  // lengthens it. Written either way and then kept or not. Each stretch adds at most two,
+  // the end one.
+  if (LevelRuns.size() < 2 * len + 2) LevelRuns.resize(2 * len + 2);
+  uint64_t* runs = LevelRuns.data();
+  size_t count = 0;
+
+  size_t row = 0;  // the first state's, in bytes
+  uint64_t waiting_start = 0;
+  size_t word = 0;
+  uint64_t bits = starts[0] & ~uint64_t{1};  // the first stretch begins at 0
+  size_t s = 0;
+  while (s < len) {
+    while (bits == 0) bits = starts[++word];
+    const size_t e = 64 * word + static_cast<size_t>(__builtin_ctzll(bits));
+    bits &= bits - 1;
+    uint64_t step;
+    std::memcpy(&step, steps + row + 8 * size_t{kinds[e - 1]}, 8);
+    runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
+    count += step & kAddWaiting;
+    if (step & kTurn) TurnBrackets(t, waiting_start, s);
+    runs[count] = uint64_t{s} << 3 | ((step >> 16) & 0xFF);
+    count += (step & kAddOwn) >> 1;
+    const uint64_t wait = 0 - ((step & kWait) >> 3);
+    waiting_start ^= (waiting_start ^ s) & wait;
+    row = step >> 32;
+    s = e;
+  }
+  // The end of the text ends a waiting neutral run.
+  uint64_t step;
+  std::memcpy(&step, steps + row + 8 * size_t{kKindEnd}, 8);
+  runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
+  count += step & kAddWaiting;
+  if (step & kTurn) TurnBrackets(t, waiting_start, len);
+  row = step >> 32;
+
+  const TWalkState end = Decode(TTable::kCodeOf[row / (8 * TTable::kRow)]);
+  LevelRunCount = count;
+  Markers = 0;
+  BaseLevel = kRightToLeft ? 2 : 0;
+  Position = len;
+  PreviousClass = end.number;
+  PreviousClassForNeutrals = end.side;
+  LastStrong = end.last_strong;
+}
+
+// The runs of Text, resolved one after the other by scanning its bytes, and their levels,
+// into LevelRuns. The state
 // lives in locals while the loop runs (writes through byte pointers would otherwise make the
 // compiler reload every field) and is kept in the fields at the end.
 template <bool kFromServer, bool kRightToLeft>
-void TUnicodeCnv::FindRuns() {
+void TUnicodeCnv::ScanRuns() {
   constexpr uint8_t base = kRightToLeft ? 2 : 0;
   uint8_t prev = base;  // PreviousClass
   uint8_t pfn = base;   // PreviousClassForNeutrals
@@ -756,6 +1264,126 @@ void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
   }
 }
 
+// Writes Text in visual order to dst, shaped and without its joiners (with kDropJoiners), as
+// WriteVisualOrder and then ShapeLetters would, in one pass; returns the number of bytes
+// written (and up to TWorkBytes::kSpare bytes of no meaning after them). Text holds no
+// direction mark (which would go before shaping and bring bytes together) and at least two
+// bytes.
+//
+// Only bytes of class 2 take other forms, and only they join: they all stand in right-to-left
+// runs (level 1), which come out backwards, and the bytes of every other level neither change
+// nor join. So a byte of a run of level 1 has for neighbours in visual order the bytes beside
+// it in Text (the one after it on its left, the one before it on its right) or, where the run
+// ends, a byte of another level, which joins nothing, as the byte beside it in Text then does
+// too. Its form comes from its own byte and theirs, in Text. The first byte in visual order
+// is the one exception: it is only the X of its pair, and is shaped again at the end.
+template <bool kDropJoiners>
+size_t TUnicodeCnv::WriteShaped(uint8_t* dst) const {
+  uint8_t* const begin = dst;
+  const uint8_t* src = Text.data();
+  const size_t len = Text.size();
+  const uint64_t* runs = LevelRuns.data();
+  const size_t count = LevelRunCount;
+  const uint8_t* shaped = kShapedFlat.data();
+  auto start_of = [&](size_t i) { return static_cast<size_t>(runs[i] >> 3); };
+  auto level_of = [&](size_t i) { return runs[i] & 3; };
+  auto end_of = [&](size_t i) { return i + 1 < count ? start_of(i + 1) : len; };
+  auto copy = [&](size_t i) {
+    const size_t s = start_of(i);
+    const size_t n = end_of(i) - s;
+    CopyForward(dst, src + s, n);
+    dst += n;
+  };
+  // The first byte in visual order and the one after it, when they come from a run of level 1.
+  int first = -1;
+  uint8_t second = 0;
+  auto shape_backwards = [&](size_t i) {
+    const size_t s = start_of(i);
+    size_t k = end_of(i);
+    if (dst == begin) {
+      first = src[k - 1];
+      second = k >= 2 ? src[k - 2] : 0;
+    }
+    uint16_t left = kContextAsPrevious[src[k]];
+    while (k-- > s) {
+      const uint8_t b = src[k];
+      // src[-1], beside the first byte, is set: it joins nothing.
+      const uint8_t v = shaped[left + kContextAsNext[src[static_cast<ptrdiff_t>(k) - 1]] + b];
+      left = kContextAsPrevious[b];
+      *dst = v;
+      if constexpr (kDropJoiners) {
+        dst += kKeptAfterShaping[v];
+      } else {
+        ++dst;
+      }
+    }
+  };
+  size_t i = 0;
+  while (i < count) {
+    if (level_of(i) == 0) {
+      copy(i++);
+      continue;
+    }
+    size_t end = BaseLevel == 2 ? count : i + 1;
+    while (end < count && level_of(end) != 0) ++end;
+    for (size_t j = end; j-- > i;) {
+      if (level_of(j) == 2) {
+        copy(j);
+      } else {
+        shape_backwards(j);
+      }
+    }
+    i = end;
+  }
+  if (first >= 0 && kKeptAfterShaping[first]) {
+    const auto b = static_cast<uint8_t>(first);
+    begin[0] = kFormOfX[(kShapingContexts[b] & kContextOfPrevious) &&
+                        (kShapingContexts[second] & kContextJoinsNext)][b];
+  }
+  return static_cast<size_t>(dst - begin);
+}
+
+// Writes Text of a right-to-left paragraph in visual order to o as UTF-16, as
+// WriteVisualOrder and then the last steps from the server form would (with no right-to-left
+// run to mark); returns the number of characters written (at most three a byte, and up to
+// two more of no meaning after them). The whole text is one stretch, written from its last
+// entry to its first.
+//
+// Only bytes of class 2 are ligatures or forms that break a join, and only they stand in runs
+// of level 1, which come out backwards: the byte that follows one of them in visual order is
+// the one before it in Text, or a byte of another level, no letter, as the one before it in
+// Text then is too. Runs of level 2 come out as they stand, with their marker.
+size_t TUnicodeCnv::WriteWideRightToLeft(char16_t* o) const {
+  char16_t* const begin = o;
+  const uint8_t* src = Text.data();
+  const size_t len = Text.size();
+  const uint64_t* runs = LevelRuns.data();
+  const size_t count = LevelRunCount;
+  size_t e = len;
+  for (size_t j = count; j-- > 0;) {
+    const uint64_t entry = runs[j];
+    const size_t s = static_cast<size_t>(entry >> 3);
+    if ((entry & 3) == 2) {
+      *o = 0x200E;
+      o += (entry >> 2) & 1;
+      for (size_t k = s; k < e; ++k) *o++ = kServerToUnicode[src[k]];
+    } else {
+      uint64_t after = kFinishWords[src[e - 1]];
+      for (size_t k = e; k-- > s;) {
+        const uint64_t word = after;
+        after = kFinishWords[src[static_cast<ptrdiff_t>(k) - 1]];  // src[-1] is set: no letter
+        const auto chars = static_cast<uint32_t>(word);
+        std::memcpy(o, &chars, 4);
+        o += 1 + ((word >> 32) & 1);
+        *o = 0x200C;
+        o += (word >> 33) & (after >> 34) & 1;  // a join break
+      }
+    }
+    e = s;
+  }
+  return static_cast<size_t>(o - begin);
+}
+
 // ---- to the server form ----
 
 namespace {
@@ -819,18 +1447,25 @@ size_t TUnicodeCnv::ShapeLetters(uint8_t* out) const {
   }
   // The first byte is only an X. Past the end stands the string's terminating zero, which,
   // like the space there, neither joins nor makes a letter medial.
-  uint8_t current = kShapingContexts[t[0]];
-  uint8_t next = kShapingContexts[t[1]];
-  out[0] = kFormOfX[(current & kContextOfPrevious) && (next & kContextJoinsNext)][t[0]];
-  size_t w = !kDropJoiners || (out[0] != 0x03 && out[0] != 0x06);
+  out[0] = kFormOfX[(kShapingContexts[t[0]] & kContextOfPrevious) &&
+                    (kShapingContexts[t[1]] & kContextJoinsNext)][t[0]];
+  size_t w = !kDropJoiners || kKeptAfterShaping[out[0]];
+  // The other bytes: kShapedFlat at what the byte before tells (as an offset), what the byte
+  // after tells (as an offset) and the byte itself.
+  const uint8_t* shaped = kShapedFlat.data();
+  uint16_t as_previous = kContextAsPrevious[t[0]];
+  uint8_t b = t[1];
   for (size_t i = 1; i < len; ++i) {
-    const uint8_t previous = current;
-    current = next;
-    next = kShapingContexts[t[i + 1]];
-    const uint8_t v =
-        kShapedInContext[(previous & kContextOfPrevious) | (next & kContextOfNext)][t[i]];
+    const uint8_t after = t[i + 1];
+    const uint8_t v = shaped[as_previous + kContextAsNext[after] + b];
+    as_previous = kContextAsPrevious[b];
+    b = after;
     out[w] = v;
-    w += !kDropJoiners || (v != 0x03 && v != 0x06);
+    if constexpr (kDropJoiners) {
+      w += kKeptAfterShaping[v];
+    } else {
+      ++w;
+    }
   }
   return w;
 }
@@ -852,30 +1487,75 @@ const uint16_t* UnicodeToServerTable() {
 }
 }  // namespace
 
+// Maps text to server bytes at t (and, with kKinds, their kinds into kinds_); returns the
+// flags of the bytes (kToServerFlags), shifted by 8.
+template <bool kKinds>
+unsigned TUnicodeCnv::MapToServer(std::u16string_view text, uint8_t* t, TUnicodeCnv* cnv) {
+  const size_t n = text.size();
+  uint8_t* k = nullptr;
+  if constexpr (kKinds) {
+    GrowTo(cnv->kinds_, n + 16 + 48);
+    k = cnv->kinds_.data() + 16;
+  }
+  const uint16_t* map = UnicodeToServerTable();
+  unsigned seen = 0;
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const uint16_t a = map[text[i]];
+    const uint16_t b = map[text[i + 1]];
+    seen |= a | b;
+    t[i] = static_cast<uint8_t>(a);
+    t[i + 1] = static_cast<uint8_t>(b);
+    if constexpr (kKinds) {
+      k[i] = kRunKinds[static_cast<uint8_t>(a)];
+      k[i + 1] = kRunKinds[static_cast<uint8_t>(b)];
+    }
+  }
+  for (; i < n; ++i) {
+    const uint16_t a = map[text[i]];
+    seen |= a;
+    t[i] = static_cast<uint8_t>(a);
+    if constexpr (kKinds) k[i] = kRunKinds[static_cast<uint8_t>(a)];
+  }
+  return seen;
+}
+
 std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
+  std::string out;
+  UnicodeToServer(mode, text, out);
+  return out;
+}
+
+void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::string& result) {
   ToServer = true;
   const size_t n = text.size();
   Text.resize(n);
   uint8_t* t = Text.data();
-  const uint16_t* map = UnicodeToServerTable();
-  unsigned seen = 0;  // the flags of the bytes, shifted by 8
-  for (size_t i = 0; i < n; ++i) {
-    const uint16_t mapped = map[text[i]];
-    seen |= mapped;
-    t[i] = static_cast<uint8_t>(mapped);
-  }
-  seen >>= 8;
+  // The kinds of the bytes, for reordering, are found as they are mapped.
+  const unsigned seen = MapToServer<true>(text, t, this) >> 8;
   // A left-to-right paragraph with nothing right to left in it, and no direction mark to
   // drop, is its own visual order and has no letter to shape.
   if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) {
-    return std::string(reinterpret_cast<const char*>(t), n);
+    result.assign(reinterpret_cast<const char*>(t), n);
+    return;
   }
-  const bool marks = seen & kHasMark;
-  Reorder(mode);
-  if (marks) Remove2(Text, 0x01, 0x02);
-  std::string result(Text.size(), '\0');
-  auto* r = reinterpret_cast<uint8_t*>(result.data());
-  const size_t len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
+  uint8_t* r = nullptr;
+  size_t len = 0;
+  if ((seen & kHasMark) || n < 2) {
+    // Direction marks go before shaping: the visual order first, then the marks out, then
+    // the shaping.
+    Reorder(mode);
+    if (seen & kHasMark) Remove2(Text, 0x01, 0x02);
+    result.resize(Text.size());
+    r = reinterpret_cast<uint8_t*>(result.data());
+    len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
+  } else {
+    mode == 0 ? FindRuns<false>() : FindRuns<true>();
+    t[-1] = 0;  // beside the first byte: joins nothing
+    result.resize(n + TWorkBytes::kSpare);
+    r = reinterpret_cast<uint8_t*>(result.data());
+    len = seen & kHasJoiner ? WriteShaped<true>(r) : WriteShaped<false>(r);
+  }
   if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
     // Lam-alef: the pairs 91h F3h (the joiners between are gone) become F2h, from the left.
     // Two pairs never share a byte, so only the bytes between pairs move. The first pair is
@@ -898,11 +1578,10 @@ std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
     if (i > 0) {
       std::memmove(r + w, r + i, len - i);
       result.resize(w + len - i);
-      return result;
+      return;
     }
   }
   result.resize(len);
-  return result;
 }
 
 // ---- from the server form ----
@@ -1016,8 +1695,8 @@ constexpr std::array<uint64_t, 16> MakeMarkSteps() {
 }
 constexpr auto kMarkSteps = MakeMarkSteps();
 
-// The last steps from the server form, in one pass over the bytes t[0..len) in visual order
-// (t[len] is zero), into o: in a left-to-right paragraph the right-to-left runs are marked
+// The last steps from the server form in a left-to-right paragraph, in one pass over the
+// bytes t[0..len) in visual order (t[len] is zero), into o: the right-to-left runs are marked
 // (01h in front of each run of Persian letters or Persian digits, ahead of the neutral bytes
 // that lead into it), then the join breaks are marked (a non-joiner between a form that does
 // not join the next letter and a letter), the ligatures split (F2h into F3h 91h, B7h into 90h
@@ -1026,43 +1705,40 @@ constexpr auto kMarkSteps = MakeMarkSteps();
 // a slash, a Persian digit, or a letter that follows no Persian letter), and is neither
 // itself. So a mark goes in among the characters already written: it is the only U+200E that
 // is not a byte 01h, and the characters of the pending bytes move up to make room for it.
-// Returns the number of characters written (at most three for each byte).
-template <bool kMarkRuns>
-size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
+// Returns the number of characters written (at most three for each byte, and up to one more
+// of no meaning after them).
+size_t FinishLeftToRight(const uint8_t* t, size_t len, char16_t* o) {
   char16_t* const begin = o;
   uint8_t state = 0;
   // starts[1]: where the pending start's characters begin; starts[0] is written in vain.
   char16_t* starts[2] = {o, o};
   uint8_t next = kFinishBytes[t[0]];
+  uint64_t next_word = kFinishWords[t[0]];
   for (size_t i = 0; i < len; ++i) {
-    const uint8_t b = t[i];
+    const uint64_t word = next_word;
+    next_word = kFinishWords[t[i + 1]];  // t[len] is zero: no letter
     const uint8_t info = next;
-    next = kFinishBytes[t[i + 1]];  // t[len] is zero: no digit, no letter
-    if constexpr (kMarkRuns) {
-      const auto step = static_cast<uint8_t>(
-          kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
-      const uint8_t action = step >> 3;
-      // A start goes pending here: often, and unforeseeably, so noted without a turn.
-      starts[action == kStartPends] = o;
-      if (action == kMarks) {
-        char16_t* at = (state & kPending) ? starts[1] : o;
-        if (at > begin && at[-1] != 0x200E) {
-          std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
-          *at = 0x200E;
-          ++o;
-        }
+    next = kFinishBytes[t[i + 1]];
+    const auto step = static_cast<uint8_t>(
+        kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
+    const uint8_t action = step >> 3;
+    // A start goes pending here: often, and unforeseeably, so noted without a turn.
+    starts[action == kStartPends] = o;
+    if (action == kMarks) {
+      char16_t* at = (state & kPending) ? starts[1] : o;
+      if (at > begin && at[-1] != 0x200E) {
+        std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
+        *at = 0x200E;
+        ++o;
       }
-      state = step & 7;
     }
-    if (info & kIsLigature) {
-      const bool lam_alef = b == 0xF2;
-      *o++ = kServerToUnicode[lam_alef ? 0xF3 : 0x90];
-      *o++ = kServerToUnicode[lam_alef ? 0x91 : 0xF3];
-    } else {
-      *o++ = kServerToUnicode[b];
-    }
+    state = step & 7;
+    // Both characters are written; the second stays only for a ligature.
+    const auto chars = static_cast<uint32_t>(word);
+    std::memcpy(o, &chars, 4);
+    o += 1 + ((word >> 32) & 1);
     *o = 0x200C;
-    o += ((info & (next >> 1)) >> 4) & 1;  // kBreaksJoinNext, and kIsLetter (the bit above)
+    o += (word >> 33) & (next_word >> 34) & 1;  // a join break
   }
   return static_cast<size_t>(o - begin);
 }
@@ -1070,31 +1746,44 @@ size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
 }  // namespace
 
 std::u16string TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes) {
+  std::u16string out;
+  ServerToUnicode(mode, bytes, out);
+  return out;
+}
+
+void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16string& out) {
   if (mode == 0) {
     // A left-to-right paragraph with nothing right to left in it and no Persian digit is
     // its own logical order, with no run to mark, no join break and no ligature.
     uint8_t seen = 0;
     for (char c : bytes) seen |= kFromServerFlags[static_cast<uint8_t>(c)];
     if (seen == 0) {
-      std::u16string out(bytes.size(), u'\0');
+      out.resize(bytes.size());
       for (size_t i = 0; i < bytes.size(); ++i) {
         out[i] = kServerToUnicode[static_cast<uint8_t>(bytes[i])];
       }
-      return out;
+      return;
     }
   }
   ToServer = false;
   Text.resize(bytes.size());
   std::memcpy(Text.data(), bytes.data(), bytes.size());
-  Reorder(mode);
-  const size_t len = Text.size();
-  const uint8_t* t = Text.data();
-  // Each byte gives at most two characters and a join break, or one character, a join break
-  // and a mark.
-  wide_.resize(3 * len + 1);
-  const size_t n = mode == 0 ? FinishFromServer<true>(t, len, wide_.data())
-                             : FinishFromServer<false>(t, len, wide_.data());
-  return std::u16string(wide_.data(), n);
+  size_t n = 0;
+  if (mode != 0) {
+    ScanRuns<true, true>();
+    Text.data()[-1] = 0;  // beside the first byte: no letter
+    // Each byte gives at most two characters and a join break, or one character and a mark.
+    GrowTo(wide_, 3 * Text.size() + 2);
+    n = WriteWideRightToLeft(wide_.data());
+  } else {
+    Reorder(mode);
+    const size_t len = Text.size();
+    // Each byte gives at most two characters and a join break, or one character, a join break
+    // and a mark.
+    GrowTo(wide_, 3 * len + 2);
+    n = FinishLeftToRight(Text.data(), len, wide_.data());
+  }
+  out.assign(wide_.data(), n);
 }
 
 }  // namespace orv

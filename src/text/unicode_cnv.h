@@ -100,11 +100,18 @@ class TUnicodeCnv {
   std::u16string ServerToUnicode(int mode, std::string_view bytes);
   // UTF8StrToUnicode, then UnicodeToServer.
   std::string UTF8ToServer(int mode, std::string_view utf8);
+  // The same into `out`, which is replaced and keeps its room from one call to the next: a
+  // caller that converts many texts into one string allocates nothing per text. (`out` may
+  // not be the text converted.)
+  void UnicodeToServer(int mode, std::u16string_view text, std::string& out);
+  void ServerToUnicode(int mode, std::string_view bytes, std::u16string& out);
+  void UTF8ToServer(int mode, std::string_view utf8, std::string& out);
 
   // Decodes UTF-8. An ill-formed sequence (a stray or missing continuation byte, an overlong
   // form, a surrogate, a value above U+10FFFF, a truncated end) gives one U+FFFD for each
   // maximal part of a sequence; characters above U+FFFF give surrogate pairs.
   static std::u16string UTF8StrToUnicode(std::string_view utf8);
+  static void UTF8StrToUnicode(std::string_view utf8, std::u16string& out);
 
   // The program's code-page-1256 maps over whole texts, one unit for one byte.
   static std::string UnicodeToAnsi(std::u16string_view text);
@@ -128,9 +135,18 @@ class TUnicodeCnv {
 
  private:
   void Reorder(int mode);
-  template <bool kFromServer, bool kRightToLeft>
+  void ComputeKinds();
+  template <bool kKinds>
+  static unsigned MapToServer(std::u16string_view text, uint8_t* t, TUnicodeCnv* cnv);
+  void FindStretches();
+  template <bool kRightToLeft>
   void FindRuns();
+  template <bool kFromServer, bool kRightToLeft>
+  void ScanRuns();
   void WriteVisualOrder(uint8_t* dst) const;
+  template <bool kDropJoiners>
+  size_t WriteShaped(uint8_t* dst) const;
+  size_t WriteWideRightToLeft(char16_t* o) const;
   template <bool kDropJoiners>
   size_t ShapeLetters(uint8_t* out) const;
 
@@ -153,6 +169,9 @@ class TUnicodeCnv {
   // Scratch space kept between conversions to spare allocations.
   TWorkBytes out_;              // the visual order while it is written
   std::vector<char16_t> wide_;  // ServerToUnicode's result while it is built
+  std::u16string utf16_;        // UTF8ToServer's text in UTF-16
+  std::vector<uint8_t> kinds_;  // the kind of each byte of Text, for resolving its runs
+  std::vector<uint64_t> starts_;  // where each stretch of one kind begins, a bit a byte
 };
 
 }  // namespace orv

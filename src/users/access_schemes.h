@@ -17,35 +17,10 @@
 #include <vector>
 
 #include "requests/operation_records.h"
+#include "users/scheme_options.h"
 
 namespace orv {
 
-using TOptionSet = std::array<uint8_t, 10>;
-
-constexpr size_t kSchemeOptionCount = 25;
-using TOptionChecks = std::array<bool, kSchemeOptionCount>;
-
-struct TSchemeOption {
-  std::string_view text;
-  int bit;
-};
-// The options in the order of the options dialog's check list.
-extern const std::array<TSchemeOption, kSchemeOptionCount> kSchemeOptions;
-
-struct TSchemePreset {
-  std::string_view name;
-  std::vector<int> options;  // 1-based numbers of the options it checks
-};
-extern const std::vector<TSchemePreset> kSchemePresets;
-
-bool OptionBit(const TOptionSet& set, int bit);
-void SetOptionBit(TOptionSet& set, int bit, bool on);
-// The check marks of a set's options.
-TOptionChecks ChecksOf(const TOptionSet& set);
-// The set of the checked options (every other bit clear).
-TOptionSet SetOf(const TOptionChecks& checks);
-// The check marks of a preset (index into kSchemePresets).
-TOptionChecks PresetChecks(size_t preset);
 // Choosing a preset in the options dialog: asks the administrator; on Yes the marks become
 // exactly the preset's and the result is true; otherwise nothing changes.
 bool ConfirmPreset(size_t preset, TOptionChecks& checks);

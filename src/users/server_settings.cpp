@@ -6,6 +6,7 @@
 #include "requests/operations.h"
 #include "shell/session.h"
 #include "text/display_text.h"
+#include "text/storable.h"
 #include "text/text_helpers.h"
 #include "ui/messages.h"
 #include "users/server_users.h"
@@ -83,6 +84,25 @@ TKeptText KeptAnsi(std::string_view stored) {
 
 uint8_t FlagByte(bool on, uint8_t read) { return on ? (read != 0 ? read : 1) : 0; }
 
+// Why a text typed into a field cannot be kept as typed ("" when it can); a text shown as it
+// was read goes back byte for byte and needs no check.
+std::string Problem(std::string_view what, std::string_view shown, const TKeptText* read,
+                    TTextForm form, size_t capacity) {
+  if (read && shown == read->shown) return {};
+  return StorableProblem(what, shown, form, capacity);
+}
+
+// Shows the first problem of a dialog's fields; true when there was one.
+bool Refused(std::initializer_list<std::string> problems) {
+  for (const std::string& p : problems) {
+    if (!p.empty()) {
+      ShowError(p);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- the administrator's password ----
@@ -100,8 +120,11 @@ TApplyResult ApplyAdminPassword(std::string_view password, std::string_view repe
       return TApplyResult::kStayOpen;
     }
   }
+  if (Refused({Problem("کلمه عبور", password, nullptr, TTextForm::kCodePage, kPasswordCapacity)})) {
+    return TApplyResult::kStayOpen;
+  }
   uint16_t error = 0;
-  if (SetAdminPassword(1, ScrambleTyped(CutText(password, kPasswordCapacity)), error) == kDone) {
+  if (SetAdminPassword(1, ScrambleTyped(password), error) == kDone) {
     return TApplyResult::kDone;
   }
   if (error == kErrorOrdinaryUsersExist) {
@@ -141,6 +164,12 @@ TWebAccessFields ReadWebAccess() {
 }
 
 TApplyResult ApplyWebAccess(const TWebAccessFields& fields) {
+  if (Refused({Problem("راهنماي اتصال به سرور (فارسي)", fields.persian, &fields.read_persian,
+                       TTextForm::kServer, kTextCapacity),
+               Problem("راهنماي اتصال به سرور (انگليسي)", fields.english, &fields.read_english,
+                       TTextForm::kCodePage, kTextCapacity)})) {
+    return TApplyResult::kStayOpen;
+  }
   TWebAccess web;
   web.NeedsPassword = fields.needs_password;
   web.PersianText = ToServerText(fields.read_persian, fields.persian, kTextCapacity);
@@ -164,6 +193,12 @@ TCentreNames ReadCentreNames() {
 }
 
 TApplyResult ApplyCentreNames(const TCentreNames& names) {
+  if (Refused({Problem("نام مرکز اطلاع رساني (فارسي)", names.persian, &names.read_persian,
+                       TTextForm::kServer, kCenterNameCapacity),
+               Problem("نام مرکز اطلاع رساني (لاتين)", names.latin, &names.read_latin,
+                       TTextForm::kCodePage, kCenterNameCapacity)})) {
+    return TApplyResult::kStayOpen;
+  }
   const std::string persian = ToServerText(names.read_persian, names.persian, kCenterNameCapacity);
   const std::string latin = names.read_latin.StoreBack(
       names.latin, [](std::string_view s) { return ToAnsi(s, kCenterNameCapacity); });
@@ -202,6 +237,14 @@ TDigitalResourcesFields ReadDigitalResources() {
 }
 
 TApplyResult ApplyDigitalResources(const TDigitalResourcesFields& f) {
+  if (Refused({Problem("مسير عمومي", f.guest_url, nullptr, TTextForm::kCodePage, kURLCapacity),
+               Problem("مسير اختصاصي", f.member_url, nullptr, TTextForm::kCodePage, kURLCapacity),
+               Problem("نام کاربر Broker", f.broker_user, nullptr, TTextForm::kCodePage,
+                       kShortNameCapacity),
+               Problem("کلمه عبور کاربر Broker", f.broker_password, nullptr, TTextForm::kCodePage,
+                       kShortNameCapacity)})) {
+    return TApplyResult::kStayOpen;
+  }
   TDigitalResourcesRec rec;
   rec.Active = FlagByte(f.active, f.read.Active);
   rec.GuestURL = ToAnsi(f.guest_url, kURLCapacity);
@@ -264,8 +307,12 @@ bool TCircServers::StorePending() {
     ShowError(kCircNameNeeded);
     return false;
   }
-  row.cs_Name = CutText(row.cs_Name, kCircTextCapacity);
-  row.cs_Path = CutText(row.cs_Path, kCircTextCapacity);
+  if (Refused({Problem("نام سرور امانت", row.cs_Name, nullptr, TTextForm::kCodePage,
+                       kCircTextCapacity),
+               Problem("HTTP مسير", row.cs_Path, nullptr, TTextForm::kCodePage,
+                       kCircTextCapacity)})) {
+    return false;
+  }
   if (!original_ || original_->cs_Name != row.cs_Name || original_->cs_Path != row.cs_Path) {
     changed_ = true;
   }

@@ -4,7 +4,10 @@
 
 #include "requests/dispatcher.h"
 #include "requests/operations.h"
+#include "text/cp1256.h"
+#include "requests/password.h"
 #include "text/display_text.h"
+#include "text/storable.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -38,6 +41,8 @@ constexpr std::string_view kAdminRepositoryReadFailed =
 constexpr std::string_view kAdminRepositoryWriteFailed =
     "خطا در هنگام تغيير اطلاعات سرور ديجيتال مدير سيستم";
 constexpr std::string_view kRepeated = "(Repeated)";
+constexpr std::string_view kNameNotKept =
+    "ترتيب اين نام در سرور حفظ نميشود و به اين صورت خوانده خواهد شد: ";
 constexpr uint16_t kErrorDuplicateUser = 84;
 constexpr size_t kRepositoryTextCapacity = 30;
 
@@ -54,7 +59,9 @@ bool PersonalServer() {
   return server && server->ServerKind == 0;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
+// Two stored user names are one name when their bytes are equal but for the case of Latin
+// letters, as the server takes them when it refuses a duplicate.
+bool SameStoredName(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
@@ -80,6 +87,12 @@ std::optional<std::string> CheckPasswordPair(std::string_view password, std::str
   const std::string second = TrimText(repeat);
   if (first != second) return std::string(kPasswordsDiffer);
   if (first.empty() && !rules.allow_empty) return std::string(kNoPassword);
+  // A password travels in code page 1256, at most 30 characters: nothing is cut or replaced.
+  if (std::string problem =
+          StorableProblem("کلمه عبور", first, TTextForm::kCodePage, kPasswordCapacity);
+      !problem.empty()) {
+    return problem;
+  }
   if (!first.empty() && rules.min_length > 0 &&
       TextLength(first) < static_cast<size_t>(rules.min_length)) {
     return std::string(kPasswordTooShort) + std::to_string(rules.min_length) +
@@ -107,6 +120,11 @@ TUsersEditClaim::~TUsersEditClaim() {
 
 std::optional<std::string> CheckUserFields(const TUserFields& fields) {
   if (TrimText(fields.name).empty()) return std::string(kNameNeeded);
+  if (std::string problem =
+          StorableProblem("نام کاربر", fields.name, TTextForm::kServer, kUserNameCapacity);
+      !problem.empty()) {
+    return problem;
+  }
   return std::nullopt;
 }
 
@@ -156,7 +174,12 @@ void TServerUsers::Fill() {
   if (selected_ >= static_cast<int>(names_.size())) selected_ = -1;
 }
 
-std::optional<uint16_t> TServerUsers::FindUser(std::string_view shown_name) const {
+std::string StoredUserName(std::string_view typed) {
+  return DisplayToUserName(CutText(typed, kUserNameCapacity));
+}
+
+std::optional<uint16_t> TServerUsers::FindUser(std::string_view typed_name) const {
+  const std::string wanted = StoredUserName(typed_name);
   for (size_t first = 1; first <= user_count_; first += kMaxUserNames) {
     std::vector<std::string> names;
     const size_t count = std::min<size_t>(kMaxUserNames, user_count_ - first + 1);
@@ -165,10 +188,7 @@ std::optional<uint16_t> TServerUsers::FindUser(std::string_view shown_name) cons
       ShowErrorAndAbort(kListFailed);
     }
     for (size_t i = 0; i < names.size(); ++i) {
-      const std::string shown = UserNameToDisplay(names[i]);
-      if (shown == shown_name || SameName(shown, shown_name)) {
-        return static_cast<uint16_t>(first + i);
-      }
+      if (SameStoredName(names[i], wanted)) return static_cast<uint16_t>(first + i);
     }
     if (names.size() < count) break;
   }
@@ -181,9 +201,24 @@ TUserInfo TServerUsers::ReadUser(uint16_t number) const {
   return info;
 }
 
+namespace {
+
+// A name whose stored form reads back as another text (a Persian name with a number inside
+// loses the order of its words in the server's left-to-right form) is refused with what it
+// would read as, rather than kept as a name that no one typed.
+void CheckNameKept(std::string_view typed, const std::string& stored) {
+  const std::string shown = UserNameToDisplay(stored);
+  if (Utf8ToCp1256(shown) != Utf8ToCp1256(CutText(typed, kUserNameCapacity))) {
+    ShowErrorAndAbort(std::string(kNameNotKept) + shown);
+  }
+}
+
+}  // namespace
+
 uint16_t TServerUsers::AddUser(const TUserFields& fields, const std::vector<TUserRight>& rights) {
   if (user_count_ >= kMaxServerUsers) ShowErrorAndAbort(kTooManyUsers);
-  const std::string name = DisplayToUserName(CutText(fields.name, kUserNameCapacity));
+  const std::string name = StoredUserName(fields.name);
+  CheckNameKept(fields.name, name);
   uint16_t number = 0;
   uint16_t error = 0;
   if (orv::AddUser(1, name, ScrambleTyped(fields.password), LevelValue(fields.level),
@@ -199,8 +234,10 @@ void TServerUsers::UpdateUser(uint16_t number, const TUserInfo& info, const TUse
                               const std::vector<TUserRight>& rights) {
   const TKeptText read_name = KeptUserName(info.Name);
   if (fields.password_changed) ChangePassword(number, info.Name, fields.password);
-  const std::string name = read_name.StoreBack(
-      CutText(fields.name, kUserNameCapacity), [](std::string_view s) { return DisplayToUserName(s); });
+  const std::string name =
+      read_name.StoreBack(CutText(fields.name, kUserNameCapacity),
+                          [](std::string_view s) { return StoredUserName(s); });
+  if (name != read_name.stored) CheckNameKept(fields.name, name);
   uint16_t reply = 0;
   uint16_t error = 0;
   if (orv::UpdateUser(1, number, name, LevelValue(fields.level), FlagsOf(fields), rights, reply,
@@ -286,8 +323,20 @@ TRepositoryUser ReadRepositoryUser(std::string_view stored_name, bool administra
   return {AnsiToDisplay(read.Name), AnsiToDisplay(read.Password)};
 }
 
+std::optional<std::string> CheckRepositoryUser(const TRepositoryUser& user) {
+  std::string problem = StorableProblem("نام کاربر متناظر در آرشيو", TrimText(user.Name),
+                                        TTextForm::kCodePage, kRepositoryTextCapacity);
+  if (problem.empty() && !TrimText(user.Name).empty()) {
+    problem = StorableProblem("کلمه عبور", TrimText(user.Password), TTextForm::kCodePage,
+                              kRepositoryTextCapacity);
+  }
+  if (problem.empty()) return std::nullopt;
+  return problem;
+}
+
 void WriteRepositoryUser(std::string_view stored_name, const TRepositoryUser& user,
                          bool administrator) {
+  if (auto problem = CheckRepositoryUser(user)) ShowErrorAndAbort(*problem);
   TRepositoryUser out;
   out.Name = DisplayToAnsi(CutText(TrimText(user.Name), kRepositoryTextCapacity));
   if (!out.Name.empty()) {

@@ -66,6 +66,8 @@ class TUsersEditClaim {
 
 constexpr size_t kMaxServerUsers = 32000;
 constexpr size_t kUserNameCapacity = 30;
+// A typed user name (UTF-8) in the form the server keeps, cut to the capacity.
+std::string StoredUserName(std::string_view typed);
 constexpr std::string_view kPasswordPlaceholder = "00000";
 
 // What the user dialog shows and returns (texts UTF-8).
@@ -123,9 +125,10 @@ class TServerUsers {
   void RepositoryUser();
   void Reload() { Fill(); }
 
-  // The number of the user with this stored name, looking through the whole list (not
-  // only the names shown); nullopt when there is none.
-  std::optional<uint16_t> FindUser(std::string_view stored_name) const;
+  // The number of the user with this name as typed (UTF-8), looking through the whole list
+  // (not only the names shown); nullopt when there is none. The name is compared in the form
+  // the server keeps, made as AddUser makes it, so that a name finds the user it added.
+  std::optional<uint16_t> FindUser(std::string_view typed_name) const;
 
   // The workflow steps with their values given (the console uses them).
   // Adds a user; its number. `password` is UTF-8 ("" for none).
@@ -166,8 +169,11 @@ constexpr std::string_view kAdministratorName = "ADMINISTRATOR";
 // administrator.
 void EditRepositoryUser(TRepositoryUserHost& host, std::string_view stored_name,
                         std::string_view shown_name, bool administrator);
-// Writes an archive user (UTF-8 as typed): the name trimmed and cut to 30, the password
-// likewise, and empty when the name is empty.
+// Why an archive user (UTF-8 as typed) cannot be kept as typed: its name or password (both
+// trimmed) longer than 30 characters, or with a character code page 1256 lacks.
+std::optional<std::string> CheckRepositoryUser(const TRepositoryUser& user);
+// Writes an archive user (UTF-8 as typed): the name trimmed, the password likewise, and
+// empty when the name is empty. What CheckRepositoryUser refuses ends the command.
 void WriteRepositoryUser(std::string_view stored_name, const TRepositoryUser& user,
                          bool administrator);
 // Reads it (UTF-8 as shown).

@@ -32,7 +32,7 @@ size_t TextLength(std::string_view text) {
 }
 
 std::string UserNameToDisplay(std::string_view stored) {
-  return Cp1256ToUtf8(DecodeServerText(false, stored));
+  return Cp1256ToUtf8(DecodeServerTextExact(false, stored));
 }
 
 std::string DisplayToUserName(std::string_view shown) {

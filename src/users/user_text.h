@@ -30,7 +30,8 @@ struct TKeptText {
   }
 };
 
-// A user name: the server text form without the right-to-left reordering.
+// A user name: the server text form without the right-to-left reordering. A name is shown
+// as the text that is stored as it again, so that what the list shows finds its user.
 std::string UserNameToDisplay(std::string_view stored);
 std::string DisplayToUserName(std::string_view shown);
 TKeptText KeptUserName(std::string_view stored);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <fstream>
 
@@ -393,6 +394,84 @@ TEST_F(BackupCliTest, CtrlCStopsEachLongStepAndChangesNothing) {
   }
   // The database was released each time: a real backup goes through.
   EXPECT_EQ(Create(67, sets_).exit_code, 0);
+}
+
+// Identification reads the signature, but a signature is not a set: BACK.DIR and BACK.DAT
+// must be there and agree with it, and the set must have been finished; what is missing is
+// said, and the set is not reported complete (exit 1).
+TEST_F(BackupCliTest, IdentifySaysWhatASetLacks) {
+  AddDatabase(68, false);
+  ASSERT_EQ(Create(68, sets_).exit_code, 0);
+  const auto whole = SetFiles(sets_);
+  ChildResult good = Run({"--json", "backup", "identify", sets_});
+  ASSERT_EQ(good.exit_code, 0) << good.err;
+  EXPECT_TRUE(Json(good)["complete"].toBool());
+  EXPECT_TRUE(Json(good)["problems"].toArray().isEmpty());
+
+  const std::string& dat = whole.at("BACK.DAT");
+  std::string unfinished = whole.at("BACK.SGN");
+  unfinished[13] = 0;  // the completion flag
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // the set's files as left
+    const char* said;
+  } cases[] = {
+      {"the signature alone", {{"BACK.SGN", whole.at("BACK.SGN")}}, "BACK.DIR وجود ندارد"},
+      {"no BACK.DAT", {{"BACK.SGN", whole.at("BACK.SGN")}, {"BACK.DIR", whole.at("BACK.DIR")}},
+       "BACK.DAT وجود ندارد"},
+      {"BACK.DAT cut to half",
+       {{"BACK.SGN", whole.at("BACK.SGN")}, {"BACK.DIR", whole.at("BACK.DIR")}, {"BACK.DAT", dat.substr(0, dat.size() / 2)}},
+       "فايل BACK.DAT "},
+      {"BACK.DIR cut short",
+       {{"BACK.SGN", whole.at("BACK.SGN")}, {"BACK.DIR", whole.at("BACK.DIR").substr(0, 63)}, {"BACK.DAT", dat}},
+       "BACK.DIR"},
+      {"never finished", {{"BACK.SGN", unfinished}, {"BACK.DIR", whole.at("BACK.DIR")}, {"BACK.DAT", dat}},
+       "تهيه اين پشتيبان به پايان نرسيده است"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = home_ / "partial";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& [name, bytes] : c.files) Spit(dir + "/" + name, bytes);
+    ChildResult r = Run({"--json", "backup", "identify", dir});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("پشتيبان موجود در اين مسير کامل نيست:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    const QJsonObject o = Json(r);
+    EXPECT_FALSE(o["complete"].toBool());
+    EXPECT_FALSE(o["problems"].toArray().isEmpty());
+    EXPECT_EQ(o["db"].toInt(), 68);  // what the signature says is still shown
+  }
+}
+
+// A set written inside the database's directory would be packed by its next backup (BACK.DAT
+// matches *.DAT), growing every night: such a target, or a copy's, is refused before anything
+// is packed or made there, by whatever name it is given.
+TEST_F(BackupCliTest, ATargetInsideTheDatabaseIsRefused) {
+  const std::string db = AddDatabase(69, false);
+  fs::create_directory_symlink(db, home_ / "db link");
+  const auto files = GroupFiles(db);
+  const std::vector<std::vector<std::string>> cases = {
+      {"--to", db},
+      {"--to", db + "/"},
+      {"--to", db + "/nightly"},
+      {"--to", db + "/PRNDEF"},
+      {"--to", home_ / "db link/nightly"},
+      {"--to", sets_, "--copy-to", db + "/copy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.back());
+    ChildResult r = Create(69, c[1], {c.begin() + 2, c.end()});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("درون محل نصب پايگاه است"), std::string::npos) << r.err;
+    EXPECT_TRUE(GroupFiles(db) == files);
+    EXPECT_FALSE(fs::exists(db + "/nightly") || fs::exists(db + "/copy"));
+    EXPECT_FALSE(fs::exists(sets_ + "/BACK.SGN"));
+  }
+  // Beside it is fine, and the database was released each time.
+  ChildResult beside = Create(69, home_ / "beside");
+  EXPECT_EQ(beside.exit_code, 0) << beside.err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <random>
 
 #include "backup/backup_set.h"
 #include "backup/set_files.h"
@@ -121,6 +122,38 @@ TEST(Directory, EveryCheckRefusesItsDamage) {
       {"backslash in name", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].name = "A\\B.Z1"; }},
       {"empty name", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].name = ""; }},
       {"unknown subdirectory", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].subdir = "..\\"; }},
+      // Archives share bytes: 250 entries on one piece would copy it out 250 times.
+      {"overlapping", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[1].position = 50; }},
+      {"the same bytes twice", [](TSignature&, auto& e, uint64_t&, uint64_t&) {
+         e[1].position = 0;
+         e[1].size = 100;
+       }},
+      {"a gap", [](TSignature&, auto& e, uint64_t&, uint64_t& dat) {
+         e[1].position = 150;
+         dat = 350;
+       }},
+      {"BACK.DAT beyond its archives", [](TSignature& s, auto&, uint64_t&, uint64_t& dat) {
+         dat = 400;
+         s.data_size = 400;
+       }},
+      {"an empty archive", [](TSignature& s, auto& e, uint64_t&, uint64_t& dat) {
+         e[1].size = 0;
+         dat = 100;
+         s.data_size = 100;
+       }},
+      {"a group's name in another's directory", [](TSignature&, auto& e, uint64_t&, uint64_t&) {
+         e[0].subdir = "PRNDEF\\";
+       }},
+      {"two archives of one group", [](TSignature&, auto& e, uint64_t&, uint64_t&) {
+         e[1].name = "DEFS2.Z1";
+         e[1].subdir = "";
+       }},
+      {"a data archive in a definitions set", [](TSignature& s, auto& e, uint64_t&, uint64_t&) {
+         s.kind = kDefinitionsBackup;
+         e[1].name = "DATS2.Z1";
+         e[1].subdir = "";
+       }},
+      {"no group's name", [](TSignature&, auto& e, uint64_t&, uint64_t&) { e[0].name = "SERVER.Z1"; }},
   };
   for (const TDirCase& c : cases) {
     TSignature s;
@@ -150,6 +183,56 @@ TEST(Directory, ParsedFromBytesNeverPastThem) {
   std::vector<TArchiveEntry> e = ParseDirectory(bytes, s, 0, problem);
   EXPECT_EQ(e.size(), 1u);
   EXPECT_FALSE(problem.empty());
+}
+
+// Directories of random archives against the rule stated another way: every byte of
+// BACK.DAT belongs to exactly one archive, none is empty, and they come in BACK.DAT's order.
+TEST(Directory, AcceptedExactlyWhenTheArchivesTileBackDat) {
+  std::mt19937 rng(11);
+  const std::vector<TFileGroup> groups = FileGroups(kFullBackup);
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const size_t n = 1 + rng() % groups.size();
+    TSignature s;
+    s.kind = kFullBackup;
+    s.entry_count = static_cast<uint32_t>(n);
+    std::vector<TArchiveEntry> e(n);
+    uint64_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+      e[i] = {ArchiveName(groups[i].extension, static_cast<int>(i + 1), ".Z1"),
+              std::string(groups[i].field), static_cast<uint32_t>(rng() % 4), 0, 0, 1, 0, 0x20};
+      e[i].position = static_cast<uint32_t>(rng() % 4 == 0 ? rng() % 12 : next);
+      next = e[i].position + e[i].size;
+    }
+    const uint64_t dat = rng() % 5 == 0 ? rng() % 16 : next;
+    s.data_size = static_cast<uint32_t>(dat);
+    std::vector<int> cover(dat, 0);
+    bool expected = true;
+    for (size_t i = 0; i < n; ++i) {
+      if (e[i].size == 0 || e[i].position + e[i].size > dat) expected = false;
+      if (i > 0 && e[i].position <= e[i - 1].position) expected = false;
+      for (uint64_t b = e[i].position; b < e[i].position + e[i].size && b < dat; ++b) ++cover[b];
+    }
+    for (int c : cover) expected = expected && c == 1;
+    const std::string problem = CheckDirectory(s, n * kEntrySize, dat, e);
+    EXPECT_EQ(problem.empty(), expected) << "round " << round << ": " << problem;
+    accepted += expected;
+  }
+  EXPECT_GT(accepted, 100);
+}
+
+TEST(Names, MemberNamesARestoreMayWrite) {
+  const struct {
+    std::string name;
+    bool plain;
+  } cases[] = {
+      {"FDT.DEF", true},   {"cnvdir.def", true},        {"نمونه.PRN", true},
+      {"NO EXT", true},    {std::string(255, 'A'), true},
+      {"", false},         {".profile", false},         {"..", false},
+      {"PRNDEF/X", false}, {"..\\SERVER.INF", false},  {"C:X", false},
+      {"LINE\nBREAK.DEF", false}, {"DEL\x7f.DEF", false}, {std::string(256, 'A'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsMemberName(c.name), c.plain) << c.name;
 }
 
 TEST(Names, ArchiveNamesMasksAndSuffixes) {

@@ -16,6 +16,8 @@
 #include "backup/identify.h"
 #include "backup/windows/backup_forms.h"
 #include "backup/windows/install.h"
+#include "requests/dispatcher.h"
+#include "requests/operations.h"
 #include "requests/request_codes.h"
 #include "shell/windows/main_form.h"
 #include "support/scripted_ui.h"
@@ -95,6 +97,17 @@ TEST_F(BackupListTest, AChildBringsItsParentAndEveryDatabaseIsReleasedAfterAFail
     ASSERT_TRUE(OpenOther(other));
     EXPECT_NE(other.Call(rq::kCaptureDatabase, 0, id).Param, 120) << id << " still captured";
   }
+}
+
+TEST_F(BackupListTest, EachDatabaseIsListedByItsNameAsTheServerKeepsIt) {
+  // The parent keeps only a Latin name: in code page 1256, not the server text form.
+  ASSERT_EQ(SetDBNames(1, 1, "PARENT DEMO", ""), kDone);
+  ASSERT_EQ(RequestDispatcher()->RefreshDBList(1), TDBListRefresh::kDone);
+  backup::TBackupList list(*this);
+  ASSERT_TRUE(list.AddDatabases({2}));
+  ASSERT_EQ(list.Rows().size(), 2u);
+  EXPECT_EQ(list.Rows()[0].bu_DbName, "پايگاه فرزند");
+  EXPECT_EQ(list.Rows()[1].bu_DbName, "PARENT DEMO");
 }
 
 TEST_F(BackupListTest, ACancelFromTheProgressWindowEndsTheRunAndReleasesTheDatabase) {

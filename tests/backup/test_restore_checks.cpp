@@ -14,8 +14,10 @@
 #include "backup/verify.h"
 #include "databases/database_files.h"
 #include "platform/files.h"
+#include "requests/operations.h"
 #include "support/scripted_ui.h"
 #include "termbanks/server_session.h"
+#include "text/display_text.h"
 
 namespace orv::test {
 namespace {
@@ -164,6 +166,17 @@ TEST_F(RestoreChecksTest, ParentNamesChangeOnlyAfterEveryArchivePassed) {
     EXPECT_TRUE(Restore(2, "child"));
   }
   EXPECT_EQ(Slurp(child + "DBLIST.PAR"), set_table);
+}
+
+TEST_F(RestoreChecksTest, ADatabaseRenamedSinceShowsBothPersianNames) {
+  Backup(2, backup::kDefinitionsBackup);
+  ASSERT_EQ(SetDBNames(1, 2, "CHILD DEMO", DisplayToServerText("پايگاه نو")), kDone);
+  ScriptedUI ui;
+  ui.Expect(TMsgDlgType::mtConfirmation,
+            "عدم تطابق در نام پايگاه\r\rنام پايگاه پشتيبان: پايگاه فرزند\r"
+            "نام پايگاه موجود  : پايگاه نو\r",
+            mrNo);
+  EXPECT_FALSE(Restore(2, "child"));
 }
 
 TEST_F(RestoreChecksTest, AParentWithRecordsAndChildren) {

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -96,6 +97,8 @@ TEST_F(CliTest, DatabasesAfterLogin) {
 
   // The password from a file; the human table.
   { std::ofstream(home_ / "pw") << kPassword << "\n"; }
+  std::filesystem::permissions(home_ / "pw", std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_write);
   ChildResult from_file = Run({"--password-file", home_ / "pw", "databases", Address()});
   EXPECT_EQ(from_file.exit_code, 0) << from_file.err;
   EXPECT_NE(from_file.out.find("2\tCHILD DEMO\tپايگاه فرزند\t-"), std::string::npos)
@@ -135,6 +138,27 @@ TEST_F(CliTest, RefusalsAndUnreachableServers) {
   EXPECT_EQ(unreachable.err.find("Connect Failed"), std::string::npos);  // diagnostics stay quiet
   ChildResult verbose = Run({"--verbose", "check", "127.0.0.1:" + std::to_string(closed_port)});
   EXPECT_NE(verbose.err.find("Connect Failed"), std::string::npos) << verbose.err;
+}
+
+TEST_F(CliTest, AStoppedServerIsSaidToBeNotAnswering) {
+  // The same as a stopped server: the connection is taken into the listening queue and
+  // nothing answers. ORVANE_CONNECT_TIMEOUT shortens the wait to one second.
+  uint16_t port = 0;
+  std::error_code ec;
+  platform::SocketHandle listener(platform::TcpListen("127.0.0.1", 0, 4, &port, ec));
+  ASSERT_TRUE(listener.Valid());
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", address}, {"databases", address}}) {
+    ChildResult r = Run(args, {{"TAVISK_PASSWORD", kPassword}, {"ORVANE_CONNECT_TIMEOUT", "1"}});
+    EXPECT_EQ(r.exit_code, 3) << args[0];
+    EXPECT_NE(r.err.find("the server is not answering: it took the connection but sent nothing "
+                         "in 1 s"),
+              std::string::npos)
+        << r.err;
+  }
+  ChildResult bad = Run({"servers"}, {{"ORVANE_CONNECT_TIMEOUT", "soon"}});
+  EXPECT_NE(bad.err.find("ORVANE_CONNECT_TIMEOUT is a number of seconds"), std::string::npos);
 }
 
 TEST_F(CliTest, AServerDemandingANewerClient) {

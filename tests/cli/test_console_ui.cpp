@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/console_ui.h"
+#include "platform/interrupt.h"
 
 namespace orv::cli {
 namespace {
@@ -174,6 +177,42 @@ TEST(ConsoleUI, ProgressIsOneLineOnATerminalAndLinesInAFile) {
   ::close(master);
   EXPECT_EQ(seen.find('\n'), seen.size() - 1) << "one line, ended when the work ends: " << seen;
   EXPECT_NE(seen.find("\rCopying  100%  (Ctrl+C: stop)\x1b[K"), std::string::npos) << seen;
+}
+
+// Ctrl+C on a terminal: a progress window with a cancel button takes it as its cancel; one
+// without lets it wait; once the window has closed, work that must end cleanly (in an
+// interrupt scope of its own) still finds it, and only the outermost scope gives SIGINT back
+// what it did before.
+TEST(ConsoleUI, CtrlCIsTheProgressCancelAndALateOneWaitsForTheWork) {
+  MemFile out;
+  TConsoleUI ui(false, false, out.f);
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  {
+    platform::TInterruptScope work;
+    std::unique_ptr<TProgress> cancellable = ui.CreateProgress();
+    cancellable->ShowProgress("packing", true);
+    std::raise(SIGINT);
+    cancellable->ProcessEvents();
+    EXPECT_FALSE(cancellable->Running());
+    EXPECT_FALSE(platform::InterruptPending());  // taken as the cancel
+    cancellable->Close();
+
+    std::unique_ptr<TProgress> fixed = ui.CreateProgress();
+    fixed->ShowProgress("moving", false);
+    std::raise(SIGINT);
+    fixed->ProcessEvents();
+    EXPECT_TRUE(fixed->Running());  // no cancel button: the work goes on
+    fixed->Close();
+    EXPECT_TRUE(platform::InterruptPending());  // and is still there for the work to see
+
+    std::raise(SIGINT);  // after every window closed: the program is not ended
+    EXPECT_TRUE(platform::TakeInterrupt());
+    EXPECT_FALSE(platform::TakeInterrupt());
+  }
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 }  // namespace

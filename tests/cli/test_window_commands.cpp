@@ -46,6 +46,7 @@
 #include "ui/messages.h"
 #include "users/user_rights.h"
 #include "users/windows/schemes_form.h"
+#include "users/windows/effective_form.h"
 #include "users/windows/settings_forms.h"
 #include "users/windows/users_form.h"
 
@@ -245,6 +246,9 @@ const std::map<std::string, std::string> kExceptions = {
     {"TSrvUsrsEdit.tb_Reload", kReload},
     {"TSrvUsrsEdit.bt_OK", kClose},
     {"TSrvUsrsEdit.bt_Cancel", kClose},
+    {"TSrvUsrsEffective.tb_Print", kPrintList},
+    {"TSrvUsrsEffective.tb_Reload", kReload},
+    {"TSrvUsrsEffective.bt_Close", kClose},
     {"TSrvUsrAdd.bt_Cancel", kDialog},
     {"TSrvUserFascs.bt_Cancel", kDialog},
     {"TRepositoryInfDlg.bt_Cancel", kDialog},
@@ -359,6 +363,7 @@ TEST(WindowCommands, EveryWindowActionHasACommand) {
       {"TParentDBS", [&] { return std::make_unique<TParentDBSForm>(2, "x", dir.path()); }},
       {"TUserSchems", [] { return std::make_unique<TUserSchems>(); }},
       {"TSrvUsrsEdit", [] { return std::make_unique<TSrvUsrsEdit>(0); }},
+      {"TSrvUsrsEffective", [] { return std::make_unique<TSrvUsrsEffective>(); }},
       {"TSrvUsrAdd", [] { return std::make_unique<TSrvUsrAdd>(TUserFields{}); }},
       {"TSrvUserFascs", [&] { return std::make_unique<TSrvUserFascs>(lookups, 1); }},
       {"TRepositoryInfDlg", [] { return std::make_unique<TRepositoryInfDlg>("x", TRepositoryUser{}); }},

@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "databases/database_list.h"
+#include "databases/db_checks.h"
 #include "databases/db_common.h"
 #include "define_fixture.h"
 #include "peer_server.h"
+#include "requests/server_errors.h"
 #include "requests/transport.h"
 
 namespace orv::test {
@@ -56,6 +58,42 @@ TEST_F(BrokenRepliesTest, AListCutOffIsAFailureNotAnEmptyList) {
   ui.Expect(TMsgDlgType::mtError, std::string(kDBListNotRead));
   EXPECT_FALSE(RunCommand(RequireSessionDBList));
   peer.Join();
+}
+
+// A database whose information comes back without data gets the row of a database that
+// cannot be read ("Unknown Database" and its Persian text), not a blank one, and the
+// operation's client error is shown.
+TEST_F(BrokenRepliesTest, AnInformationReplyWithoutDataMakesTheUnknownRow) {
+  ScriptedPeer peer([](PeerConnection& c) {
+    c.SendRegistration(kPeerConnectionId);
+    auto list = c.ReadRequest();
+    if (!list) return;
+    c.Answer(*list, 2, 1, EncodeDBList(PeerDatabases(2)));
+    while (auto r = c.ReadRequest()) {
+      if (r->header.RequestCode == 0x0A14 && r->header.Param == 1) {
+        TPayloadWriter w;
+        w.ShortStr("ONE").ShortStr("").ShortStr("/one/").ShortStr("/one/").Byte(0).Long(0).Byte(0);
+        c.Answer(*r, 0, 0, w.Take());
+      } else {
+        c.Answer(*r);  // done, without data
+      }
+    }
+  });
+  Connect(peer);
+  ScriptedUI ui;
+  ui.Expect(TMsgDlgType::mtError, ClientErrorMessage(138));
+  const std::vector<TDatabaseRow> rows = ReadDatabaseRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].known);
+  EXPECT_EQ(rows[0].EDBName, "ONE");
+  EXPECT_FALSE(rows[1].known);
+  EXPECT_EQ(rows[1].DBID, 2);
+  EXPECT_EQ(rows[1].EDBName, "Unknown Database");
+  EXPECT_EQ(rows[1].FDBName, "پايگاه غيرقابل شناسايي است");
+  EXPECT_TRUE(rows[1].DBPath.empty());
+  StopRequestDispatcher();
+  peer.Join();
+  ASSERT_TRUE(StartRequestDispatcher());
 }
 
 TEST_F(BrokenRepliesTest, AnAddWithoutAnAnswerKeepsItsFilesAndSaysSo) {

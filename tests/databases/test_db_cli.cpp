@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <filesystem>
+#include <fstream>
 
 #include "databases/parent_table.h"
 #include "db_bytes.h"
@@ -75,6 +76,35 @@ TEST_F(DbCliTest, AddEditRenumberAndDeleteADatabase) {
   EXPECT_EQ(missing.exit_code, 1);
 }
 
+TEST_F(DbCliTest, PersianPathsReachTheServerAndPathsTheWireCannotCarryAreRefused) {
+  // The Persian yeh and the Persian digits have no byte of their own in the code page paths
+  // travel in: the server and the client each find the directory that was meant.
+  const struct {
+    int id;
+    std::string name;
+  } dirs[] = {{61, "کتابخانه ملی"}, {62, "جلد ۱ و ۲"}};
+  for (const auto& d : dirs) {
+    SCOPED_TRACE(d.name);
+    const std::string dir = home_ / d.name;
+    ChildResult add = Db({"add", Address(), "--id", std::to_string(d.id), "--name-en", "P",
+                          "--path", dir});
+    ASSERT_EQ(add.exit_code, 0) << add.err;
+    EXPECT_TRUE(fs::exists(dir + "/MASTER.DAT"));
+    EXPECT_EQ(Rows()[d.id]["definition_path"].toString().toStdString(), dir + "/");
+    // A maintenance command works on the files through the path the server gives back.
+    ChildResult check =
+        RunAsAdmin({"--yes", "master", "check", Address(), std::to_string(d.id)});
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+  }
+
+  const std::string foreign = home_ / "书目";
+  ChildResult refused = Db({"add", Address(), "--id", "63", "--name-en", "F", "--path", foreign});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("نوشته نميشود: 书"), std::string::npos) << refused.err;
+  EXPECT_EQ(Rows().count(63), 0u);
+  EXPECT_FALSE(fs::exists(foreign + "/MASTER.DAT"));
+}
+
 TEST_F(DbCliTest, IntroduceAndTurnIntoAParent) {
   const std::string dir = home_ / "again";
   ASSERT_EQ(Db({"add", Address(), "--id", "41", "--name-en", "AGAIN", "--path", dir}).exit_code, 0);
@@ -132,6 +162,48 @@ TEST_F(DbCliTest, ParentTableEditsReachDBListPar) {
   EXPECT_EQ(Db({"--yes", "parents", Address(), "51", "remove", "1"}).exit_code, 1);
 }
 
+TEST_F(DbCliTest, ADatabaseTheServerDoesNotHaveIsSaidSoByEveryCommand) {
+  const struct {
+    std::vector<std::string> args;
+    const char* id;
+  } cases[] = {
+      {{"db", "show", Address(), "99"}, "99"},
+      {{"db-info", Address(), "99"}, "99"},
+      {{"db", "edit", Address(), "999", "--name-en", "X"}, "999"},
+      {{"db", "renumber", Address(), "999", "998"}, "999"},
+      {{"db", "parents", Address(), "99"}, "99"},
+      {{"db", "parents", Address(), "2", "add", "98"}, "98"},
+      {{"master", "check", Address(), "97"}, "97"},
+      {{"backup", "create", Address(), "--db", "96", "--to", home_ / "set"}, "96"},
+      {{"users", "rights", Address(), "READER", "--db", "95", "--grant", "1"}, "95"},
+  };
+  for (const auto& c : cases) {
+    ChildResult r = RunAsAdmin(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[1] << " " << r.err;
+    EXPECT_NE(r.err.find("the server has no database " + std::string(c.id) + "\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+TEST_F(DbCliTest, DrawingCommandsAreQuietWithoutARuntimeDirectory) {
+  // As from cron: no XDG_RUNTIME_DIR. The private one made instead goes with the process.
+  const std::string tmp = home_ / "tmp";
+  fs::create_directories(tmp);
+  const std::vector<std::vector<std::string>> commands = {
+      {"labels", "sheet", "--help"},
+      {"db", "print", "--help"},
+      {"db", "print", Address(), "--pdf", home_ / "list.pdf"},
+  };
+  for (const auto& args : commands) {
+    ChildResult r = Run(args, {{"TAVISK_PASSWORD", kPassword}, {"XDG_RUNTIME_DIR", ""},
+                               {"TMPDIR", tmp}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(tmp)) << args[1];
+  }
+}
+
 TEST_F(DbCliTest, ThePrintedListReadsBack) {
   if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is missing (poppler-utils)";
   const std::string pdf = home_ / "list.pdf";
@@ -147,6 +219,63 @@ TEST_F(DbCliTest, ThePrintedListReadsBack) {
   }
   ChildResult bad = Db({"print", Address(), "--pdf", home_ / "no/such/dir/list.pdf"});
   EXPECT_EQ(bad.exit_code, 1);
+  // Never over a file the run reads: the server list (there or not yet), the password file.
+  std::ofstream(home_ / "pw") << kPassword << "\n";
+  for (const std::string& target : {std::string(home_ / "SLIST.DAT"), std::string(home_ / "pw")}) {
+    SCOPED_TRACE(target);
+    const bool existed = fs::exists(target);
+    const Bytes before = existed ? ReadBytes(target) : Bytes{};
+    ChildResult over = Run({"--password-file", home_ / "pw", "db", "print", Address(), "--pdf", target});
+    EXPECT_EQ(over.exit_code, 1) << over.err;
+    EXPECT_NE(over.err.find("فايل ديگري انتخاب کنيد."), std::string::npos) << over.err;
+    EXPECT_EQ(fs::exists(target), existed);
+    if (existed) {
+      EXPECT_EQ(ReadBytes(target), before);
+    }
+  }
+}
+
+// Names the server's 60 bytes cannot hold as typed are refused with the limit (exit 1), in
+// add, introduce and edit alike, and nothing is made or changed; at the limit they are kept
+// whole.
+TEST_F(DbCliTest, NamesThatCannotBeKeptAsTypedAreRefused) {
+  const std::string long_latin(61, 'L');
+  std::string long_persian;
+  for (int i = 0; i < 61; ++i) long_persian += "ب";
+  const struct {
+    std::vector<std::string> names;
+    const char* err;
+  } cases[] = {
+      {{"--name-en", long_latin}, "نام لاتين پايگاه حداکثر 60 حرف"},
+      {{"--name-fa", long_persian}, "نام فارسي پايگاه حداکثر 60 حرف"},
+      {{"--name-fa", "نقشه ۳×۵"}, "حرف «×» در نام فارسي پايگاه قابل ذخيره نيست."},
+      {{"--name-en", "Чай"}, "حرف «Ч» در نام لاتين پايگاه قابل ذخيره نيست."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const std::string dir = home_ / "refused";
+    std::vector<std::string> add = {"add", Address(), "--id", "46", "--path", dir};
+    add.insert(add.end(), c.names.begin(), c.names.end());
+    ChildResult r = Db(add);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/MASTER.DAT"));
+    EXPECT_EQ(Rows().count(46), 0u);
+  }
+  const std::string dir = home_ / "kept";
+  ASSERT_EQ(Db({"add", Address(), "--id", "47", "--name-en", std::string(60, 'L'), "--path", dir})
+                .exit_code,
+            0);
+  EXPECT_EQ(Rows()[47]["latin_name"].toString().size(), 60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> edit = {"edit", Address(), "47"};
+    edit.insert(edit.end(), c.names.begin(), c.names.end());
+    ChildResult r = Db(edit);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Rows()[47]["latin_name"].toString().toStdString(), std::string(60, 'L'));
 }
 
 TEST_F(DbCliTest, BadUsage) {
@@ -226,6 +355,49 @@ TEST_F(DbCliTest, ARequestWithoutAnAnswerMeansUnreachable) {
   EXPECT_EQ(r.exit_code, 3) << r.err;
   EXPECT_TRUE(r.out.empty());
   peer.Join();
+}
+
+// A database whose information comes back without data is a database the server could not
+// describe: the command that lists or shows it fails with the operation's client error
+// instead of printing a blank database.
+TEST_F(DbCliTest, AnInformationReplyWithoutDataIsAFailure) {
+  // A server (one connection) that describes database 1 and answers for database 2 without
+  // any data.
+  auto serve = [](PeerConnection& conn) {
+    if (!ServeConsoleLogin(conn)) return;
+    while (auto r = conn.ReadRequest()) {
+      if (r->header.RequestCode == 0x0001) {
+        conn.Answer(*r, 2, 1, EncodeDBList(PeerDatabases(2)));
+      } else if (r->header.RequestCode == 0x0A14 && r->header.Param == 1) {
+        TPayloadWriter w;
+        w.ShortStr("ONE").ShortStr("").ShortStr("/one/").ShortStr("/one/").Byte(0).Long(0).Byte(0);
+        conn.Answer(*r, 0, 0, w.Take());
+      } else {
+        conn.Answer(*r);  // done, without data
+      }
+    }
+  };
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } cases[] = {
+      {{"db", "list"}, 1},
+      {{"db", "show", "2"}, 1},
+      {{"db", "show", "1"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    ScriptedPeer peer(serve);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 2, "127.0.0.1:" + std::to_string(peer.port()));
+    ChildResult r = RunAsAdmin(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.exit_code != 0) {
+      EXPECT_NE(r.err.find("Client Internal Error Number 138"), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    peer.Join();
+  }
 }
 
 }  // namespace

@@ -17,8 +17,16 @@ TEST(DbSelectFilterTest, MatchesLiterallyByOneBoxAndTheKind) {
   rows[3].DBID = 21, rows[3].FDBName = "مرکز", rows[3].EDBName = "D_CS", rows[3].DBIsParent = true;
   using F = TDbSearchField;
   using K = TDbKindFilter;
+  // The filter's text as a plain pointer, the filter built in the loop: g++ 12 at -O3 takes
+  // the clean-up of a partly built table of strings for a use of strings not yet made
+  // (-Wmaybe-uninitialized).
   struct Case {
-    TDbSelectFilter filter;
+    struct {
+      F field;
+      const char* text;
+      bool from_start;
+      K kind;
+    } filter;
     std::vector<uint16_t> ids;
   } cases[] = {
       {{F::kNone, "", false, K::kAll}, {1, 2, 12, 21}},
@@ -40,9 +48,10 @@ TEST(DbSelectFilterTest, MatchesLiterallyByOneBoxAndTheKind) {
       {{F::kId, "99999999999999999999999", false, K::kAll}, {}},
   };
   for (const Case& c : cases) {
+    const TDbSelectFilter filter{c.filter.field, c.filter.text, c.filter.from_start, c.filter.kind};
     std::vector<uint16_t> got;
     for (const TDatabaseRow& r : rows) {
-      if (MatchesDBFilter(r, c.filter)) got.push_back(r.DBID);
+      if (MatchesDBFilter(r, filter)) got.push_back(r.DBID);
     }
     EXPECT_EQ(got, c.ids) << static_cast<int>(c.filter.field) << " '" << c.filter.text << "' "
                           << static_cast<int>(c.filter.kind);

@@ -4,16 +4,24 @@
 
 #include <QJsonArray>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "conversion_fixtures.h"
 #include "encoding_fixtures.h"
 #include "fixtures.h"
 #include "support/cli_fixture.h"
+#include "text/import_text.h"
 
 namespace orv::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ConvertCliTest : public CliServerTest {
  protected:
@@ -76,6 +84,41 @@ TEST_F(ConvertCliTest, ConvertWithDefinitionsAtHand) {
   EXPECT_FALSE(fs::exists(home_ / "o2.XMF"));
 }
 
+TEST_F(ConvertCliTest, AnIncomingFileThatIsNotThereIsNamed) {
+  WriteDefs(home_ / "defs", 5, Table(), {IsoMethod(3, 5)});
+  const std::string missing = home_ / "none.iso";
+  ChildResult r = Run({"import", "convert", "iso", missing, home_ / "out.XMF", "--method", "3",
+                       "--defs", home_ / "defs"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("I/O error 2 (No such file or directory) while opening " + missing),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(home_ / "out.XMF"));
+}
+
+TEST_F(ConvertCliTest, AUtf8PersianPhraseComesBackInItsOrderInEitherKindOfField) {
+  // Direction by content, UTF-8 text: the sub-field "@" reads left to right, "A" right to left.
+  WriteDefs(home_ / "defs", 5, {FieldDef(245, "@"), FieldDef(246, "@", 1)},
+            {IsoMethod(7, 5, 0x1F, 0, 1, kContentUnicode)});
+  WriteFile(home_ / "in.iso", IsoRecord({{245, "جلد ۳ از ۵"}, {246, "جلد ۳ از ۵"}}));
+  ChildResult r = Run({"import", "convert", "iso", home_ / "in.iso", home_ / "out.XMF", "--method",
+                       "7", "--defs", home_ / "defs"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = Run({"import", "dump", home_ / "out.XMF", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const QJsonArray fields = Json(r)["records"].toArray()[0].toObject()["fields"].toArray();
+  ASSERT_EQ(fields.size(), 2);
+  for (const auto& f : fields) {
+    EXPECT_EQ(f.toObject()["text"].toString(), QStringLiteral("جلد 3 از 5"));
+  }
+  r = Run({"import", "preview", "iso", home_ / "in.iso", "--method", "7", "--defs", home_ / "defs",
+           "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const QJsonArray converted = Json(r)["records"].toArray()[0].toObject()["converted"].toArray();
+  ASSERT_EQ(converted.size(), 2);
+  EXPECT_EQ(converted[0].toObject()["text"].toString(), QStringLiteral("جلد 3 از 5"));
+}
+
 TEST_F(ConvertCliTest, ConvertWithTheServersDefinitions) {
   const std::string impfdt = ServerRoot() + "/install/IMPFDT";
   // This test's definitions alone, without the demo's.
@@ -106,6 +149,47 @@ TEST_F(ConvertCliTest, ConvertWithTheServersDefinitions) {
   r = RunAsAdmin({"import", "methods", "list", Address(), "dbf", "--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(Json(r)["methods"].toArray().isEmpty());
+}
+
+// The exchange file's description is kept whole or refused (60 bytes of the server's letters),
+// and the exchange file never goes into the definitions folder the run reads, nor over the
+// server list: each is refused (exit 1) before anything is written.
+TEST_F(ConvertCliTest, RefusedBeforeAnythingIsWritten) {
+  WriteDefs(home_ / "defs", 5, Table(), {IsoMethod(3, 5)});
+  WriteIso();
+  std::map<std::string, std::string> defs;
+  for (const auto& e : fs::directory_iterator(home_ / "defs")) defs[e.path()] = ReadFile(e.path());
+  struct Case {
+    const char* what;
+    std::string out;
+    std::vector<std::string> extra;
+    const char* err;
+  } cases[] = {
+      {"a long description", home_ / "a.XMF", {"--description", std::string(61, 'd')}, "شرح حداکثر 60 حرف"},
+      {"a sign the server lacks", home_ / "b.XMF", {"--description", "فهرست ۳×۵"}, "حرف «×» در شرح"},
+      {"over a method file", home_ / "defs/ISO.DEF", {}, "فايل ديگري بيرون از اين پوشه انتخاب کنيد."},
+      {"into the definitions", home_ / "defs/out.XMF", {}, "فايل ديگري بيرون از اين پوشه انتخاب کنيد."},
+      {"over the server list", home_ / "SLIST.DAT", {}, "فايل ديگري انتخاب کنيد."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"import", "convert", "iso", home_ / "in.iso", c.out,
+                                     "--method", "3", "--defs", home_ / "defs"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ChildResult r = Run(args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.out != home_ / "defs/ISO.DEF") {
+      EXPECT_FALSE(fs::exists(c.out));
+    }
+  }
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::directory_iterator(home_ / "defs")) after[e.path()] = ReadFile(e.path());
+  EXPECT_EQ(after, defs);
+  // At the limit: kept whole.
+  ChildResult r = Run({"import", "convert", "iso", home_ / "in.iso", home_ / "c.XMF", "--method", "3",
+                       "--defs", home_ / "defs", "--description", std::string(60, 'd')});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 // Paniz text with a method that reads Iran System: the preview warns, the run asks first;

@@ -1,5 +1,9 @@
 // Whole conversion runs from fixture files into exchange files, read back field by field.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -192,6 +196,50 @@ TEST_F(Runs, AFailedRunLeavesTheOldExchangeFile) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "the old exchange file");
   EXPECT_TRUE(TempLeftovers(dir_.path()).empty());
+}
+
+// The exchange file is written in large pieces: a write that fails anywhere (here a limit on
+// the size of the files the run may write, at the index, amid the records, a byte before the
+// end) fails the run, which leaves the old exchange file and nothing else.
+TEST_F(Runs, AnExchangeFileThatCannotBeWrittenWholeFailsTheRun) {
+  test::WriteDefs(defs_, 3, table_, {test::IsoMethod(1, 3, 0x1F)});
+  std::string iso;
+  for (int i = 0; i < 4000; ++i) {
+    iso += test::IsoRecord({{100, "Author " + std::to_string(i)},
+                            {245, "Title " + std::string(600, 't') + "\x1F" "aand more"}});
+  }
+  test::WriteFile(dir_ / "in.iso", iso);
+  // The whole exchange file, without a limit.
+  {
+    test::ScriptedUI ui;
+    ui.Expect(TMsgDlgType::mtInformation, "عمل تبديل فايل ISO به پايان رسيد.");
+    ASSERT_EQ(Run(TMethodKind::kIso, dir_ / "in.iso", 1, dir_ / "FULL.XMF").outcome,
+              TRunOutcome::kDone);
+  }
+  const uint64_t full = fs::file_size(dir_ / "FULL.XMF");
+  ASSERT_GT(full, uint64_t{2} << 20);  // more than one piece
+  test::WriteFile(dir_ / "OUT.XMF", "the old exchange file");
+  for (const uint64_t limit : {uint64_t{300}, uint64_t{40000}, full / 2, full - 1}) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+      rlimit r{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &r);
+      test::ScriptedUI ui;
+      ui.AllowUnexpected();
+      ui.DontCheckUnused();
+      _exit(Run(TMethodKind::kIso, dir_ / "in.iso").outcome == TRunOutcome::kFailed ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "limit " << limit;
+    std::error_code ec;
+    auto bytes = platform::ReadWholeFile(dir_ / "OUT.XMF", ec);
+    ASSERT_TRUE(bytes) << "limit " << limit;
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "the old exchange file");
+    EXPECT_TRUE(TempLeftovers(dir_.path()).empty()) << "limit " << limit;
+  }
 }
 
 TEST_F(Runs, CancelStopsAfterNRecordsAndKeepsOnlyWhenAsked) {

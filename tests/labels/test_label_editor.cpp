@@ -82,9 +82,16 @@ TEST(LabelEditor, APersianNameIsStoredMarkedInTheServerForm) {
   TLabelEditor again(*saved);
   EXPECT_EQ(again.NameF(), "برچسب پستي");
   EXPECT_EQ(again.NameE(), "");
-  // A name longer than the field is cut to 60 bytes.
+  // A name longer than the field is refused with the field's limit, not cut; at the limit
+  // it is kept whole.
   editor.SetNameF("");
   editor.SetNameE(std::string(80, 'x'));
+  {
+    ScriptedUI ui;
+    ui.Expect(TMsgDlgType::mtError, "نام لاتين حداکثر 60 حرف ميتواند داشته باشد (متن وارد شده 80 حرف است).");
+    EXPECT_FALSE(editor.Save());
+  }
+  editor.SetNameE(std::string(60, 'x'));
   EXPECT_EQ(editor.Save()->Name, std::string(60, 'x'));
 }
 

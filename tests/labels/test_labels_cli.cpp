@@ -115,6 +115,14 @@ TEST_F(LabelsCliTest, RefusalsChangeNothing) {
       {{"--cols", "2.5"}, 1, "تعداد برچسبها در هر سطر"},
       {{"--page-height", "0.5"}, 1, "ارتفاع مناسبي براي صفحه تعيين نگرديده."},
       {{"--name", " "}, 1, "نامي براي نوع برچسب انتخاب نشده"},
+      // A negative number is a number, refused for what it is.
+      {{"--left", "-1"}, 1, "\"حاشيه سمت چپ کاغذ\" نبايد منفي باشد."},
+      {{"--gap-v", "-0.5"}, 1, "\"فاصله بين دو برچسب در هر ستون\" نبايد منفي باشد."},
+      {{"--rows", "-2"}, 1, "دست کم 1"},
+      {{"--left", "x"}, 1, "\"حاشيه سمت چپ کاغذ\" عدد نيست."},
+      // A name the layout's 60 bytes cannot hold as typed: refused, not cut.
+      {{"--name", std::string(61, 'N')}, 1, "نام لاتين حداکثر 60 حرف"},
+      {{"--name", "برچسب ۳×۵"}, 1, "حرف «×» در نام فارسي"},
   };
   for (const Case& c : cases) {
     ChildResult r = AddGrid("Refused", c.args);
@@ -131,9 +139,31 @@ TEST_F(LabelsCliTest, RefusalsChangeNothing) {
       {{"--yes", "labels", "delete", Address(), "9"}, 1},
       {{"labels", "sheet", Address(), "1"}, 2},
       {{"labels", "sheet", Address(), "1", "--pdf", "/nonexistent/sheet.pdf"}, 1},
+      // Never over LABEL.DEF, nor into the folder that holds it.
+      {{"labels", "sheet", Address(), "1", "--pdf", LabelDef()}, 1},
+      {{"labels", "sheet", Address(), "1", "--pdf", ServerRoot() + "/install/DBLUSER/sheet.pdf"}, 1},
   };
   for (const Usage& u : usages) EXPECT_EQ(RunAsAdmin(u.args).exit_code, u.exit_code) << u.args[1];
   EXPECT_EQ(ReadAll(LabelDef()), before);
+  EXPECT_FALSE(fs::exists(ServerRoot() + "/install/DBLUSER/sheet.pdf"));
+}
+
+// A copy's name is the original's with " (Repeat)", cut to the 60 bytes a name holds: when
+// that cuts into the original's name, the administrator is told.
+TEST_F(LabelsCliTest, ACopyWhoseNameIsCutSaysSo) {
+  ASSERT_EQ(AddGrid(std::string(60, 'N')).exit_code, 0);
+  ChildResult r = RunAsAdmin({"--yes", "labels", "copy", Address(), "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string copy = std::string(51, 'N') + " (Repeat)";
+  EXPECT_NE(r.err.find("information: نام فرم کپي شده براي جا شدن در 60 حرف کوتاه شد: " + copy),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{std::string(60, 'N'), copy}));
+  // A short name is not cut, and nothing is said.
+  ASSERT_EQ(AddGrid("Short").exit_code, 0);
+  r = RunAsAdmin({"--yes", "labels", "copy", Address(), "3"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("کوتاه شد"), std::string::npos) << r.err;
 }
 
 // A layout's place moves up when one before it is deleted; its name stays with it. A name
@@ -182,6 +212,16 @@ TEST_F(LabelsCliTest, AnotherStationsClaimRefusesChanges) {
   EXPECT_EQ(RunAsAdmin({"labels", "list", Address()}).exit_code, 0);
   ASSERT_FALSE(other.Call(rq::kEndLabelEdit).Refused());
   EXPECT_EQ(AddGrid("Added").exit_code, 0);
+}
+
+TEST_F(LabelsCliTest, ASheetThatCannotBeWrittenNamesItsFile) {
+  ASSERT_EQ(AddGrid("Avery").exit_code, 0);
+  const std::string pdf = home_ / "missing/sheet.pdf";
+  ChildResult r = RunAsAdmin({"labels", "sheet", Address(), "1", "--pdf", pdf});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("I/O error 2 (No such file or directory) while writing " + pdf),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(LabelsCliTest, TheTestSheetHasEveryLabelAtTrueSize) {

@@ -1,6 +1,7 @@
 // The stand-in archiver reached through the launchers: installed by its install script,
 // creating, testing and extracting archives, and refusing archives that would write
-// outside their target directory.
+// outside their target directory, make links that lead out of it, device nodes or pipes, or
+// write more than their entries declare or the disk holds.
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <map>
 
 #include "layout.h"
+#include "support/crafted_zip.h"
 
 namespace orv::test {
 namespace {
@@ -183,6 +185,9 @@ TEST_F(Archiver, RefusesAnArchiveWithAnEntryOutsideTheTargetWhole) {
       {"absolute name", {{area + "/evil.txt", "x", ""}}},
       {"backslash parent step", {{"..\\evil.txt", "x", ""}}},
       {"path through a stored link", {{"link", "", area}, {"link/evil.txt", "x", ""}}},
+      {"a link to an absolute path", {{"passwd", "", "/etc/passwd"}}},
+      {"a link that climbs out", {{"sub/up", "", "../../evil"}}},
+      {"a link through a link stored after it", {{"b", "", "a/.."}, {"a", "", "."}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,6 +209,40 @@ TEST_F(Archiver, RefusesAnArchiveWithAnEntryOutsideTheTargetWhole) {
     EXPECT_TRUE(Snapshot(area).empty());
     EXPECT_FALSE(fs::exists(w_ / "evil.txt"));
   }
+}
+
+TEST_F(Archiver, MakesNoDeviceOrPipeAndNoMoreBytesThanDeclared) {
+  const std::string area = w_ / "area";
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    uint64_t declared;
+    int exit_code;
+  } cases[] = {
+      {"a character device", 0020644, 0, 3},
+      {"a block device", 0060644, 0, 3},
+      {"data beyond the declared size", 0100644, 16, 2},
+      {"sizes beyond any free space", 0100644, uint64_t{1} << 50, 2},
+  };
+  const std::string data(100000, 'z');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(area);
+    fs::create_directories(area);
+    WriteZipDeclaring(w_ / "bad.zip", "entry", c.mode == 0100644 ? data : "",
+                      c.mode == 0100644 ? c.declared : 0, c.mode);
+    ChildResult r = Run("qlunzip", {"-o", "../bad.zip", "-d", area + "/target"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    // Nothing of the entry is left: no node, no pipe, no file cut anywhere.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(area + "/target/entry")));
+    ChildResult t = Run("qlunzip", {"-t", "../bad.zip"});
+    EXPECT_NE(t.exit_code, 0);
+  }
+  // A pipe: the archive's reader gives it as an empty plain file, and that is all there is.
+  fs::remove_all(area);
+  WriteZipDeclaring(w_ / "pipe.zip", "entry", "", 0, 0010644);
+  ChildResult r = Run("qlunzip", {"-o", "../pipe.zip", "-d", area + "/target"});
+  EXPECT_FALSE(fs::is_fifo(fs::symlink_status(area + "/target/entry"))) << r.err;
 }
 
 TEST_F(Archiver, FindsADamagedEntry) {

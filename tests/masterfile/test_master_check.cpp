@@ -321,18 +321,19 @@ TEST(MasterCheck, FilesThatCannotBeOpenedOrRead) {
     s.dir = dir.path();
     EXPECT_FALSE(master::CheckMasterFile(s).done);
   }
-  // A control record under 16 bytes: the input/output error, and no log.
-  Save(b, dir.path());
-  WriteBytes(dir / "MASTER.DAT", std::string(10, '\0'));
-  {
+  // No room for a control record (an empty file, or one under 16 bytes): said so, naming the
+  // file, and no log.
+  for (size_t size : {0, 10}) {
+    Save(b, dir.path());
+    WriteBytes(dir / "MASTER.DAT", std::string(size, '\0'));
     ScriptedUI ui;
     ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
-    ui.Expect(TMsgDlgType::mtError, "I/O error");
+    ui.Expect(TMsgDlgType::mtError, txt::NoControlRecord(dir / "MASTER.DAT", size));
     master::TMaintenanceSettings s;
     s.dir = dir.path();
     EXPECT_FALSE(master::CheckMasterFile(s).done);
+    EXPECT_FALSE(platform::FileExists(dir / "MST$LOG.ERR"));
   }
-  EXPECT_FALSE(platform::FileExists(dir / "MST$LOG.ERR"));
   // A log that cannot be created (a directory in its place).
   Save(b, dir.path());
   std::filesystem::create_directory(dir / "MST$LOG.ERR");
@@ -354,25 +355,137 @@ TEST(MasterCheck, FilesThatCannotBeOpenedOrRead) {
   }
 }
 
-TEST(MasterCheck, CancelStopsTheWalkWithoutAMessage) {
+// The administrator's cancel, or Ctrl+C: the walk stops where it is, the log says so, and
+// the message says how far the check came.
+TEST(MasterCheck, AStoppedWalkSaysHowFarItCame) {
   TempDir dir;
   mstgen::TGenOptions g;
   g.records = 2000;
   mstgen::TGenResult r;
   std::string error;
   ASSERT_TRUE(mstgen::Generate(dir.path(), g, r, error)) << error;
-  ScriptedUI ui;
-  ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
+  const std::string master = ReadBytes(dir / "MASTER.DAT");
+  for (bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "Ctrl+C" : "the cancel button");
+    ScriptedUI ui;
+    ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
+    ui.Expect(TMsgDlgType::mtInformation, "آزمايش صحت فايل اصلي لغو شد؛ فايلهاي پايگاه تغيير نکردند.");
+    (interrupt ? ui.interrupt_progress_after_events : ui.cancel_progress_after_events) = 1000;
+    master::TMaintenanceSettings s;
+    s.dir = dir.path();
+    s.progress_every = std::chrono::milliseconds(0);
+    const master::TMaintenanceOutcome o = master::CheckMasterFile(s);
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_FALSE(o.done);
+    EXPECT_GT(o.walked, 0);
+    EXPECT_LT(o.walked, o.range.highest);
+    EXPECT_NE(ui.shown.back().text.find("[آزمايش تا رکورد " + std::to_string(o.walked) + " انجام شد"),
+              std::string::npos)
+        << ui.shown.back().text;
+    const std::string log = ReadBytes(dir / "MST$LOG.ERR");
+    EXPECT_TRUE(log.ends_with("Stopped by the administrator after MFN " + std::to_string(o.walked) +
+                              "\r\n"))
+        << log.substr(log.size() > 200 ? log.size() - 200 : 0);
+    EXPECT_EQ(ReadBytes(dir / "MASTER.DAT"), master);
+  }
+}
+
+// The log as the specified check writes it, byte for byte, when XREF.DAT is empty or cut
+// short: the MFNs up to next MFN - 1 that XREF.DAT has no pointer for are listed under rule 1,
+// none left out, no note added.
+TEST(MasterCheck, AShortOrEmptyXrefLogsTheSpecifiedLines) {
+  struct TCase {
+    const char* name;
+    int records;
+    size_t xref_bytes;  // XREF.DAT cut to this
+    int64_t first_unreadable;
+  };
+  const TCase cases[] = {
+      {"empty XREF.DAT, next MFN 4", 3, 0, 1},
+      {"cut after its first block", 300, 512, 128},
+      {"cut inside its second block", 300, 600, 149},
+      {"cut inside a pointer", 300, 602, 149},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    mstgen::TMasterBuilder b;
+    for (int m = 1; m <= c.records; ++m) b.Add(m, Rec(static_cast<uint32_t>(m)));
+    Save(b, dir.path());
+    std::string xref = ReadBytes(dir / "XREF.DAT");
+    xref.resize(c.xref_bytes);
+    WriteBytes(dir / "XREF.DAT", xref);
+    std::string expected = "Running Check Master File at 2026/12/13\r\nDB Path: " + dir.path() +
+                           "\r\nMax MFN: " + std::to_string(c.records) + "\r\n\r\n";
+    for (int64_t m = c.first_unreadable; m <= c.records; ++m) {
+      expected += master::LogLine(m, TRule::kXrefRead);
+    }
+    const int64_t damaged = c.records - c.first_unreadable + 1;
+    const master::TMaintenanceOutcome o =
+        RunCheck(dir.path(), "[تعداد رکوردهاي معيوب: " + std::to_string(damaged) + "]");
+    EXPECT_TRUE(o.done);
+    EXPECT_EQ(o.damaged, damaged);
+    EXPECT_TRUE(o.DamageFound());
+    EXPECT_FALSE(o.range.Limited());
+    EXPECT_EQ(ReadBytes(dir / "MST$LOG.ERR"), expected);
+  }
+}
+
+// The log lists at most its bound of damaged records and then one line with how many more;
+// the outcome counts them all.
+TEST(MasterCheck, TheLogListsABoundedNumberOfDamagedRecords) {
+  TempDir dir;
+  // Next MFN 100006 over an XREF.DAT of zero pointers: 100005 records that do not exist.
+  const int64_t records = master::kLogLineLimit + 5;
+  std::string control(512, '\0');
+  PutU32(reinterpret_cast<uint8_t*>(control.data()) + 4, static_cast<uint32_t>(records + 1));
+  WriteBytes(dir / "MASTER.DAT", control);
+  WriteBytes(dir / "XREF.DAT", std::string(static_cast<size_t>(master::XrefOffset(records) + 4), '\0'));
+  const master::TMaintenanceOutcome o = RunCheck(dir.path(), "[تعداد رکوردهاي معيوب: 100005]");
+  EXPECT_EQ(o.damaged, records);
+  const std::string log = ReadBytes(dir / "MST$LOG.ERR");
+  EXPECT_NE(log.find(master::LogLine(master::kLogLineLimit, TRule::kXrefZero) +
+                     "5 more damaged records are not listed; the log lists the first 100000\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(log.ends_with("the first 100000\r\n"));
+  EXPECT_EQ(log.find(master::LogLine(master::kLogLineLimit + 1, TRule::kXrefZero)), std::string::npos);
+
+  // A smaller bound, and the same in a reorganization's log.
   master::TMaintenanceSettings s;
   s.dir = dir.path();
+  s.date = "2026/12/13";
   s.progress_every = std::chrono::milliseconds(0);
-  master::TMaintenanceOutcome o;
-  ui.cancel_progress_after_events = 1000;
-  o = master::CheckMasterFile(s);
-  EXPECT_TRUE(o.cancelled);
-  EXPECT_FALSE(o.done);
-  EXPECT_EQ(ui.shown.size(), 1u);  // the confirmation only
-  EXPECT_EQ(ui.progress_created, 1);
+  s.log_limit = 2;
+  ScriptedUI ui;
+  ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
+  ui.Expect(TMsgDlgType::mtInformation, "[تعداد رکوردهاي معيوب: 100005]");
+  EXPECT_EQ(master::CheckMasterFile(s).damaged, records);
+  EXPECT_EQ(ReadBytes(dir / "MST$LOG.ERR"),
+            "Running Check Master File at 2026/12/13\r\nDB Path: " + dir.path() +
+                "\r\nMax MFN: 100005\r\n\r\n       1 XRF value is zero\r\n       2 XRF value is "
+                "zero\r\n100003 more damaged records are not listed; the log lists the first 2\r\n");
+}
+
+// A log name that is a link (to MASTER.DAT, or a hard link to it) is replaced, never written
+// through.
+TEST(MasterCheck, TheLogIsANewFileNeverOneLinkedToAnother) {
+  TempDir dir;
+  mstgen::TMasterBuilder b;
+  b.Add(1, Rec(1));
+  Save(b, dir.path());
+  const std::string master = ReadBytes(dir / "MASTER.DAT");
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    ::unlink((dir / "MST$LOG.ERR").c_str());
+    if (hard) {
+      ASSERT_EQ(::link((dir / "MASTER.DAT").c_str(), (dir / "MST$LOG.ERR").c_str()), 0);
+    } else {
+      ASSERT_EQ(::symlink("MASTER.DAT", (dir / "MST$LOG.ERR").c_str()), 0);
+    }
+    EXPECT_TRUE(RunCheck(dir.path(), std::string(txt::kCheckDone)).done);
+    EXPECT_EQ(ReadBytes(dir / "MASTER.DAT"), master);
+    EXPECT_EQ(ReadBytes(dir / "MST$LOG.ERR").rfind("Running Check Master File", 0), 0u);
+  }
 }
 
 // The generator's mix: every damaged MFN is found with the rule it was spoiled for.

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <filesystem>
+
 #include "fixture.h"
 #include "support/cli_fixture.h"
 
@@ -36,10 +38,13 @@ TEST_F(MasterCliTest, CheckAndReorganizeADatabaseOfTheServer) {
   const std::string dir = home_ / "books";
   MakeDatabase(61, dir);
   ChildResult check = RunAsAdmin({"--json", "--yes", "master", "check", Address(), "61"});
-  ASSERT_EQ(check.exit_code, 0) << check.err;
+  // Damage found: a status of its own, and the same in the document.
+  ASSERT_EQ(check.exit_code, 4) << check.err;
   QJsonObject o = Json(check);
   EXPECT_EQ(o["max_mfn"].toInt(), 10);
   EXPECT_EQ(o["damaged"].toInt(), 2);
+  EXPECT_TRUE(o["damage_found"].toBool());
+  EXPECT_EQ(o["exit"].toInt(), 4);
   QJsonArray list = o["damaged_records"].toArray();
   ASSERT_EQ(list.size(), 2);
   EXPECT_EQ(list[0].toObject()["mfn"].toInt(), 3);
@@ -60,6 +65,7 @@ TEST_F(MasterCliTest, CheckAndReorganizeADatabaseOfTheServer) {
   ChildResult again = RunAsAdmin({"--json", "--yes", "master", "check", Address(), "61"});
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(Json(again)["damaged"].toInt(), 0);
+  EXPECT_FALSE(Json(again)["damage_found"].toBool());
 
   // Without --yes nobody agrees: refused.
   EXPECT_EQ(RunAsAdmin({"master", "check", Address(), "61"}).exit_code, 1);
@@ -67,12 +73,40 @@ TEST_F(MasterCliTest, CheckAndReorganizeADatabaseOfTheServer) {
   EXPECT_EQ(RunAsAdmin({"--yes", "master", "check", Address(), "999"}).exit_code, 1);
 }
 
+// The generator of test files: its help, and a command line it cannot take, leave no file.
+TEST(MstGen, HelpAndBadCommandLinesWriteNothing) {
+  TempDir temp;
+  ChildResult help = RunChild(ORVANE_MSTGEN_BIN, {"--help"}, temp.path());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("usage: mstgen DIR", 0), 0u) << help.out;
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } bad[] = {
+      {{"--records", "10", "out"}, "the directory comes first"},
+      {{"out", "--records", "ten"}, "--records takes a whole number"},
+      {{"out", "--records"}, "--records takes a whole number"},
+      {{"out", "--damaged", "1001"}, "0 to 1000"},
+      {{"out", "--colour"}, "unknown option --colour"},
+  };
+  for (const auto& c : bad) {
+    ChildResult r = RunChild(ORVANE_MSTGEN_BIN, c.args, temp.path());
+    EXPECT_EQ(r.exit_code, 2) << c.args[0];
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+  std::filesystem::create_directory(temp / "out");
+  ChildResult made = RunChild(ORVANE_MSTGEN_BIN, {"out", "--records", "5"}, temp.path());
+  EXPECT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_TRUE(std::filesystem::exists(temp / "out/MASTER.DAT"));
+}
+
 TEST_F(MasterCliTest, ADirectoryAtHand) {
   const std::string dir = home_ / "copy";
   std::filesystem::create_directories(dir);
   Damaged(dir);
   ChildResult check = Run({"--json", "--yes", "master", "check", "--dir", dir});
-  ASSERT_EQ(check.exit_code, 0) << check.err;
+  ASSERT_EQ(check.exit_code, 4) << check.err;
   EXPECT_EQ(Json(check)["damaged"].toInt(), 2);
   EXPECT_NE(ReadBytes(dir + "/MST$LOG.ERR").find("\r\nDB Path: " + dir + "\r\n"), std::string::npos);
 
@@ -90,8 +124,17 @@ TEST_F(MasterCliTest, ADirectoryAtHand) {
             std::string::npos)
       << missing.err;
 
-  // An XREF.DAT cut to nothing: --yes does not agree to switch in an empty master file.
+  // The same in text: the status, and a line saying so.
+  ChildResult clean = Run({"--yes", "master", "check", "--dir", dir});
+  EXPECT_EQ(clean.exit_code, 0) << clean.err;
+  EXPECT_NE(clean.out.find("Damage found: no\n"), std::string::npos) << clean.out;
+
+  // An XREF.DAT cut to nothing: every record is unreadable, which the check reports...
   WriteBytes(dir + "/XREF.DAT", "");
+  ChildResult cut = Run({"--yes", "master", "check", "--dir", dir});
+  EXPECT_EQ(cut.exit_code, 4) << cut.err;
+  EXPECT_NE(cut.out.find("Damaged records: 10\nDamage found: yes\n"), std::string::npos) << cut.out;
+  // ...and --yes does not agree to switch in a master file of placeholders only.
   const std::string master = ReadBytes(dir + "/MASTER.DAT");
   EXPECT_EQ(Run({"--yes", "master", "reorganize", "--dir", dir}).exit_code, 1);
   EXPECT_EQ(ReadBytes(dir + "/MASTER.DAT"), master);

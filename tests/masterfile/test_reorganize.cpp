@@ -3,6 +3,8 @@
 // the old file, and the switch-over stopped at each of its steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -221,16 +223,23 @@ TEST(Reorganize, CancelLeavesTheFilesAsTheyWere) {
   ASSERT_TRUE(mstgen::Generate(dir.path(), g, r, error)) << error;
   const std::string master = ReadBytes(dir / "MASTER.DAT");
   const std::string xref = ReadBytes(dir / "XREF.DAT");
-  ScriptedUI ui;
-  ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
-  ui.cancel_progress_after_events = 1500;
-  const auto o = master::ReorganizeMasterFile(Settings(dir.path()));
-  EXPECT_TRUE(o.cancelled);
-  EXPECT_EQ(ReadBytes(dir / "MASTER.DAT"), master);
-  EXPECT_EQ(ReadBytes(dir / "XREF.DAT"), xref);
-  EXPECT_FALSE(platform::FileExists(dir / "MST.NEW"));
-  EXPECT_FALSE(platform::FileExists(dir / "XRF.NEW"));
-  EXPECT_FALSE(platform::FileExists(dir / "MST.OLD"));
+  for (bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "Ctrl+C" : "the cancel button");
+    ScriptedUI ui;
+    ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
+    // Said, not left to be guessed.
+    ui.Expect(TMsgDlgType::mtInformation, std::string(txt::kReorganizeStopped));
+    (interrupt ? ui.interrupt_progress_after_events : ui.cancel_progress_after_events) = 1500;
+    const auto o = master::ReorganizeMasterFile(Settings(dir.path()));
+    EXPECT_TRUE(o.cancelled);
+    EXPECT_EQ(ReadBytes(dir / "MASTER.DAT"), master);
+    EXPECT_EQ(ReadBytes(dir / "XREF.DAT"), xref);
+    EXPECT_FALSE(platform::FileExists(dir / "MST.NEW"));
+    EXPECT_FALSE(platform::FileExists(dir / "XRF.NEW"));
+    EXPECT_FALSE(platform::FileExists(dir / "MST.OLD"));
+    EXPECT_TRUE(ReadBytes(dir / "MST$LOG.ERR").ends_with(
+        "Stopped by the administrator after MFN " + std::to_string(o.walked) + "\r\n"));
+  }
 }
 
 // A control record whose next MFN was damaged and an XREF.DAT cut short: the new file would
@@ -345,6 +354,7 @@ class FaultyOps final : public master::TFileOps {
  public:
   int fail_at = 0;
   bool stop = false;
+  bool interrupt = false;  // Ctrl+C at the step instead of a failure
   int count = 0;
   std::vector<std::string> steps;
 
@@ -380,6 +390,10 @@ class FaultyOps final : public master::TFileOps {
   bool Hit(const std::string& what, std::error_code& ec) {
     steps.push_back(what);
     if (++count != fail_at) return false;
+    if (interrupt) {
+      std::raise(SIGINT);
+      return false;
+    }
     if (stop) throw TStopped{};
     ec = std::make_error_code(std::errc::io_error);
     return true;
@@ -504,6 +518,64 @@ TEST(Reorganize, TheJournalReadsBack) {
   ui.Expect(TMsgDlgType::mtError, std::string(txt::kSwitchUnknown));
   EXPECT_FALSE(master::CheckMasterFile(Settings(d.path())).done);
   EXPECT_TRUE(platform::FileExists(d / master::kJournalName));
+}
+
+// Ctrl+C at each file operation of a reorganization (the walk's writes, the new files'
+// last blocks, the dictionary's mark, every step of the switch-over). Until the database's
+// files start to change (the dictionary's mark) the run stops, its new files go, the
+// database's files are as they were and the message says so; from then on the stop is too
+// late: the reorganization completes and says that too.
+TEST(Reorganize, CtrlCAtEachStep) {
+  TempDir base;
+  WriteDefs(base.path(), {});
+  mstgen::TMasterBuilder b;
+  for (int m = 1; m <= 300; ++m) b.Add(m, Rec(static_cast<uint32_t>(m), std::string(40 + m % 90, 'r')));
+  b.SetPointer(5, 0);
+  Save(b, base.path());
+  const std::string old_m = ReadBytes(base / "MASTER.DAT"), old_x = ReadBytes(base / "XREF.DAT");
+  auto copy = [&](const TempDir& to) {
+    for (const char* f : {"MASTER.DAT", "XREF.DAT", "SFIELDS.DEF", "FDT.DEF", "CTRLD.DAT"}) {
+      WriteBytes(to / f, ReadBytes(base / f));
+    }
+  };
+  FaultyOps counting;
+  std::string new_m;
+  {
+    TempDir d;
+    copy(d);
+    ASSERT_TRUE(Reorganize(d.path(), "[تعداد رکوردهاي معيوب: 1]", &counting).done);
+    new_m = ReadBytes(d / "MASTER.DAT");
+  }
+  const auto mark = std::find(counting.steps.begin(), counting.steps.end(), "open CTRLD.DAT");
+  ASSERT_NE(mark, counting.steps.end());
+  const int last_to_stop = static_cast<int>(mark - counting.steps.begin());
+  ASSERT_GT(last_to_stop, 3);
+  for (int n = 1; n <= counting.count; ++n) {
+    SCOPED_TRACE("Ctrl+C at " + std::to_string(n) + ": " + counting.steps[static_cast<size_t>(n - 1)]);
+    TempDir d;
+    copy(d);
+    FaultyOps ops;
+    ops.fail_at = n;
+    ops.interrupt = true;
+    const bool in_time = n <= last_to_stop;
+    ScriptedUI ui;
+    ui.Expect(TMsgDlgType::mtConfirmation, "", mrYes);
+    ui.Expect(TMsgDlgType::mtInformation,
+              in_time ? std::string(txt::kReorganizeStopped) : std::string(txt::kStopTooLate));
+    auto s = Settings(d.path());
+    s.ops = &ops;
+    const master::TMaintenanceOutcome o = master::ReorganizeMasterFile(s);
+    EXPECT_EQ(o.cancelled, in_time);
+    EXPECT_EQ(o.done, !in_time);
+    EXPECT_FALSE(platform::FileExists(d / "MST.NEW"));
+    EXPECT_FALSE(platform::FileExists(d / "XRF.NEW"));
+    EXPECT_FALSE(platform::FileExists(d / master::kJournalName));
+    EXPECT_EQ(ReadBytes(d / "MASTER.DAT"), in_time ? old_m : new_m);
+    if (in_time) {
+      EXPECT_EQ(ReadBytes(d / "XREF.DAT"), old_x);
+      EXPECT_EQ(ReadBytes(d / "CTRLD.DAT"), ReadBytes(base / "CTRLD.DAT"));
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // replies that promise more than they carry.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ops_fixture.h"
 
 namespace orv::test {
@@ -35,12 +37,14 @@ TEST_F(RepliesTest, GetDBInfoReadsEverythingOrNothing) {
   EXPECT_EQ(info.SpecialNumber, 0xA1B2C3D4u);
   EXPECT_EQ(info.ChildIDs, (std::vector<uint16_t>{20, 21}));
 
-  // Without data: done, and nothing of the previous call remains.
-  EXPECT_EQ(GetDBInfo(1, 9, info), kDone);
+  // Without data: no database is described, so the operation fails with its client error
+  // (the list then shows the row of a database it cannot read), and nothing of the previous
+  // call remains.
+  EXPECT_EQ(GetDBInfo(1, 9, info), kFailed);
+  ExpectClientError(TakeMessages(), 138);
   EXPECT_TRUE(info.LatinName.empty());
   EXPECT_TRUE(info.ChildIDs.empty());
   EXPECT_EQ(info.SpecialNumber, 0u);
-  EXPECT_TRUE(TakeMessages().empty());
 
   struct Broken {
     const char* name;
@@ -65,6 +69,35 @@ TEST_F(RepliesTest, GetDBInfoReadsEverythingOrNothing) {
     EXPECT_TRUE(info.ChildIDs.empty());
   }
   EXPECT_TRUE(diags_.Contains("GetDBInfo: "));
+}
+
+// The other reads whose reply must describe something: a success without data fails with
+// the operation's client error instead of handing empty values on (a user without a name, an
+// installation folder of "", a conversion method of zeros).
+TEST_F(RepliesTest, ReadsThatNeedDataFailWithoutIt) {
+  struct Row {
+    const char* name;
+    std::function<uint16_t()> call;
+    uint16_t client_error;
+  };
+  uint16_t e = 0;
+  const Row rows[] = {
+      {"GetUserInfo", [] { TUserInfo u; return GetUserInfo(1, 4, u); }, 144},
+      {"GetServerPath", [] { std::string p; return GetServerPath(1, p); }, 158},
+      {"GetIsoImportDef", [&] { TIsoImportDef d; return GetIsoImportDef(1, 3, 2, d, e); }, 284},
+      {"GetTextImportDef", [&] { TTextImportDef d; return GetTextImportDef(1, 3, 2, d, e); }, 283},
+      {"GetDBFImportDef", [&] { TDBFImportDef d; return GetDBFImportDef(1, 3, 2, d, e); }, 281},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reply({0, 0, {}});
+    EXPECT_EQ(row.call(), kFailed);
+    ExpectClientError(TakeMessages(), row.client_error);
+  }
+  std::string path = "kept?";
+  Reply({0, 0, Wire().str("/srv/tavisk/")});
+  EXPECT_EQ(GetServerPath(1, path), kDone);
+  EXPECT_EQ(path, "/srv/tavisk/");
 }
 
 TEST_F(RepliesTest, IntroduceDatabaseListsTheParentsItCannotIdentify) {
@@ -280,7 +313,9 @@ TEST_F(RepliesTest, SettingsReadings) {
   Reply({0, 0, Wire().str("\\\\SERVER\\TAVISK\\")});
   EXPECT_EQ(GetServerPath(1, path), kDone);
   EXPECT_EQ(path, "\\\\SERVER\\TAVISK\\");
-  EXPECT_EQ(GetServerPath(1, path), kDone);
+  // Without data there is no folder to work in: a failure, not a folder of "".
+  EXPECT_EQ(GetServerPath(1, path), kFailed);
+  ExpectClientError(TakeMessages(), 158);
   EXPECT_EQ(path, "");
 
   // CheckServerPath: 128 is its special outcome, shown by nobody.

@@ -18,7 +18,13 @@ struct OpRow {
   uint16_t param = 0;
   uint32_t long_param = 0;
   std::vector<uint8_t> payload = {};
+  // The data of the success reply (none by default): an operation whose reply must carry
+  // data fails without it.
+  std::vector<uint8_t> reply = {};
 };
+
+// Enough zero bytes for any one record a read operation takes.
+const std::vector<uint8_t> kZeroData(200, 0);
 
 // "secret" scrambled: the sum of its codes is 646, 86h modulo 256; each code XOR 86h.
 const std::string kSecretScrambled = "\xF5\xE3\xE5\xF4\xE3\xF2";
@@ -99,7 +105,8 @@ std::vector<OpRow> AllOperations() {
       {"ReleaseDatabase", [] { return ReleaseDatabase(1, 9); }, 0x0A12, 136, 0, 9},
       {"SetDBSpecialNumber", [] { return SetDBSpecialNumber(1, 9, 0xDEADBEEF); }, 0x0A13, 137,
        9, 0xDEADBEEF},
-      {"GetDBInfo", [] { TServerDBInfo i; return GetDBInfo(1, 9, i); }, 0x0A14, 138, 9},
+      {"GetDBInfo", [] { TServerDBInfo i; return GetDBInfo(1, 9, i); }, 0x0A14, 138, 9, 0, {},
+       kZeroData},
       {"GetParentDBList",
        [] { std::vector<TParentDBEntry> p; return GetParentDBList(1, 9, p); }, 0x0122, 177, 9},
       {"GetDBProcessCounts", [] { TDBProcessCounts c; return GetDBProcessCounts(1, 9, c); },
@@ -119,7 +126,8 @@ std::vector<OpRow> AllOperations() {
            .str("Readers").fill(10, 0)},
       {"GetUserNames", [] { std::vector<std::string> v; return GetUserNames(1, 1, 20, v); },
        0x0105, 143, 1, 20},
-      {"GetUserInfo", [] { TUserInfo u; return GetUserInfo(1, 4, u); }, 0x0106, 144, 4},
+      {"GetUserInfo", [] { TUserInfo u; return GetUserInfo(1, 4, u); }, 0x0106, 144, 4, 0, {},
+       kZeroData},
       {"AddUser",
        [=]() mutable {
          return AddUser(1, "ali", TScrambledPassword::From("secret"), 128, 3, one_right, e, e);
@@ -166,7 +174,8 @@ std::vector<OpRow> AllOperations() {
          return SaveCircServerList(1, v);
        },
        0x018F, 296, 2, 0, Wire().str("n1").str("http://a").str(std::string(100, 'n')).str("")},
-      {"GetServerPath", [=]() mutable { return GetServerPath(1, s); }, 0x0112, 158},
+      {"GetServerPath", [=]() mutable { return GetServerPath(1, s); }, 0x0112, 158, 0, 0, {},
+       kZeroData},
       {"CheckServerPath", [] { return CheckServerPath(1, "F:\\T", 0x6666); }, 0x0113, 159,
        0x6666, 0, Wire().str("F:\\T")},
       // Term banks and word lists.
@@ -197,13 +206,13 @@ std::vector<OpRow> AllOperations() {
        0x0179, 285},
       {"GetIsoImportDef",
        [=]() mutable { TIsoImportDef d; return GetIsoImportDef(1, 3, 2, d, e); }, 0x017A, 284, 3,
-       2},
+       2, {}, kZeroData},
       {"GetTextImportDef",
        [=]() mutable { TTextImportDef d; return GetTextImportDef(1, 3, 2, d, e); }, 0x017B, 283,
-       3, 2},
+       3, 2, {}, kZeroData},
       {"GetDBFImportDef",
        [=]() mutable { TDBFImportDef d; return GetDBFImportDef(1, 3, 2, d, e); }, 0x017C, 281, 3,
-       2},
+       2, {}, kZeroData},
       {"GetImportFieldTable",
        [=]() mutable {
          std::vector<TImportFieldEntry> f;
@@ -223,6 +232,7 @@ TEST_F(WireTest, EveryOperationSendsItsRequest) {
   size_t sent = 0;
   for (const OpRow& row : AllOperations()) {
     SCOPED_TRACE(row.name);
+    if (!row.reply.empty()) Reply({0, 0, row.reply});
     EXPECT_EQ(row.call(), kDone);
     ASSERT_EQ(RequestCount(), ++sent);
     PeerRequest r = LastRequest();
@@ -275,6 +285,7 @@ struct LeftRow {
   const char* name;
   std::function<uint16_t(uint16_t& error)> call;
   std::vector<uint16_t> left;
+  std::vector<uint8_t> reply = {};  // the data of the success reply, for a read that needs it
 };
 
 std::vector<LeftRow> LeftToCaller() {
@@ -330,11 +341,11 @@ std::vector<LeftRow> LeftToCaller() {
       {"GetImportDefLists", [](uint16_t& e) { TImportDefLists l; return GetImportDefLists(1, l, e); },
        {}},
       {"GetIsoImportDef", [](uint16_t& e) { TIsoImportDef d; return GetIsoImportDef(1, 1, 1, d, e); },
-       {}},
+       {}, kZeroData},
       {"GetTextImportDef",
-       [](uint16_t& e) { TTextImportDef d; return GetTextImportDef(1, 1, 1, d, e); }, {}},
+       [](uint16_t& e) { TTextImportDef d; return GetTextImportDef(1, 1, 1, d, e); }, {}, kZeroData},
       {"GetDBFImportDef", [](uint16_t& e) { TDBFImportDef d; return GetDBFImportDef(1, 1, 1, d, e); },
-       {}},
+       {}, kZeroData},
       {"GetImportFieldTable",
        [](uint16_t& e) {
          std::vector<TImportFieldEntry> f;
@@ -365,6 +376,7 @@ TEST_F(WireTest, RefusalsLeftToTheCallerAreNotShownAndEveryNumberReachesTheCalle
     EXPECT_EQ(shown[0].text, ServerErrorMessage(3));
     // Success leaves no error behind.
     error = 99;
+    if (!row.reply.empty()) Reply({0, 0, row.reply});
     EXPECT_EQ(row.call(error), kDone);
     EXPECT_EQ(error, 0);
   }

@@ -137,6 +137,28 @@ TEST_F(TransportTest, NothingListeningIsAConnectFailure) {
   EXPECT_TRUE(diags_.Contains("Connect Failed"));
 }
 
+TEST_F(TransportTest, AServerThatTakesTheConnectionButNeverRegistersIsGivenUpAtTheConnectTimeOut) {
+  // A stopped server: its system takes the connection into the listening queue, and nothing
+  // ever answers. The wait is the connect time-out's, not the replies' two minutes.
+  uint16_t port = 0;
+  std::error_code ec;
+  platform::SocketHandle listener(platform::TcpListen("127.0.0.1", 0, 4, &port, ec));
+  ASSERT_TRUE(listener.Valid());
+  TransportSettings().io_timeout_ms = 600000;
+  TransportSettings().connect_timeout_ms = 200;
+  TConnection conn;
+  EXPECT_FALSE(ConnectToServer({127, 0, 0, 1}, port, conn));
+  EXPECT_TRUE(conn.silent);
+  EXPECT_EQ(conn.socket, platform::kNoSocket);
+  EXPECT_TRUE(diags_.Contains("Server did not Register this Client in time"));
+
+  // A server that says no at once is no silent one.
+  ScriptedPeer refusing([](PeerConnection& c) { c.SendRegistration(99, 1, 0); });
+  TConnection refused;
+  EXPECT_FALSE(ConnectToServer({127, 0, 0, 1}, refusing.port(), refused));
+  EXPECT_FALSE(refused.silent);
+}
+
 TEST_F(TransportTest, ReplyPacketsAssembleByTheirOwnIndexes) {
   const auto data = Pattern(5000);
   ScriptedPeer peer([&](PeerConnection& c) {

@@ -100,7 +100,7 @@ bool PrepareLoad(uint16_t port, const std::string& password, int clients, std::s
 }
 
 LoadResult RunLoad(uint16_t port, const LoadOptions& o, std::atomic<bool>* stop,
-                   bool stop_on_error) {
+                   bool stop_on_error, std::atomic<uint64_t>* acknowledged) {
   LoadResult result;
   result.acknowledged.assign(o.clients, 0);
   std::atomic<uint64_t> requests{0}, errors{0}, changes{0};
@@ -141,6 +141,7 @@ LoadResult RunLoad(uint16_t port, const LoadOptions& o, std::atomic<bool>* stop,
           if (Ok(r, code)) {
             counter = next;
             ++changes;
+            if (acknowledged) ++*acknowledged;
           }
         } else {
           static const uint16_t kReads[] = {rq::kGetAccessSchemes, rq::kGetWordList,

@@ -40,9 +40,10 @@ bool PrepareLoad(uint16_t port, const std::string& password, int clients, std::s
 
 // Runs the load until every client has sent its requests, or `stop` turns true (then the
 // clients stop at their next request; a client stops too at its first failure when
-// `stop_on_error`).
+// `stop_on_error`). `acknowledged`, when given, counts the changes acknowledged so far while
+// the load runs.
 LoadResult RunLoad(uint16_t port, const LoadOptions& options, std::atomic<bool>* stop = nullptr,
-                   bool stop_on_error = false);
+                   bool stop_on_error = false, std::atomic<uint64_t>* acknowledged = nullptr);
 
 // Reads back each client's entry: the number of clients whose stored counter is below the
 // last one acknowledged (a lost update). -1 when the server cannot be read.

@@ -53,9 +53,14 @@ TEST(ServerLoad, NoErrorsNoLostUpdatesAlsoAcrossAKill) {
   // Killed in the middle of a second load: whatever the clients were told is done is there
   // when the server comes back.
   std::atomic<bool> stop{false};
+  std::atomic<uint64_t> acknowledged{0};
   LoadResult killed;
-  std::thread load([&] { killed = RunLoad(server->port(), o, &stop, true); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::thread load([&] { killed = RunLoad(server->port(), o, &stop, true, &acknowledged); });
+  // Killed once the clients are logged in and changing (their logins take a while: the
+  // passwords' derivation is slow on purpose), well before the load could end.
+  for (int i = 0; i < 2000 && acknowledged.load() < 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   server->Kill();
   stop = true;
   load.join();

@@ -121,7 +121,8 @@ void ShootImportWindows(TShots& shots) {
   }
   {
     TMessageForm message(QStringLiteral("کپي اين فايلها انجام نشد:\n"
-                                        "TAGTEXT.DEF : I/O error 21 (Is a directory)\n"
+                                        "TAGTEXT.DEF : خطاي ورودي/خروجي 21 (اين نام يک پوشه است) "
+                                        "هنگام خواندن /home/admin/defs/TAGTEXT.DEF\n"
                                         "اين موارد فايل نيستند و کپي نشدند:\nOLD"),
                          TMsgDlgType::mtError, mbOK, false);
     message.show();

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -70,9 +71,8 @@ struct TKnownFinding {
   const char* finding;  // the start of "picture: finding"
   const char* mended_by;
 };
-const TKnownFinding kKnownFindings[] = {
-    {"import-copy-report.png: English system text", "the Persian texts of system errors"},
-};
+// None wait today; an entry reads {"picture.png: finding", "the work that mends it"}.
+constexpr std::array<TKnownFinding, 0> kKnownFindings{};
 
 bool Known(const QString& line) {
   for (const TKnownFinding& k : kKnownFindings) {

@@ -8,6 +8,9 @@
 
 #include "platform/byte_order.h"
 #include "requests/password.h"
+#include "text/cp1256.h"
+#include "text/text_helpers.h"
+#include "users/scheme_options.h"
 
 namespace orv::test {
 namespace {
@@ -117,6 +120,28 @@ TEST_F(ListsTest, UsersRightsAndPasswords) {
   // Malformed payloads are refused, never half applied.
   EXPECT_EQ(c.Call(rq::kAddUser, 3, 0, 0, {3, 'X', 'Y', 'Z', 0}).Param, 7);
   EXPECT_EQ(UserNames(c).size(), 1u);
+}
+
+TEST_F(ListsTest, ANewRootStartsWithTheOptionsDialogsPresetsAsSchemes) {
+  Client c;
+  Open(c);
+  TRequestRec schemes = c.Call(rq::kGetAccessSchemes);
+  ASSERT_FALSE(schemes.Refused());
+  ASSERT_EQ(schemes.Param & 0xFF, kSchemePresets.size());
+  TReplyReader in(schemes.Data.get());
+  const char* names[] = {"تمام",           "جستجو",           "جستجو و گزارشهاي آماده شده",
+                         "گزارشگيري از فايل اصلي", "گزارش گيري کامل", "ورود اطلاعات"};
+  for (size_t i = 0; i < kSchemePresets.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(in.ReadWord(), i + 1);
+    // Named as the schemes window names a Persian scheme.
+    EXPECT_EQ(DecodeServerText(true, in.ReadShortStr(30)), "~" + Utf8ToCp1256(names[i]));
+    const TOptionSet set = SetOf(PresetChecks(i));
+    std::vector<uint8_t> options(10);
+    in.ReadBytes(options.data(), options.size());
+    EXPECT_EQ(options, std::vector<uint8_t>(set.begin(), set.end()));
+  }
+  EXPECT_FALSE(in.Short());
 }
 
 TEST_F(ListsTest, SchemesAndSettings) {

@@ -70,8 +70,11 @@ TEST_F(RobustnessTest, RestartKeepsState) {
     ASSERT_FALSE(c.Call(rq::kSetAdminPassword, 0, 0, pw.Take()).Refused());
   }
   ASSERT_EQ(server_.Stop(), 0);
+  // A password given for an existing root must be the root's own: another one is refused,
+  // and changes nothing.
+  ASSERT_FALSE(server_.Start(root(), {"--admin-password", "not the root's", "--demo"}));
   // The state is in the state database only: nothing is lost with the process.
-  ASSERT_TRUE(server_.Start(root(), {"--admin-password", "ignored now", "--demo"}));
+  ASSERT_TRUE(server_.Start(root(), {"--demo"}));
 
   Client c;
   ASSERT_FALSE(c.Open(server_.port(), kAdminPassword));

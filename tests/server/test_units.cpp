@@ -1,6 +1,8 @@
-// Parts of the server run in-process: password digests, and the loop's bounds on
-// connections (stalled requests, too many connections).
+// Parts of the server run in-process: password derivations (and the earlier digests), and
+// the loop's bounds on connections (stalled requests, too many connections).
 #include <gtest/gtest.h>
+
+#include <QCryptographicHash>
 
 #include <random>
 #include <thread>
@@ -16,13 +18,21 @@
 namespace orv::srv {
 namespace {
 
-TEST(PasswordHash, ScrambledFormsVerifyAgainstTheDigest) {
+TEST(PasswordHash, ScrambledFormsVerifyAgainstTheDerivation) {
+  // Each derivation is memory-hard and slow on purpose: a few random passwords, and the ones
+  // whose scrambled forms hold zero bytes (which must not cut the derived text short).
   std::mt19937 rng(7);
-  for (int i = 0; i < 300; ++i) {
+  std::vector<std::string> passwords = {"x", std::string("a\0b", 3), std::string(30, 'z')};
+  for (int i = 0; i < 5; ++i) {
     std::string pw(1 + rng() % 30, '\0');
     for (char& ch : pw) ch = static_cast<char>(rng());
+    passwords.push_back(pw);
+  }
+  for (const std::string& pw : passwords) {
     TPasswordHash h = HashPassword(pw);
-    EXPECT_EQ(h.digest.size(), 32u);
+    EXPECT_EQ(h.digest.rfind("$y$", 0), 0u) << "yescrypt";
+    EXPECT_TRUE(h.salt.empty());
+    EXPECT_FALSE(NeedsRehash(h));
     EXPECT_TRUE(VerifyScrambled(h, ScramblePassword(pw)));
     std::string other = pw;
     other[rng() % other.size()] ^= static_cast<char>(1 + rng() % 255);
@@ -35,10 +45,30 @@ TEST(PasswordHash, ScrambledFormsVerifyAgainstTheDigest) {
     ASSERT_TRUE(UnscramblePassword(ScramblePassword(pw), clear));
     EXPECT_TRUE(VerifyScrambled(HashPassword(clear), ScramblePassword(pw)));
   }
+  // Two passwords alike up to a zero byte are two passwords.
+  EXPECT_FALSE(VerifyScrambled(HashPassword(std::string("a\0b", 3)),
+                               ScramblePassword(std::string("a\0c", 3))));
   TPasswordHash none = HashPassword("");
   EXPECT_TRUE(none.Empty());
   EXPECT_TRUE(VerifyScrambled(none, ""));
   EXPECT_FALSE(VerifyScrambled(none, ScramblePassword("x")));
+}
+
+TEST(PasswordHash, TheEarlierFormStillVerifiesAndAsksToBeDerivedAgain) {
+  // One round of salted SHA-256 of the clear password, as earlier versions stored it.
+  TPasswordHash old;
+  old.salt = std::string(16, '\x5a');
+  QCryptographicHash sha(QCryptographicHash::Sha256);
+  sha.addData(QByteArrayView(old.salt.data(), static_cast<qsizetype>(old.salt.size())));
+  sha.addData(QByteArrayView("secret", 6));
+  const QByteArray digest = sha.result();
+  old.digest.assign(digest.constData(), static_cast<size_t>(digest.size()));
+  EXPECT_TRUE(VerifyScrambled(old, ScramblePassword("secret")));
+  EXPECT_FALSE(VerifyScrambled(old, ScramblePassword("secreT")));
+  EXPECT_TRUE(NeedsRehash(old));
+  const TPasswordHash now = HashScrambled(ScramblePassword("secret"));
+  EXPECT_TRUE(VerifyScrambled(now, ScramblePassword("secret")));
+  EXPECT_FALSE(NeedsRehash(now));
 }
 
 class LoopTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -36,7 +37,10 @@ class ScriptedProgress final : public TProgress {
   void SetText(std::string_view text) override { texts.emplace_back(text); }
   void SetPosition(int p) override { position = p; }
   void ProcessEvents() override {
-    if (cancel_after_events >= 0 && ++events >= cancel_after_events) running_ = false;
+    ++events;
+    if (cancel_after_events >= 0 && events >= cancel_after_events) running_ = false;
+    // Ctrl+C as a terminal sends it (the work must be in an interrupt scope by then).
+    if (interrupt_after_events >= 0 && events == interrupt_after_events) std::raise(SIGINT);
   }
   bool Running() const override { return running_; }
   void Close() override { running_ = false; }
@@ -45,6 +49,7 @@ class ScriptedProgress final : public TProgress {
   int position = 0;
   int events = 0;
   int cancel_after_events = -1;
+  int interrupt_after_events = -1;
 
  private:
   bool running_ = false;
@@ -115,6 +120,7 @@ class ScriptedUI final : public TUserInterface {
   std::unique_ptr<TProgress> CreateProgress() override {
     auto p = std::make_unique<ScriptedProgress>(&progress_created);
     p->cancel_after_events = cancel_progress_after_events;
+    p->interrupt_after_events = interrupt_progress_after_events;
     last_progress = p.get();
     return p;
   }
@@ -124,6 +130,8 @@ class ScriptedUI final : public TUserInterface {
   int progress_created = 0;
   // Every progress window created is cancelled at its n-th look (-1: never).
   int cancel_progress_after_events = -1;
+  // At its n-th look every progress window raises SIGINT (-1: never).
+  int interrupt_progress_after_events = -1;
   ScriptedProgress* last_progress = nullptr;  // valid while its owner keeps it
 
  private:

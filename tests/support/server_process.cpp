@@ -25,10 +25,16 @@ ServerProcess::~ServerProcess() {
 }
 
 bool ServerProcess::Start(const std::string& root, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"--root", root, "--listen", "127.0.0.1:0"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return StartAsGiven(args);
+}
+
+bool ServerProcess::StartAsGiven(const std::vector<std::string>& given) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> args = {TAVISK_SERVER_BIN, "--root", root, "--listen", "127.0.0.1:0"};
-  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<std::string> args = {TAVISK_SERVER_BIN};
+  args.insert(args.end(), given.begin(), given.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -39,6 +45,17 @@ bool ServerProcess::Start(const std::string& root, const std::vector<std::string
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     ::dup2(out[1], STDOUT_FILENO);
+    if (!stderr_file_.empty()) {
+      const int err = ::open(stderr_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      if (err >= 0) ::dup2(err, STDERR_FILENO);
+    }
+    for (const auto& [name, value] : env_) {
+      if (value.empty()) {
+        ::unsetenv(name.c_str());
+      } else {
+        ::setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
     ::execv(TAVISK_SERVER_BIN, argv.data());
     ::_exit(127);
   }
@@ -62,12 +79,13 @@ bool ServerProcess::Start(const std::string& root, const std::vector<std::string
     line_.append(buf, static_cast<size_t>(n));
   }
   ::close(out[0]);
-  const std::string prefix = "listening on 127.0.0.1:";
-  if (line_.rfind(prefix, 0) != 0 || line_.back() != '\n') {
+  const std::string prefix = "listening on ";
+  const size_t colon = line_.rfind(':');
+  if (line_.rfind(prefix, 0) != 0 || line_.back() != '\n' || colon == std::string::npos) {
     Kill();
     return false;
   }
-  port_ = static_cast<uint16_t>(std::stoi(line_.substr(prefix.size())));
+  port_ = static_cast<uint16_t>(std::stoi(line_.substr(colon + 1)));
   return port_ != 0;
 }
 

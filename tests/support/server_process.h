@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "requests/request_rec.h"
@@ -23,8 +24,15 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Starts the program and waits (at most 20 s) for its "listening on" line.
+  // Starts the program and waits (at most 20 s) for its "listening on" line. It listens on
+  // 127.0.0.1 with a free port unless `extra` gives another --listen.
   bool Start(const std::string& root, const std::vector<std::string>& extra = {});
+  // Starts the program with exactly these arguments (its root and address among them).
+  bool StartAsGiven(const std::vector<std::string>& args);
+  // Where the program's standard error goes from the next Start on ("" : ours), and the
+  // environment it gets besides ours (an empty value removes a variable).
+  void set_stderr_file(std::string path) { stderr_file_ = std::move(path); }
+  void set_env(std::string name, std::string value) { env_.emplace_back(std::move(name), std::move(value)); }
   uint16_t port() const { return port_; }
   const std::string& line() const { return line_; }
   bool Running() const { return pid_ > 0; }
@@ -37,6 +45,8 @@ class ServerProcess {
   pid_t pid_ = -1;
   uint16_t port_ = 0;
   std::string line_;
+  std::string stderr_file_;
+  std::vector<std::pair<std::string, std::string>> env_;
 };
 
 // One client connection: registration, identity, login, then raw requests.

@@ -350,6 +350,45 @@ TEST_F(BankWorkflowTest, ImportSummarisesDuplicatesAndCutsAndReversesTheOtherDir
   EXPECT_EQ(Terms(56), (std::vector<std::string>{"789abc", "abc", "xyz"}));
 }
 
+// The window's import checks what the console's does: the length range, and a NUL (no text
+// file holds one); a stop keeps the terms read before it and says so.
+TEST_F(BankWorkflowTest, ImportRefusesWhatItCannotTakeAndAStopSaysWhatItKept) {
+  TWordBankList list(host_);
+  ASSERT_TRUE(list.Load());
+  AddBank(list, 62, false, false);
+  WriteFileBytes(work_ / "t.txt", "a1\nb2\nc3\n");
+  WriteFileBytes(work_ / "nul.txt", std::string("a1\nb\0\n", 6));
+  host_.terms = [&](TTermEditor& editor) {
+    const struct {
+      std::string file, from, to, error;
+    } refused[] = {
+        {"t.txt", "0", "32000", std::string(bank_text::kMinLengthNumber)},
+        {"t.txt", "1", "32001", std::string(bank_text::kMaxLengthNumber)},
+        {"t.txt", "5", "3", std::string(bank_text::kLengthRange)},
+        {"nul.txt", "1", "32000", bank_text::TextLineProblem(2, bank_text::kTextHoldsNul)},
+    };
+    for (const auto& r : refused) {
+      SCOPED_TRACE(r.error);
+      host_.import = TImportDialogValues{};
+      host_.import->file = work_ / r.file;
+      host_.import->from_text = r.from;
+      host_.import->to_text = r.to;
+      ui_.Expect(TMsgDlgType::mtError, r.error);
+      EXPECT_FALSE(editor.Import(host_, false).ok);
+      EXPECT_EQ(editor.Count(), 0u);
+    }
+    host_.import = TImportDialogValues{};
+    host_.import->file = work_ / "t.txt";
+    ui_.cancel_progress_after_events = 3;
+    ui_.Expect(TMsgDlgType::mtInformation, bank_text::ImportStopped(2));
+    const TImportOutcome outcome = editor.Import(host_, false);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.added, 2u);
+  };
+  list.EditTerms();
+  EXPECT_EQ(Terms(62), (std::vector<std::string>{"a1", "b2"}));
+}
+
 // Redefining: a change of direction reverses the terms, becoming unique asks before
 // duplicates go; Ctrl+Enter and the tool bar run the same command.
 TEST_F(BankWorkflowTest, RedefineReversesAndAsksBeforeRemovingDuplicates) {

@@ -32,7 +32,11 @@ TEST_F(TermBankCliTest, DefineRenameShowAndDeleteBanks) {
     const char* err;  // a part of standard error
   };
   const Case refused[] = {
-      {{"banks", "add", "@", "--id", "20", "--name", "X"}, 1, "عددي بين 10 و 250 وارد نماييد."},
+      // The window's comparison length starts at 0, which it refuses: no default here.
+      {{"banks", "add", "@", "--id", "20", "--name", "X"}, 2, "needs --length N"},
+      {{"banks", "add", "@", "--id", "20", "--name", "X", "--length", "0"},
+       1,
+       "عددي بين 10 و 250 وارد نماييد."},
       {{"banks", "add", "@", "--id", "0", "--name", "X", "--length", "20"}, 1, "9999"},
       {{"banks", "add", "@", "--id", "20", "--name", "X", "--length", "20", "--method", "7"},
        2,
@@ -145,6 +149,166 @@ TEST_F(TermBankCliTest, WordLists) {
   EXPECT_EQ(Cli({"words", "list", "@", "low-value"}).out, "OF\nاز\nو\n");
   ASSERT_EQ(Cli({"words", "remove", "@", "low-value", "از", "OF"}).exit_code, 0);
   EXPECT_EQ(Cli({"words", "list", "@", "low-value"}).out, "و\n");
+}
+
+// A named output never lands on a file the command reads or keeps: the bank's own two files,
+// anything in the server's DBLUSER folder (every bank, LABEL.DEF), the program's SLIST.DAT
+// (there or not yet), the password file the run reads; by any name that leads there. Each
+// is refused with exit 1 and left as it was.
+TEST_F(TermBankCliTest, ExportNeverWritesOverAFileItReadsOrKeeps) {
+  ASSERT_EQ(Cli({"banks", "add", "@", "--id", "23", "--name", "Kept", "--length", "10"}).exit_code, 0);
+  WriteFileBytes(home_ / "in.txt", "one\ntwo\nthree\n");
+  ASSERT_EQ(Cli({"banks", "import", "@", "23", home_ / "in.txt"}).exit_code, 0);
+  const std::string dbluser = ServerRoot() + "/install/DBLUSER";
+  std::filesystem::create_symlink(Bank(23, ".TXT"), home_ / "link.txt");
+  WriteFileBytes(home_ / "pw", std::string(kPassword) + "\n");
+  std::filesystem::permissions(home_ / "pw", std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_write);
+  const std::string index = ReadFileBytes(Bank(23, ".DIR")), text = ReadFileBytes(Bank(23, ".TXT"));
+  struct Case {
+    const char* what;
+    std::string target;
+    bool password_file = false;
+  } cases[] = {
+      {"its text file", Bank(23, ".TXT")},
+      {"its index file", Bank(23, ".DIR")},
+      {"its text file by another name", dbluser + "/../DBLUSER/BANK0023.TXT"},
+      {"a link to its text file", home_ / "link.txt"},
+      {"another bank's file, not there yet", Bank(24, ".TXT")},
+      {"a new file in DBLUSER", dbluser + "/terms.txt"},
+      {"the server list, not there yet", home_ / "SLIST.DAT"},
+      {"the password file", home_ / "pw", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool existed = std::filesystem::exists(c.target);
+    const std::string before = existed ? ReadFileBytes(c.target) : "";
+    ChildResult r = c.password_file
+                        ? Run({"--password-file", home_ / "pw", "banks", "export", Address(), "23", c.target})
+                        : Cli({"banks", "export", "@", "23", c.target});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("انتخاب کنيد."), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("terms written"), std::string::npos) << r.out;
+    EXPECT_EQ(std::filesystem::exists(c.target), existed);
+    if (existed) {
+      EXPECT_EQ(ReadFileBytes(c.target), before);
+    }
+    EXPECT_EQ(ReadFileBytes(Bank(23, ".DIR")), index);
+    EXPECT_EQ(ReadFileBytes(Bank(23, ".TXT")), text);
+  }
+  ChildResult good = Cli({"banks", "export", "@", "23", home_ / "out.txt"});
+  EXPECT_EQ(good.exit_code, 0) << good.err;
+  EXPECT_EQ(ReadFileBytes(home_ / "out.txt"), "one\ntwo\nthree\n");
+}
+
+// A file to import is taken as text in its encoding or not at all: bytes that are not UTF-8,
+// a NUL, a character the bank cannot keep are refused with the line that holds them, before
+// anything is stored; --encoding cp1256 reads a file of that code page.
+TEST_F(TermBankCliTest, ImportTakesTextAsGivenOrNothing) {
+  ASSERT_EQ(Cli({"banks", "add", "@", "--id", "25", "--name", "Latin", "--length", "10"}).exit_code, 0);
+  ASSERT_EQ(Cli({"banks", "add", "@", "--id", "26", "--name", "فارسي", "--rtl", "--length", "10"})
+                .exit_code,
+            0);
+  const std::string latin_text = ReadFileBytes(Bank(25, ".TXT"));
+  const std::string persian_text = ReadFileBytes(Bank(26, ".TXT"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> extra;
+    const char* bank;
+    const char* err;
+  } cases[] = {
+      {"Latin-1 text", "tea\ncaf\xE9\n", {}, "25", "سطر 2 فايل متن: متن UTF-8 معتبر نيست"},
+      {"a cut sequence at the end", "tea\ncoffee\n\xD8", {}, "25", "سطر 3 فايل متن: متن UTF-8"},
+      {"binary bytes", std::string("ab\ncd\x00\x01\n", 8), {}, "25", "سطر 2 فايل متن: کاراکتر NUL"},
+      {"a NUL read as code page 1256", std::string("x\x00", 2), {"--encoding", "cp1256"}, "25",
+       "سطر 1 فايل متن: کاراکتر NUL"},
+      {"a NUL in the raw bytes", std::string("x\ny\x00", 4), {"--raw"}, "25",
+       "سطر 2 فايل متن: کاراکتر NUL"},
+      {"a letter code page 1256 lacks", "tea\nчай\n", {}, "25", "سطر 2 فايل متن: حرف «ч»"},
+      {"a sign the server form lacks", "کتاب\n۳×۵\n", {}, "26", "سطر 2 فايل متن: حرف «×»"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(home_ / "in.txt", c.bytes);
+    std::vector<std::string> args = {"banks", "import", "@", c.bank, home_ / "in.txt"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ChildResult r = Cli(args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFileBytes(Bank(25, ".TXT")), latin_text);
+  EXPECT_EQ(ReadFileBytes(Bank(26, ".TXT")), persian_text);
+
+  // The same café in code page 1256, read as such; a byte-order mark is no character.
+  WriteFileBytes(home_ / "in.txt", "caf\xE9\n");
+  ASSERT_EQ(Cli({"banks", "import", "@", "25", home_ / "in.txt", "--encoding", "cp1256"}).exit_code, 0);
+  WriteFileBytes(home_ / "in.txt", "\xEF\xBB\xBFtea\n");
+  ASSERT_EQ(Cli({"banks", "import", "@", "25", home_ / "in.txt"}).exit_code, 0);
+  EXPECT_EQ(Cli({"banks", "export", "@", "25", "-"}).out, "café\ntea\n");
+  EXPECT_EQ(ReadFileBytes(Bank(25, ".TXT")), TextSignature() + "caf\xE9tea");
+  EXPECT_EQ(Cli({"banks", "import", "@", "25", home_ / "in.txt", "--encoding", "latin1"}).exit_code, 2);
+}
+
+// The length range of an import is checked as the window checks it: whole numbers from 1 to
+// 32000, the shortest not above the longest.
+TEST_F(TermBankCliTest, ImportLengthRange) {
+  ASSERT_EQ(Cli({"banks", "add", "@", "--id", "27", "--name", "Range", "--length", "10"}).exit_code, 0);
+  WriteFileBytes(home_ / "in.txt", "one\n");
+  const struct {
+    std::vector<std::string> range;
+    const char* err;
+  } cases[] = {
+      {{"--from", "0"}, "حداقل طول عبارتها بايد عددي بين 1 و 32000 باشد."},
+      {{"--from", "32001"}, "حداقل طول عبارتها بايد عددي بين 1 و 32000 باشد."},
+      {{"--from", "x"}, "حداقل طول عبارتها بايد عددي بين 1 و 32000 باشد."},
+      {{"--to", "0"}, "حداکثر طول عبارتها بايد عددي بين 1 و 32000 باشد."},
+      {{"--to", "32001"}, "حداکثر طول عبارتها بايد عددي بين 1 و 32000 باشد."},
+      {{"--from", "10", "--to", "5"}, "حداقل طول عبارتها نبايد از حداکثر آن بيشتر باشد."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range[0] + " " + c.range[1]);
+    std::vector<std::string> args = {"banks", "import", "@", "27", home_ / "in.txt"};
+    args.insert(args.end(), c.range.begin(), c.range.end());
+    ChildResult r = Cli(args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Cli({"banks", "export", "@", "27", "-"}).out, "");
+  EXPECT_EQ(Cli({"banks", "import", "@", "27", home_ / "in.txt", "--from", "3", "--to", "3"}).exit_code, 0);
+}
+
+// Names that a bank's 40 bytes cannot hold as typed are refused, never cut; an empty name is
+// refused by add as it is by rename; so are a word list's words.
+TEST_F(TermBankCliTest, ValuesThatCannotBeKeptAsTypedAreRefused) {
+  ASSERT_EQ(Cli({"banks", "add", "@", "--id", "31", "--name", "Short", "--length", "20"}).exit_code, 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"banks", "add", "@", "--id", "30", "--name", "", "--length", "20"}, "نام بانک عبارت نبايد خالي باشد."},
+      {{"banks", "add", "@", "--id", "30", "--name", std::string(41, 'L'), "--length", "20"},
+       "نام لاتين حداکثر 40 حرف"},
+      {{"banks", "add", "@", "--id", "30", "--name", "Sep", "--length", "20", "--method", "3",
+        "--separator", "ab"},
+       "جداکننده حداکثر 1 حرف"},
+      {{"banks", "add", "@", "--id", "30", "--name", "برچسب ۳×۵", "--length", "20"}, "حرف «×»"},
+      {{"banks", "rename", "@", "31", std::string(41, 'L')}, "نام لاتين حداکثر 40 حرف"},
+      {{"words", "add", "@", "articles", std::string(256, 'w')}, "کلمه لاتين حداکثر 255 حرف"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ChildResult r = Cli(c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  for (const auto& b : Json(Cli({"--json", "banks", "list", "@"}))["banks"].toArray()) {
+    EXPECT_NE(b.toObject()["id"].toInt(), 30);
+  }
+  // At the limit: kept whole.
+  ChildResult forty = Cli({"--json", "banks", "add", "@", "--id", "30", "--name", std::string(40, 'L'), "--length", "20"});
+  ASSERT_EQ(forty.exit_code, 0) << forty.err;
+  EXPECT_EQ(Json(forty)["name"].toString().size(), 40);
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ TEST_F(TermBankWindowsTest, DefineAndRedefineThroughTheDialog) {
               EXPECT_TRUE(Child<QRadioButton>(w, "rb_EvalType0")->isChecked());
               EXPECT_TRUE(Child<QRadioButton>(w, "rb_RightToLeft")->isChecked());
               EXPECT_FALSE(Child<QLineEdit>(w, "ed_Separator")->isEnabled());
+              // The boxes hold what the bank's 40 bytes hold; a Persian name leaves one to "~".
+              EXPECT_EQ(Child<QLineEdit>(w, "ed_NameF")->maxLength(), 39);
+              EXPECT_EQ(Child<QLineEdit>(w, "ed_NameE")->maxLength(), 40);
               Child<QLineEdit>(w, "ed_ID")->setText("70");
               Child<QLineEdit>(w, "ed_NameE")->setText("Window bank");
               Child<QPushButton>(w, "bt_OK")->click();  // the comparison length is still 0

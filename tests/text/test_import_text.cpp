@@ -175,6 +175,32 @@ TEST(ImportText, UnicodeKind) {
   EXPECT_EQ(cnv.Convert(kLtr, std::string(70000, 'a'), kLtr).size(), 65530u);
 }
 
+// A Persian phrase with numbers in a field read left to right: taken with the field's
+// direction as the paragraph's, the words and numbers come out in an order no reading gives
+// back (the fault was in the conversion, the viewer read the bytes faithfully); taken by its
+// content, it is stored as in a right-to-left field and reads back whole, in either field.
+TEST(ImportText, UnicodeKindKeepsAPersianPhraseInALeftToRightField) {
+  const std::u16string phrase = u"جلد ۳ از ۵";
+  TUnicodeCnv plain;
+  const std::string by_field = plain.UnicodeToServer(0, phrase);
+  EXPECT_NE(ReadImportedText(false, by_field), phrase);
+
+  TImpTextConverter cnv(0, true, kContentUnicode);
+  const std::string utf8 = "جلد ۳ از ۵";
+  const std::string stored = cnv.Convert(kRtl, utf8, kLtr);
+  EXPECT_EQ(cnv.Convert(kLtr, utf8, kLtr), stored);
+  EXPECT_EQ(stored, Bytes({0x85, 0x20, 0xA5, 0x90, 0x20, 0x83, 0x20, 0xA2, 0xF3, 0x9B}));
+  EXPECT_EQ(cnv.Convert(kLtr, utf8, kRtl), cnv.Convert(kRtl, utf8, kRtl));
+  for (uint8_t field : {kLtr, kRtl}) {
+    EXPECT_EQ(ReadImportedText(field == kRtl, cnv.Convert(kLtr, utf8, field)), phrase);
+  }
+  // A Latin phrase with a number in a right-to-left field keeps its own order too.
+  EXPECT_EQ(ReadImportedText(true, cnv.Convert(kRtl, "Vol. 3 of 5", kRtl)), u"Vol. 3 of 5");
+  EXPECT_EQ(ParagraphModeOf(u"۱۲ - abc", 2), 0);
+  EXPECT_EQ(ParagraphModeOf(u"۱۲ - ", 2), 2);
+  EXPECT_EQ(ParagraphModeOf(u"(سلام) abc", 0), 2);
+}
+
 // Random bytes through every converter, both directions: no mark survives the converters that
 // consume them, no result outgrows its bound, and nothing reads past the input (sanitizers).
 TEST(ImportText, RandomInput) {

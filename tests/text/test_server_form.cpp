@@ -422,6 +422,25 @@ TEST(ServerForm, AgreesWithTheStepByStepReadingWhereFewKindsMeet) {
   }
 }
 
+// Characters below 256 keep their value as server bytes, and many such values are letter
+// forms of the server code page (ä is E4h, a form of ain; U+0093 is 93h, a form of beh): they
+// are shaped as the letters they stand for, also first and last in visual order, where a
+// letter is shaped only on one side.
+TEST(ServerForm, LatinOneLetterFormsAgreeWithTheStepByStepReading) {
+  std::mt19937 rng(2718);
+  TUnicodeCnv cnv;
+  test::literal::Reading literal;
+  const std::u16string pools[] = {u"\u00e4\u00e7\u00e8\u00fc \u0628", u"\u0093\u00fe\u00fb\u0627 a",
+                                  u"\u00ea\u00ec\u00ee\u00f0\u00f3\u00f5\u00f7\u00fa 1"};
+  for (int round = 0; round < 6000; ++round) {
+    const std::u16string& pool = pools[round % std::size(pools)];
+    std::u16string text(1 + rng() % 8, u' ');
+    for (char16_t& c : text) c = pool[rng() % pool.size()];
+    ExpectAgreement(cnv, literal, (round / 3) % 2 * 2, text);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Lines as catalogue records have them: Persian and Latin words, numbers, dates, percentages,
 // bracketed numbers, subfield codes, the non-joiner and the joiner, the lam-alef ligature,
 // direction marks; up to a few hundred characters, and one of many thousands, so that every

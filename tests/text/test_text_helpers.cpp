@@ -57,6 +57,40 @@ TEST(DisplayConversions, RoundTripsOfPersianTexts) {
             "a b");  // 16h shows as a space
 }
 
+TEST(DisplayConversions, TheExactReadingIsTypedBackIntoTheSameBytes) {
+  // A Persian name with a number at its end, kept in left-to-right order, reads back with the
+  // number in front, and a Latin one with a number at its end, kept in right-to-left order,
+  // likewise; the exact reading gives each as typed, and typing that again gives the same
+  // stored bytes.
+  const struct {
+    bool visual;
+    const char* typed;
+    const char* plain;  // what DecodeServerText gives
+  } cases[] = {
+      {false, "کاربر1", "1کاربر"},
+      {false, "کاربر12", "12کاربر"},
+      {false, "علی رضایی", "علي رضايي"},
+      {false, "user سلام", "user سلام"},
+      {false, "Ali Rezaei 2", "Ali Rezaei 2"},
+      {true, "کتاب (جلد 2)", "کتاب (جلد 2)"},
+      {true, "ISBN 964", "964 ISBN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string stored = EncodeServerText(c.visual, W(c.typed));
+    EXPECT_EQ(DecodeServerText(c.visual, stored), W(c.plain));
+    const std::string shown = DecodeServerTextExact(c.visual, stored);
+    EXPECT_EQ(shown, W(c.typed));
+    EXPECT_EQ(EncodeServerText(c.visual, shown), stored);
+  }
+  // Bytes that no typed text gives read as DecodeServerText reads them.
+  EXPECT_EQ(DecodeServerTextExact(false,
+                                  "a\x16"
+                                  "b"),
+            "a b");
+  EXPECT_EQ(DecodeServerTextExact(true, ""), "");
+}
+
 TEST(DisplayConversions, ShapeDigits) {
   struct Case {
     bool persian;

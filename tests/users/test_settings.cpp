@@ -142,6 +142,12 @@ TEST_F(SettingsTest, DigitalResourcesRoundTrip) {
   f.broker_password = "pw";
   f.search = {true, false, true, false};
   f.display = {false, false, false, false, false, false, true};
+  // An address longer than its field is refused with the limit (the dialog stays open), not
+  // cut; nothing is written.
+  ui_.Expect(TMsgDlgType::mtError, "مسير عمومي حداکثر 128 حرف ميتواند داشته باشد");
+  EXPECT_EQ(ApplyDigitalResources(f), TApplyResult::kStayOpen);
+  EXPECT_FALSE(ReadDigitalResources().active);
+  f.guest_url.resize(128);
   EXPECT_EQ(ApplyDigitalResources(f), TApplyResult::kDone);
   const TDigitalResourcesFields back = ReadDigitalResources();
   EXPECT_TRUE(back.active);

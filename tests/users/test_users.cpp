@@ -367,14 +367,23 @@ TEST_F(UsersTest, RightsForSeveralDatabasesStopAtOneThatHasARight) {
   EXPECT_FALSE(CheckMultiAdd(true, 1));
 }
 
-TEST_F(UsersTest, ArchiveUsersAreTrimmedAndCutAndAnEmptyNameTakesNoPassword) {
+TEST_F(UsersTest, ArchiveUsersAreTrimmedAndRefusedBeyondTheirFieldAndAnEmptyNameTakesNoPassword) {
   TUsersEditClaim claim;
   TServerUsers users(host_, claim.UserCount());
   users.Fill();
   users.Select(0);
+  // Beyond the 30 characters of its field a password is refused with the limit, not cut;
+  // nothing is written.
+  TRepositoryUser before, stored;
+  ASSERT_EQ(GetUserRepositoryInf(1, "LIBRARIAN", before), kDone);
   host_.archive.push_back(TRepositoryUser{"  archivist  ", " " + std::string(40, 'p') + " "});
+  ui_.Expect(TMsgDlgType::mtError, "کلمه عبور حداکثر 30 حرف ميتواند داشته باشد (متن وارد شده 40 حرف است).");
+  EXPECT_THROW(users.RepositoryUser(), EAbort);
+  ASSERT_EQ(GetUserRepositoryInf(1, "LIBRARIAN", stored), kDone);
+  EXPECT_EQ(stored.Name, before.Name);
+  EXPECT_EQ(stored.Password, before.Password);
+  host_.archive.push_back(TRepositoryUser{"  archivist  ", " " + std::string(30, 'p') + " "});
   users.RepositoryUser();
-  TRepositoryUser stored;
   ASSERT_EQ(GetUserRepositoryInf(1, "LIBRARIAN", stored), kDone);
   EXPECT_EQ(stored.Name, "archivist");
   EXPECT_EQ(stored.Password, std::string(30, 'p'));
@@ -384,7 +393,7 @@ TEST_F(UsersTest, ArchiveUsersAreTrimmedAndCutAndAnEmptyNameTakesNoPassword) {
   ASSERT_EQ(GetUserRepositoryInf(1, "LIBRARIAN", stored), kDone);
   EXPECT_EQ(stored.Name, "");
   EXPECT_EQ(stored.Password, "");
-  EXPECT_EQ(host_.archive_names, (std::vector<std::string>{"LIBRARIAN", "LIBRARIAN"}));
+  EXPECT_EQ(host_.archive_names, (std::vector<std::string>{"LIBRARIAN", "LIBRARIAN", "LIBRARIAN"}));
 
   // The administrator's: its own messages.
   FailNext(rq::kGetUserRepositoryInf, 30);

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/cli_fixture.h"
@@ -20,6 +21,9 @@ class UsersCliTest : public CliServerTest {
   std::string PasswordFile(const std::string& password) {
     const std::string path = home_ / ("pw" + std::to_string(++files_));
     std::ofstream(path) << password << "\n";
+    // A password file is its owner's alone.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
     return path;
   }
   ChildResult Admin(std::vector<std::string> args) { return RunAsAdmin(args); }
@@ -135,6 +139,52 @@ TEST_F(UsersCliTest, APersianUserFromAddToDelete) {
   }
 }
 
+TEST_F(UsersCliTest, PersianNamesAreFoundAsTypedAndListedAsTyped) {
+  // Typed with the Persian yeh and with Persian digits; the server's letters have only the
+  // Arabic yeh, and the list shows digits as ASCII digits.
+  const struct {
+    std::string typed, listed;
+  } names[] = {
+      {"علی رضایی", "علي رضايي"},
+      {"کاربر۱", "کاربر1"},
+      {"کاربر 12", "کاربر 12"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.typed);
+    ChildResult add =
+        Admin({"users", "add", Address(), n.typed, "--level", "low", "--no-password"});
+    ASSERT_EQ(add.exit_code, 0) << add.err;
+    ChildResult list = Admin({"users", "list", Address()});
+    EXPECT_NE(list.out.find("\t" + n.listed + "\n"), std::string::npos) << list.out;
+    EXPECT_EQ(UserJson(n.typed)["name"].toString(), QString::fromStdString(n.listed));
+    ChildResult passwd = Admin({"users", "passwd", Address(), n.typed, "--new-password-file",
+                                PasswordFile("pw-" + std::to_string(files_))});
+    EXPECT_EQ(passwd.exit_code, 0) << passwd.err;
+    // What the list shows finds the same user.
+    EXPECT_EQ(Admin({"users", "show", Address(), n.listed}).exit_code, 0);
+    ChildResult again = Admin({"users", "add", Address(), n.listed, "--level", "low",
+                               "--no-password"});
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_NE(again.err.find("نام استفادهکننده تکراري است."), std::string::npos) << again.err;
+    ChildResult deleted = Admin({"--yes", "users", "delete", Address(), n.typed});
+    EXPECT_EQ(deleted.exit_code, 0) << deleted.err;
+    EXPECT_EQ(Admin({"users", "show", Address(), n.typed}).exit_code, 1);
+  }
+
+  // Without --level a user starts at the lowest level, as the user dialog does.
+  ASSERT_EQ(Admin({"users", "add", Address(), "NOLEVEL", "--no-password"}).exit_code, 0);
+  EXPECT_EQ(UserJson("NOLEVEL")["level"].toInt(), 0);
+
+  // A Persian name with a number between its words would lose the order of its words in the
+  // server's left-to-right form: it is refused, saying how it would read.
+  ChildResult jumbled = Admin({"users", "add", Address(), "علی 2 رضا", "--level", "low",
+                               "--no-password"});
+  EXPECT_EQ(jumbled.exit_code, 1);
+  EXPECT_NE(jumbled.err.find("ترتيب اين نام در سرور حفظ نميشود"), std::string::npos)
+      << jumbled.err;
+  EXPECT_EQ(Admin({"users", "show", Address(), "علی 2 رضا"}).exit_code, 1);
+}
+
 TEST_F(UsersCliTest, CopyOfAUserWithoutRightsAsksFirst) {
   ASSERT_EQ(Admin({"users", "add", Address(), "NORIGHTS", "--level", "64", "--no-password"})
                 .exit_code,
@@ -160,10 +210,9 @@ TEST_F(UsersCliTest, UsageAndUnreachableServers) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {{"users", "add", Address(), "X"}, 2},                               // no level
+      {{"users", "add", Address(), "X", "--level", ""}, 2},                // empty level
       {{"users", "add", Address(), "X", "--level", "huge"}, 2},            // bad level
       {{"users", "add", Address(), "X", "--level", "low"}, 2},             // no password source
-      {{"users", "add", Address(), std::string(31, 'A'), "--level", "low", "--no-password"}, 2},
       {{"users", "rights", Address(), "READER", "--grant", "1"}, 2},       // no --db
       {{"users", "rights", Address(), "READER", "--db", "1", "--grant", "1", "--revoke"}, 2},
       {{"users", "list", Address(), "extra"}, 2},
@@ -292,6 +341,61 @@ TEST_F(UsersCliTest, AdministratorPassword) {
                          {{"TAVISK_PASSWORD", "other"}});
   EXPECT_EQ(back.exit_code, 0) << back.err;
   EXPECT_EQ(Admin({"users", "list", Address()}).exit_code, 0);
+}
+
+// A value that the server's field cannot hold as typed is refused with its limit (exit 1),
+// never cut or turned into blanks, and nothing changes; the same values at their limit are
+// kept whole.
+TEST_F(UsersCliTest, ValuesThatCannotBeKeptAsTypedAreRefused) {
+  const QJsonObject before = Json(Admin({"--json", "settings", "show", Address()}));
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"users", "add", Address(), std::string(31, 'A'), "--level", "low", "--no-password"},
+       "نام کاربر حداکثر 30 حرف"},
+      {{"users", "add", Address(), "کاربر×", "--level", "low", "--no-password"},
+       "حرف «×» در نام کاربر"},
+      {{"users", "add", Address(), "TOOLONGPW", "--level", "low", "--new-password-file",
+        PasswordFile(std::string(31, 'p'))},
+       "کلمه عبور حداکثر 30 حرف"},
+      {{"settings", "admin-password", Address(), "--new-password-file",
+        PasswordFile(std::string(31, 'p'))},
+       "کلمه عبور حداکثر 30 حرف"},
+      {{"settings", "set", Address(), "centre-latin-name", std::string(81, 'c')},
+       "نام مرکز اطلاع رساني (لاتين) حداکثر 80 حرف"},
+      {{"settings", "set", Address(), "centre-persian-name", "مرکز ۳×۵"},
+       "حرف «×» در نام مرکز اطلاع رساني (فارسي)"},
+      {{"settings", "set", Address(), "web-help-english", std::string(256, 'h')},
+       "راهنماي اتصال به سرور (انگليسي) حداکثر 255 حرف"},
+      {{"settings", "circ-servers", Address(), "add", "http://" + std::string(94, 'x'), "CIRC"},
+       "HTTP مسير حداکثر 100 حرف"},
+      {{"settings", "circ-servers", Address(), "add", "http://z", std::string(101, 'n')},
+       "نام سرور امانت حداکثر 100 حرف"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    ChildResult r = Admin(c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Admin({"users", "show", Address(), std::string(31, 'A')}).exit_code, 1);
+  EXPECT_EQ(Admin({"users", "show", Address(), "TOOLONGPW"}).exit_code, 1);
+  EXPECT_EQ(Json(Admin({"--json", "settings", "show", Address()})), before);
+  EXPECT_EQ(Admin({"users", "list", Address()}).exit_code, 0);  // the password stayed
+
+  // At the limits: kept whole.
+  ASSERT_EQ(Admin({"users", "add", Address(), std::string(30, 'A'), "--level", "low",
+                   "--new-password-file", PasswordFile(std::string(30, 'p'))})
+                .exit_code,
+            0);
+  EXPECT_TRUE(CanLogIn(std::string(30, 'A'), std::string(30, 'p')));
+  ASSERT_EQ(Admin({"settings", "set", Address(), "web-help-english", std::string(255, 'h')}).exit_code, 0);
+  EXPECT_EQ(Json(Admin({"--json", "settings", "show", Address()}))["web_access"]
+                .toObject()["english_help"]
+                .toString()
+                .size(),
+            255);
 }
 
 // What the demo's users can do, and why: every user by every database, one database, one

@@ -6,14 +6,18 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -136,6 +140,31 @@ bool PassesThroughLink(std::string_view name, const std::set<std::string>& links
     if (links.count(prefix)) return true;
   }
   return false;
+}
+
+// The components of a link's target, resolved lexically from the link's own directory:
+// nullopt when it is absolute, climbs above the directory the archive is extracted into, or
+// passes through a link on its way (one that `is_link` knows of: a link may lead anywhere,
+// so what lies beyond it cannot be judged by its name).
+std::optional<std::vector<std::string>> ResolvedLinkTarget(
+    std::string_view link_name, std::string_view target,
+    const std::function<bool(const std::string&)>& is_link) {
+  if (target.empty() || target.front() == '/' || target.front() == '\\') return std::nullopt;
+  std::vector<std::string> parts;
+  std::vector<std::string_view> own = SplitPath(link_name, "/");
+  for (size_t i = 0; i + 1 < own.size(); ++i) parts.emplace_back(own[i]);
+  for (std::string_view part : SplitPath(target, "/\\")) {
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+      continue;
+    }
+    parts.emplace_back(part);
+    std::string prefix;
+    for (const std::string& p : parts) prefix += (prefix.empty() ? "" : "/") + p;
+    if (is_link(prefix)) return std::nullopt;
+  }
+  return parts;
 }
 
 const char* EntryName(archive_entry* entry) {
@@ -392,13 +421,17 @@ ReadArchive OpenZip(const Tool& tool, int fd, const std::string& archive_path) {
 
 // Reads the archive through: every name is checked, and with read_data every entry's
 // data too (its checksum is verified at its end).
-int Scan(const Tool& tool, int fd, const std::string& archive_path, bool read_data, size_t& count) {
+int Scan(const Tool& tool, int fd, const std::string& archive_path, bool read_data, size_t& count,
+         uint64_t& declared) {
   ReadArchive in = OpenZip(tool, fd, archive_path);
   if (!in) return kQlFailed;
   const std::string shown_archive = Shown(archive_path);
   std::set<std::string> links;
+  std::vector<std::pair<std::string, std::string>> link_targets;  // name, target
+  auto stored = [&](const std::string& path) { return links.count(path) != 0; };
   bool damaged = false;
   bool unsafe = false;
+  declared = 0;
   for (;;) {
     archive_entry* entry = nullptr;
     int r = archive_read_next_header(in.get(), &entry);
@@ -418,6 +451,7 @@ int Scan(const Tool& tool, int fd, const std::string& archive_path, bool read_da
     }
     const std::string name = raw_name;
     const char* hardlink = archive_entry_hardlink(entry);
+    const auto type = archive_entry_filetype(entry);
     const char* why = nullptr;
     if (!StaysInside(name)) {
       why = "its name leads outside the target directory";
@@ -425,6 +459,26 @@ int Scan(const Tool& tool, int fd, const std::string& archive_path, bool read_da
       why = "it links to a file outside the target directory";
     } else if (PassesThroughLink(name, links)) {
       why = "its path leads through a link stored in the archive";
+    } else if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) {
+      why = "it is a device, a pipe or a socket, which are never made";
+    } else if (type == AE_IFLNK) {
+      const char* target = archive_entry_symlink(entry);
+      link_targets.emplace_back(name, target ? target : "");
+      if (!ResolvedLinkTarget(name, link_targets.back().second, stored)) {
+        why = "it is a link that leads outside the target directory";
+      }
+    }
+    if (type == AE_IFREG && !hardlink) {
+      const la_int64_t size = archive_entry_size(entry);
+      if (!archive_entry_size_is_set(entry) || size < 0) {
+        tool.Error(shown_archive + ": " + Shown(name) + ": no size declared");
+        damaged = true;
+      } else if (static_cast<uint64_t>(size) > UINT64_MAX / 2 - declared) {
+        tool.Error(shown_archive + ": the declared sizes add up beyond any disk");
+        damaged = true;
+      } else {
+        declared += static_cast<uint64_t>(size);
+      }
     }
     if (why) {
       tool.Error(shown_archive + ": entry \"" + Shown(name) + "\" refused: " + why);
@@ -435,6 +489,9 @@ int Scan(const Tool& tool, int fd, const std::string& archive_path, bool read_da
     if (!read_data) continue;
 
     bool entry_ok = true;
+    const uint64_t limit = archive_entry_size_is_set(entry)
+                               ? static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0))
+                               : 0;
     for (;;) {
       const void* block = nullptr;
       size_t size = 0;
@@ -448,11 +505,24 @@ int Scan(const Tool& tool, int fd, const std::string& archive_path, bool read_da
         if (r == ARCHIVE_FATAL) return unsafe ? kQlRefused : kQlFailed;
         break;
       }
+      if (offset < 0 || static_cast<uint64_t>(offset) + size > limit) {
+        tool.Error(shown_archive + ": " + Shown(name) + ": more data than the size it declares");
+        entry_ok = false;
+        break;
+      }
     }
     if (entry_ok) {
       std::printf("ok %s\n", Shown(name).c_str());
     } else {
       damaged = true;
+    }
+  }
+  // A link may lead through a link stored after it: judged again with every link known.
+  for (const auto& [link, target] : link_targets) {
+    if (!ResolvedLinkTarget(link, target, stored)) {
+      tool.Error(shown_archive + ": entry \"" + Shown(link) +
+                 "\" refused: it is a link that leads through another link stored in the archive");
+      unsafe = true;
     }
   }
   if (unsafe) return kQlRefused;
@@ -479,7 +549,15 @@ class WorkingDirectory {
   bool entered_ = false;
 };
 
-int Extract(const Tool& tool, int fd, const UnzipOptions& options, size_t& count) {
+// Whether a path in the target directory (the current directory while extracting) is a
+// link on disk.
+bool LinkOnDisk(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int Extract(const Tool& tool, int fd, const UnzipOptions& options, uint64_t declared,
+            size_t& count) {
   ReadArchive in = OpenZip(tool, fd, options.archive);
   if (!in) return kQlFailed;
   const std::string shown_target = Shown(options.target);
@@ -490,6 +568,18 @@ int Extract(const Tool& tool, int fd, const UnzipOptions& options, size_t& count
     tool.Error("cannot use " + shown_target +
                " as the target directory: " + (ec ? ec.message() : SystemError(errno)));
     return kQlFailed;
+  }
+  // What the entries declare must fit, with room to spare, before anything is written.
+  struct statvfs fsinfo {};
+  if (::statvfs(".", &fsinfo) == 0) {
+    const uint64_t free_bytes = static_cast<uint64_t>(fsinfo.f_bavail) * fsinfo.f_frsize;
+    const uint64_t needed = declared + declared / 16 + (1u << 20);
+    if (needed > free_bytes) {
+      tool.Error(Shown(options.archive) + ": the entries declare " + std::to_string(declared) +
+                 " bytes; " + shown_target + " has " + std::to_string(free_bytes) +
+                 " bytes free; nothing extracted");
+      return kQlFailed;
+    }
   }
 
   WriteArchive disk(archive_write_disk_new());
@@ -521,6 +611,14 @@ int Extract(const Tool& tool, int fd, const UnzipOptions& options, size_t& count
     }
     const std::string name = raw_name;
     const std::string shown = Shown(name);
+    if (archive_entry_filetype(entry) == AE_IFLNK) {
+      const char* target = archive_entry_symlink(entry);
+      if (!ResolvedLinkTarget(name, target ? target : "", LinkOnDisk)) {
+        tool.Error(shown + ": a link that would lead outside " + shown_target + "; not made");
+        failed = true;
+        continue;
+      }
+    }
     struct stat st;
     if (!options.overwrite && ::lstat(name.c_str(), &st) == 0 &&
         !(S_ISDIR(st.st_mode) && archive_entry_filetype(entry) == AE_IFDIR)) {
@@ -535,6 +633,10 @@ int Extract(const Tool& tool, int fd, const UnzipOptions& options, size_t& count
       if (r != ARCHIVE_WARN) continue;
     }
     bool entry_ok = r == ARCHIVE_OK;
+    bool too_long = false;
+    const uint64_t limit = archive_entry_size_is_set(entry)
+                               ? static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0))
+                               : 0;
     for (;;) {
       const void* block = nullptr;
       size_t size = 0;
@@ -547,6 +649,13 @@ int Extract(const Tool& tool, int fd, const UnzipOptions& options, size_t& count
         if (r == ARCHIVE_FATAL) return kQlFailed;
         break;
       }
+      // The data stops at the size the entry declares; more is an error.
+      if (offset < 0 || static_cast<uint64_t>(offset) + size > limit) {
+        tool.Error(shown + ": more data than the size it declares");
+        entry_ok = false;
+        too_long = true;
+        break;
+      }
       if (archive_write_data_block(disk.get(), block, size, offset) != ARCHIVE_OK) {
         tool.Error(shown + ": " + ArchiveError(disk.get()));
         entry_ok = false;
@@ -557,6 +666,7 @@ int Extract(const Tool& tool, int fd, const UnzipOptions& options, size_t& count
       tool.Error(shown + ": " + ArchiveError(disk.get()));
       entry_ok = false;
     }
+    if (too_long && archive_entry_filetype(entry) == AE_IFREG) ::unlink(name.c_str());
     if (entry_ok) {
       std::printf("extracted %s\n", shown.c_str());
       ++count;
@@ -581,7 +691,8 @@ int Unzip(const Tool& tool, const std::vector<std::string>& args) {
     return kQlFailed;
   }
   size_t count = 0;
-  int result = Scan(tool, fd.get(), options->archive, options->test, count);
+  uint64_t declared = 0;
+  int result = Scan(tool, fd.get(), options->archive, options->test, count, declared);
   if (result == kQlRefused && !options->test) {
     tool.Error(Shown(options->archive) + ": nothing extracted");
   }
@@ -591,7 +702,7 @@ int Unzip(const Tool& tool, const std::vector<std::string>& args) {
     return kQlOk;
   }
   count = 0;
-  result = Extract(tool, fd.get(), *options, count);
+  result = Extract(tool, fd.get(), *options, declared, count);
   std::printf("%s: %zu entries extracted\n", Shown(options->archive).c_str(), count);
   return result;
 }

@@ -9,8 +9,11 @@
 //   Extracts every entry into DIR (the current directory by default; created when missing),
 //   or with -t reads every entry through and checks it. Existing files are kept unless -o
 //   is given. An archive with an entry that would land outside DIR (an absolute name, a
-//   ".." step, a path through a link stored in the archive) is refused whole: nothing is
-//   extracted.
+//   ".." step, a path through a link stored in the archive), a link whose target is
+//   absolute or leads outside DIR, or a device, pipe or socket is refused whole: nothing is
+//   extracted. The sizes the entries declare must fit into DIR's free space (with a
+//   margin) before anything is written, and an entry whose data grows beyond its declared
+//   size is an error (what was written of it is removed).
 //
 // Results: kQlOk, or one of the failures below; messages go to standard error, the
 // entries handled to standard output.

@@ -108,7 +108,7 @@ TBackUpAddMultyDB::TBackUpAddMultyDB(QWidget* parent) : QDialog(parent) {
   list_->setObjectName("clb_DBs");
   if (TRequestDispatcher* d = RequestDispatcher()) {
     for (const TRDDBEntry& e : d->TheRDDBList) {
-      auto* item = new QListWidgetItem(Q(ServerTextToDisplay(e.Name2.empty() ? e.Name1 : e.Name2)), list_);
+      auto* item = new QListWidgetItem(Q(backup::SessionDBName(e)), list_);
       item->setData(Qt::UserRole, e.DBID);
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(Qt::Unchecked);
@@ -379,6 +379,9 @@ void ShowIdentification(QWidget* parent) {
   if (!s) ShowErrorAndAbort(problem);
   TBackUpIdentifier window(parent, backup::BuildIdentification(*s, nullptr));
   window.exec();
+  // The signature alone does not make a set: say what else is missing.
+  const std::string problems = backup::SetProblemsText(backup::SetProblems(*dir, *s));
+  if (!problems.empty()) ShowMessageDlg(problems, TMsgDlgType::mtWarning, mbOK);
 }
 
 void VerifyBackup(QWidget* parent) {

@@ -147,6 +147,12 @@ void TImpGetFiles::accept() {
     ShowError("روش تبديل مناسب انتخاب نشده");
     return;
   }
+  if (const std::string problem = DescriptionProblem(S(ed_description_->text()));
+      !problem.empty()) {
+    ShowError(problem);
+    ed_description_->setFocus();
+    return;
+  }
   QDialog::accept();
 }
 

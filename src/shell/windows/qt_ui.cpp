@@ -7,6 +7,7 @@
 #include "shell/windows/choice_form.h"
 #include "shell/windows/message_form.h"
 #include "shell/windows/wait_form.h"
+#include "ui/io_error.h"
 
 namespace orv {
 namespace {
@@ -21,9 +22,16 @@ QWidget* ActiveStayOnTopWindow() {
 
 }  // namespace
 
-TQtUserInterface::TQtUserInterface() : previous_(SetUserInterface(this)) {}
+TQtUserInterface::TQtUserInterface()
+    : previous_(SetUserInterface(this)), persian_texts_before_(PersianSystemTexts()) {
+  // The windows speak Persian, the system's error texts included.
+  SetPersianSystemTexts(true);
+}
 
-TQtUserInterface::~TQtUserInterface() { SetUserInterface(previous_); }
+TQtUserInterface::~TQtUserInterface() {
+  SetPersianSystemTexts(persian_texts_before_);
+  SetUserInterface(previous_);
+}
 
 bool TQtUserInterface::RightToLeft() const {
   return QGuiApplication::layoutDirection() == Qt::RightToLeft;

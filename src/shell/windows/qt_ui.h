@@ -21,6 +21,7 @@ class TQtUserInterface final : public TUserInterface {
 
  private:
   TUserInterface* previous_;
+  bool persian_texts_before_;
 };
 
 }  // namespace orv

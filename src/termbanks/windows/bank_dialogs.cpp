@@ -34,7 +34,8 @@ TDirAwareEdit* NameEdit(QWidget* parent, const char* name, bool persian, const Q
   e->setLayoutDirection(persian ? Qt::RightToLeft : Qt::LeftToRight);
   e->SetInitialKeyboardBehavior(persian ? TInititalKeyboardBehavior::ikb_Right
                                         : TInititalKeyboardBehavior::ikb_Left);
-  e->setMaxLength(static_cast<int>(kBankNameMax));
+  // The stored name holds 40 bytes: a Persian name leaves one of them to its "~".
+  e->setMaxLength(static_cast<int>(persian ? kBankNameMax - 1 : kBankNameMax));
   e->setText(text);
   return e;
 }
@@ -167,6 +168,13 @@ void TWordBankAdd::accept() {
     case TDefinitionField::kPrecision:
       precision_->setFocus();
       precision_->selectAll();
+      return;
+    case TDefinitionField::kName:
+      (name_e_->text().isEmpty() || !name_f_->text().isEmpty() ? name_f_ : name_e_)->setFocus();
+      return;
+    case TDefinitionField::kSeparator:
+      separator_->setFocus();
+      separator_->selectAll();
       return;
     case TDefinitionField::kLatinName:
       name_e_->setFocus();

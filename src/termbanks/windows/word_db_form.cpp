@@ -44,7 +44,9 @@ TWordDBAdd::TWordDBAdd(const QString& persian, const QString& latin, QWidget* pa
   latin_->setLayoutDirection(Qt::LeftToRight);
   latin_->SetInitialKeyboardBehavior(TInititalKeyboardBehavior::ikb_Left);
   latin_->setText(latin);
-  for (TDirAwareEdit* e : {persian_, latin_}) e->setMaxLength(255);
+  // A word holds 255 bytes: a Persian one leaves one of them to its "~".
+  persian_->setMaxLength(254);
+  latin_->setMaxLength(255);
   auto* form = new QFormLayout;
   SetUpForm(form);
   auto* persian_label = new QLabel(QStringLiteral("واژه فارسي"), this);

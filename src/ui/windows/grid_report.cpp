@@ -18,9 +18,13 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
+#include "platform/files.h"
 #include "text/bidi.h"
+#include "ui/io_error.h"
+#include "ui/output_check.h"
 #include "ui/windows/fonts.h"
 #include "ui/windows/icons.h"
 
@@ -293,11 +297,24 @@ TReportAlign AlignOf(const QVariant& v) {
   return TReportAlign::kLeft;
 }
 
+// The I/O error of a PDF that could not be written, naming the file: the system's error when
+// the file's opening or renaming left one, else Qt's description.
+std::string FileErrorText(int system_error, const QSaveFile& file, const QString& path) {
+  const std::string name = path.toStdString();
+  if (system_error != 0) {
+    return IOErrorText(std::error_code(system_error, std::generic_category()),
+                       TFileAction::kWriting, name);
+  }
+  return std::string(IOErrorWords()) + " (" + file.errorString().toStdString() + ") " +
+         std::string(FileActionText(TFileAction::kWriting)) + ' ' + name;
+}
+
 bool WritePdf(const QString& title, const std::function<void(QPainter&, QPagedPaintDevice&)>& paint,
               const QString& path, std::string& error) {
   QSaveFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString().toStdString();
+    error = FileErrorText(errno, file, path);
     return false;
   }
   {
@@ -315,8 +332,9 @@ bool WritePdf(const QString& title, const std::function<void(QPainter&, QPagedPa
     paint(painter, writer);
     painter.end();
   }
+  errno = 0;
   if (!file.commit()) {
-    error = file.errorString().toStdString();
+    error = FileErrorText(errno, file, path);
     return false;
   }
   return true;
@@ -351,6 +369,11 @@ void Preview(const QString& title,
       ask.setOption(QFileDialog::DontUseNativeDialog);
       if (ask.exec() != QDialog::Accepted || ask.selectedFiles().isEmpty()) return;
       const QString path = ask.selectedFiles().first();
+      // Never over the server list the program keeps.
+      if (!CheckOutputFile(path.toStdString(),
+                           {platform::JoinPath(platform::ProgramDirectory(), "SLIST.DAT")})) {
+        return;
+      }
       std::string error;
       if (!WritePdf(title, paint, path, error)) {
         QMessageBox::warning(&dialog, title, QString::fromStdString(error));

@@ -9,12 +9,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "requests/password.h"
 #include "shell/windows/dialog_buttons.h"
 #include "users/server_users.h"
 #include "users/windows/users_form.h"
@@ -46,6 +48,22 @@ QCheckBox* MakeCheck(QWidget* parent, const QString& name, std::string_view text
 }
 
 // A table view whose open cell editor can be made to hand its text to the model.
+// The cells of the circulation servers hold what a server entry holds: the editor's own
+// length limit, as every text box has. Installed before the grid's setup, which keeps it.
+class TLimitedCells : public TCellDelegate {
+ public:
+  TLimitedCells(int max_length, QObject* parent) : TCellDelegate(parent), max_length_(max_length) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = TCellDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(max_length_);
+    return editor;
+  }
+
+ private:
+  int max_length_;
+};
+
 class TEditGrid : public QTableView {
  public:
   using QTableView::QTableView;
@@ -64,8 +82,8 @@ class TEditGrid : public QTableView {
 
 TEdtAdminPass::TEdtAdminPass(QWidget* parent)
     : QDialog(parent, users_ui::kDialogFlags),
-      password_(users_ui::MakeEdit(this, "ed_Password", true, 0)),
-      repeat_(users_ui::MakeEdit(this, "ed_Repeat", true, 0)) {
+      password_(users_ui::MakeEdit(this, "ed_Password", true, kPasswordCapacity)),
+      repeat_(users_ui::MakeEdit(this, "ed_Repeat", true, kPasswordCapacity)) {
   setObjectName(QStringLiteral("EdtAdminPass"));
   setWindowTitle(QStringLiteral("اصلاح کلمه عبور مدير سيستم (Administrator)"));
   setLayoutDirection(Qt::RightToLeft);
@@ -382,6 +400,7 @@ TCircSrvs::TCircSrvs(QWidget* parent)
 
   grid_->setObjectName(QStringLiteral("gr_CircSrvs"));
   grid_->setModel(model_);
+  grid_->setItemDelegate(new TLimitedCells(static_cast<int>(kCircTextCapacity), grid_));
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
   SetUpListGrid(grid_, {{TCircServersModel::kName}});

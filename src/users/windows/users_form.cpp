@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "requests/password.h"
 #include "shell/windows/dialog_buttons.h"
 #include "users/windows/effective_form.h"
 #include "users/windows/window_support.h"
@@ -278,8 +279,8 @@ void TSrvUsrAdd::accept() {
 TChangePass::TChangePass(const TPasswordRules& rules, QWidget* parent)
     : QDialog(parent, users_ui::kDialogFlags),
       rules_(rules),
-      password_(users_ui::MakeEdit(this, "ed_Password", true, 0)),
-      repeat_(users_ui::MakeEdit(this, "ed_Repeat", true, 0)) {
+      password_(users_ui::MakeEdit(this, "ed_Password", true, kPasswordCapacity)),
+      repeat_(users_ui::MakeEdit(this, "ed_Repeat", true, kPasswordCapacity)) {
   setObjectName(QStringLiteral("ChangePass"));
   setWindowTitle(QStringLiteral("تعويض کلمه عبور"));
   setLayoutDirection(Qt::RightToLeft);

@@ -1,0 +1,436 @@
+// A frozen copy of the server text form's converter and of the imported-text converters as
+// they stood before they were made faster, kept as the reference that the differential test
+// holds the converters to, byte for byte. Not to be changed, but for a rule the converters
+// change on purpose (a UTF-8 piece's paragraph direction is now taken from its content).
+#include "import_text.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "server_tables.h"
+
+namespace orv {
+// The converter in use decides a UTF-8 piece's paragraph direction by its content.
+int ParagraphModeOf(std::u16string_view text, int otherwise);
+}  // namespace orv
+
+namespace orv::frozen {
+namespace {
+
+using server_text::Add;
+using server_text::ByteTable;
+using server_text::Fill;
+using server_text::Map;
+using server_text::Set;
+
+// clang-format off
+// Kind 0 (Microsoft Windows, code page 1256), bytes 128 to 254.
+constexpr uint8_t kWindowsMap[127] = {
+     32, 148,  32,  32,  32,  32,  32,  32,  32,  32, 152,  32,  32, 156, 166, 163,
+    239,  39,  34,  34,  34,  32,  32,  32, 237,  32, 164,  32,  32,   3,   6, 246,
+     32, 138,  32,  32,  32,  32, 124,  32,  32,  32, 251,  60,  32,  32,  32,  32,
+     32,  32,  32,  32,  96,  32,  32,  32,  32,  32, 210,  62,  32,  32,  32, 140,
+     32, 214, 141, 215, 189, 144, 142, 144, 146, 211, 150, 152, 154, 158, 160, 162,
+    163, 164, 165, 167, 169, 171, 173,  42, 175, 224, 225, 229, 139, 233, 235, 237,
+     32, 241,  32, 244, 246, 249, 248,  32,  32,  32,  32,  32, 253, 253,  32,  32,
+     32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,   1,   2,
+};
+// Kind 1 (Persianized Windows 95), bytes 128 to 254.
+constexpr uint8_t kWindows95Map[127] = {
+     32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,
+     32,  39,  34,  34,  34,  32,  32,  32,  32,  32,  32,  32,  32,   3,   6,  32,
+     32, 138,  32,  32,  32,  32, 124,  32,  32,  32,  32,  60,  32,  32,  32,  32,
+     32,  32,  32,  32,  96,  32,  32,  32,  32,  32, 210,  62,  32,  32,  32, 140,
+     32, 141, 144, 214, 215, 189, 144, 142, 146, 148, 150, 249, 152, 154, 156, 158,
+    160, 162, 163, 164, 165, 166, 167,  42, 169, 171, 173, 175, 139, 224, 225, 229,
+    233, 235, 237, 239, 241, 244, 246, 248, 249, 253, 253,  32, 253, 253,  32,  32,
+     32,  32, 242,  32,  32,  32,  32,  32,  32,  32,  32,  32,  32,   1,   2,
+};
+// Paniz, bytes 128 to 255.
+constexpr uint8_t kPanizSingle[128] = {
+    128, 129, 130, 131, 132, 133, 134, 135, 136, 137,  46,  42, 140, 138,   0,   0,
+    139, 141, 144, 145, 142, 143, 147, 149, 151, 153, 155, 154, 157, 156, 159, 158,
+    161, 160, 162, 163, 164, 165, 166, 168,   0, 170,   0, 172,   0, 174,   0, 175,
+    176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
+    192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207,
+    208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223,
+    224, 228, 227, 225, 226, 232, 231, 229, 230, 234, 236, 235, 238, 240, 242, 243,
+    241, 245, 244, 247, 246, 248,   0, 251, 250, 249, 249, 254, 252,   0, 253,   0,
+};
+// Sayeh, bytes 128 to 255.
+constexpr uint8_t kSayehSingle[128] = {
+     33,  34,  42,  45,  37,  58, 140, 138,  47, 141, 144, 144, 145, 143, 215, 189,
+      0, 142, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159,
+      0, 160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174,
+    176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
+    192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207,
+    208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223,
+    175, 224, 225, 226, 227, 228, 229, 230, 231, 232, 234, 235, 236, 238, 240, 241,
+    242, 243, 244, 245, 246, 247, 248, 249, 249, 250, 251, 253, 252, 254, 254,   0,
+};
+
+// Direction classes of the reorderer (after the character mapping).
+constexpr uint8_t kLtr = 0;
+constexpr uint8_t kRtl = 1;
+constexpr uint8_t kNeutral = 2;
+constexpr uint8_t kNumberSeparator = 3;
+constexpr uint8_t kEuropeanDigit = 4;
+constexpr uint8_t kPersianDigit = 5;
+
+constexpr ByteTable MakeClasses() {
+  ByteTable c = Fill(kNeutral);
+  Set(c, {{1, 1}, {59, 59}, {63, 63}, {65, 90}, {97, 122}}, kLtr);
+  Set(c,
+      {{2, 3}, {6, 6}, {138, 175}, {183, 183}, {189, 189}, {210, 211}, {214, 215}, {224, 254}},
+      kRtl);
+  Set(c, {{44, 44}, {46, 47}}, kNumberSeparator);
+  Set(c, {{48, 57}}, kEuropeanDigit);
+  Set(c, {{128, 137}}, kPersianDigit);
+  return c;
+}
+constexpr ByteTable kClass = MakeClasses();
+
+// Letter-form sets of the shaping step, one bit each.
+constexpr uint8_t kJoinsBefore = 1u << 0;  // J
+constexpr uint8_t kJoinsAfter = 1u << 1;   // K
+constexpr uint8_t kJoinsAfterLetter = 1u << 2;  // K without 6
+constexpr uint8_t kSeparable = 1u << 3;    // L: J without 3 and 6
+
+constexpr ByteTable MakeSets() {
+  ByteTable s = Fill(0);
+  Add(s, {{3, 3}, {6, 6}, {139, 175}, {183, 183}, {189, 189}, {211, 211}, {214, 215}, {224, 254}},
+      kJoinsBefore);
+  Add(s, {{139, 175}, {183, 183}, {189, 189}, {211, 211}, {214, 215}, {224, 254}}, kSeparable);
+  Add(s, {{6, 6}, {139, 139}, {142, 142}, {146, 161}, {167, 241}, {243, 247}, {249, 254}},
+      kJoinsAfter);
+  Add(s, {{139, 139}, {142, 142}, {146, 161}, {167, 241}, {243, 247}, {249, 254}},
+      kJoinsAfterLetter);
+  return s;
+}
+constexpr ByteTable kSets = MakeSets();
+
+// Applied to the earlier byte of a joined pair / of an unjoined pair.
+constexpr ByteTable kConnected =
+    Map({{146, 147}, {148, 149}, {150, 151}, {152, 153}, {154, 155}, {156, 157}, {158, 159},
+         {160, 161}, {167, 168}, {169, 170}, {171, 172}, {173, 174}, {225, 228}, {226, 227},
+         {229, 232}, {230, 231}, {233, 234}, {235, 236}, {237, 238}, {239, 240}, {241, 243},
+         {244, 245}, {246, 247}, {249, 251}, {252, 254}, {253, 254}, {255, 139}});
+constexpr ByteTable kSeparate =
+    Map({{147, 146}, {149, 148}, {151, 150}, {153, 152}, {155, 154}, {157, 156}, {159, 158},
+         {161, 160}, {168, 167}, {170, 169}, {172, 171}, {174, 173}, {227, 226}, {228, 225},
+         {231, 230}, {232, 229}, {234, 233}, {236, 235}, {238, 237}, {240, 239}, {243, 241},
+         {245, 244}, {247, 246}, {250, 249}, {251, 249}, {252, 253}, {254, 253}, {255, 0}});
+// Applied to the later byte.
+constexpr ByteTable kJoinedLater =
+    Map({{144, 145}, {225, 226}, {228, 227}, {229, 230}, {232, 231}, {251, 250}, {253, 252}});
+constexpr ByteTable kUnjoinedLater =
+    Map({{145, 144}, {226, 225}, {227, 228}, {230, 229}, {231, 232}, {250, 251}, {252, 253}});
+
+constexpr ByteTable kMirror = Map({{'(', ')'}, {')', '('}, {'[', ']'}, {']', '['}, {'{', '}'},
+                                   {'}', '{'}});
+
+struct TPairTable {
+  ByteTable first;   // P1 -> TA, 0 for bytes outside P1
+  ByteTable second;  // 1 for bytes of P2
+  const uint8_t* single;  // TB, bytes 128 to 255
+};
+
+constexpr TPairTable MakePairs(std::initializer_list<server_text::BytePair> ta,
+                               std::initializer_list<int> p2, const uint8_t* tb) {
+  TPairTable t{Fill(0), Fill(0), tb};
+  for (const auto& p : ta) t.first[p.from] = static_cast<uint8_t>(p.to);
+  for (int b : p2) t.second[b] = 1;
+  return t;
+}
+// No byte of P1 maps to 0 in TA, so 0 marks "not in P1".
+constexpr TPairTable kPaniz = MakePairs(
+    {{150, 146}, {151, 148}, {152, 150}, {153, 152}, {168, 167}, {170, 169}, {172, 171},
+     {174, 173}, {233, 233}, {236, 237}, {237, 239}},
+    {142, 143}, kPanizSingle);
+constexpr TPairTable kSayeh = MakePairs(
+    {{146, 146}, {148, 148}, {150, 150}, {152, 152}, {168, 167}, {170, 169}, {172, 171},
+     {174, 173}, {234, 233}, {237, 237}, {238, 239}},
+    {144, 160}, kSayehSingle);
+
+// clang-format on
+void Turn(std::string& text, uint8_t source, uint8_t target) {
+  if (source != target) std::reverse(text.begin(), text.end());
+}
+
+struct TRun {
+  size_t start;
+  size_t length;
+};
+
+}  // namespace
+
+TImpTextConverter::TImpTextConverter(uint8_t standard, bool direction_by_content, uint8_t kind)
+    : kind_(kind) {
+  if (direction_by_content) {
+    switch (kind) {
+      case kContentWindows:
+      case kContentWindows95:
+      case kContentCdsIsis:
+        algorithm_ = TAlgorithm::Reorderer;
+        break;
+      case kContentParsAzarakhsh:
+        algorithm_ = TAlgorithm::ParsAzarakhsh;
+        break;
+      case kContentUnicode:
+        algorithm_ = TAlgorithm::Unicode;
+        break;
+      default:
+        algorithm_ = TAlgorithm::TurnOnly;
+        break;
+    }
+  } else {
+    switch (standard) {
+      case kStandardIranSystem:
+        algorithm_ = TAlgorithm::IranSystem;
+        break;
+      case kStandardSayeh:
+        algorithm_ = TAlgorithm::Sayeh;
+        break;
+      case kStandardPaniz:
+        algorithm_ = TAlgorithm::Paniz;
+        break;
+      default:
+        algorithm_ = TAlgorithm::TurnOnly;
+        break;
+    }
+  }
+}
+
+std::string TImpTextConverter::Convert(uint8_t source_dir, std::string_view text,
+                                       uint8_t target_dir) {
+  const uint8_t source = source_dir == 0 ? 0 : 1;
+  const uint8_t target = target_dir == 0 ? 0 : 1;
+  std::string out;
+  switch (algorithm_) {
+    case TAlgorithm::IranSystem:
+      out.reserve(text.size());
+      for (char c : text) {
+        switch (static_cast<uint8_t>(c)) {
+          case 16:
+          case 17:
+            continue;
+          case 9:
+            out.push_back(' ');
+            break;
+          case 220:
+            out.push_back(static_cast<char>(183));
+            break;
+          case 223:
+            out.push_back(static_cast<char>(210));
+            break;
+          default:
+            out.push_back(c);
+        }
+      }
+      Turn(out, source, target);
+      return out;
+    case TAlgorithm::Sayeh:
+    case TAlgorithm::Paniz:
+      out = PairTables(text);
+      Turn(out, source, target);
+      return out;
+    case TAlgorithm::TurnOnly:
+      out.assign(text);
+      Turn(out, source, target);
+      return out;
+    case TAlgorithm::Reorderer:
+      return Reorder(source, text, target);
+    case TAlgorithm::ParsAzarakhsh:
+      return ParsAzarakhsh(source, text, target);
+    case TAlgorithm::Unicode: {
+      // The paragraph's direction by the content (the rule of the converter in use).
+      const std::u16string wide = TUnicodeCnv::UTF8StrToUnicode(text);
+      out = unicode_.UnicodeToServer(::orv::ParagraphModeOf(wide, source == 1 ? 2 : 0), wide);
+      if (target == 1) std::reverse(out.begin(), out.end());
+      if (out.size() > kPieceLimit) out.resize(kPieceLimit);
+      return out;
+    }
+  }
+  return out;
+}
+
+std::string TImpTextConverter::PairTables(std::string_view text) const {
+  const TPairTable& table = algorithm_ == TAlgorithm::Paniz ? kPaniz : kSayeh;
+  text = text.substr(0, kBufferLimit);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (table.first[b] != 0 && i + 1 < text.size() &&
+        table.second[static_cast<uint8_t>(text[i + 1])]) {
+      out.push_back(static_cast<char>(table.first[b]));
+      ++i;
+    } else if (b >= 128) {
+      out.push_back(static_cast<char>(table.single[b - 128]));
+    } else {
+      out.push_back(static_cast<char>(b));
+    }
+  }
+  return out;
+}
+
+std::string TImpTextConverter::ParsAzarakhsh(uint8_t source, std::string_view text,
+                                             uint8_t target) const {
+  std::string out;
+  uint8_t mode = source;
+  size_t i = 0;
+  for (;;) {
+    const char marker = mode == 1 ? '}' : '{';
+    size_t end = text.find(marker, i);
+    if (end == std::string_view::npos) end = text.size();
+    std::string segment(text.substr(i, end - i));
+    if (mode == 1) {
+      for (char& c : segment) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b == 59 || b == 127 || b == 221) c = static_cast<char>(210);
+      }
+    }
+    if (mode != source) std::reverse(segment.begin(), segment.end());
+    out.append(segment, 0, std::min(segment.size(), kBufferLimit - out.size()));
+    if (end >= text.size() || out.size() >= kBufferLimit) break;
+    i = end + 1;
+    mode = mode == 1 ? 0 : 1;
+  }
+  Turn(out, source, target);
+  return out;
+}
+
+std::string TImpTextConverter::Reorder(uint8_t source, std::string_view text,
+                                       uint8_t target) const {
+  std::string s(text.substr(0, kReordererInput));
+  auto* t = reinterpret_cast<uint8_t*>(s.data());
+  const size_t n = s.size();
+
+  // 1. The kind's character mapping.
+  if (kind_ != kContentCdsIsis) {
+    const uint8_t* map = kind_ == kContentWindows ? kWindowsMap : kWindows95Map;
+    const uint8_t high = kind_ == kContentWindows ? 253 : 32;
+    for (size_t i = 0; i < n; ++i) {
+      if (t[i] == 255) {
+        t[i] = high;
+      } else if (t[i] >= 128) {
+        t[i] = map[t[i] - 128];
+      }
+    }
+  }
+
+  // 2. Resolve the directions.
+  uint8_t base = source;
+  uint8_t cur = base;
+  bool persian_digits = false;
+  std::vector<TRun> opposite, digits;
+  size_t p = 0;
+  while (p < n) {
+    uint8_t k = kClass[t[p]];
+    if (k == kEuropeanDigit && cur == kRtl) {
+      t[p] = static_cast<uint8_t>(t[p] + 80);
+      k = kPersianDigit;
+    }
+    if (k == kNumberSeparator) {
+      const uint8_t prev = p == 0 ? base : kClass[t[p - 1]];
+      uint8_t next = p + 1 == n ? base : kClass[t[p + 1]];
+      if (next == kEuropeanDigit && prev == kPersianDigit) next = kPersianDigit;
+      if (prev == kPersianDigit && next == kPersianDigit) {
+        k = kPersianDigit;
+      } else if (prev == kEuropeanDigit && next != kNumberSeparator) {
+        k = kEuropeanDigit;
+      } else {
+        k = kNeutral;
+      }
+    }
+    size_t step = 1;
+    if (k == kNeutral) {
+      size_t e = p + 1;
+      while (e < n && (kClass[t[e]] == kNeutral || kClass[t[e]] == kNumberSeparator)) ++e;
+      step = e - p;
+      uint8_t a = e == n ? base : kClass[t[e]];
+      if (a == kPersianDigit) {
+        a = kRtl;
+      } else if (a == kEuropeanDigit) {
+        a = cur == kRtl ? kRtl : kLtr;
+      }
+      if (a != cur) a = base;
+      if (a == kRtl) {
+        for (size_t i = p; i < e; ++i) t[i] = kMirror[t[i]];
+      }
+      k = a;
+    }
+    const bool keeps =
+        cur != kLtr ? (k != kLtr && k != kEuropeanDigit) : (k != kRtl && k != kPersianDigit);
+    if (keeps && cur != base) {
+      if (!opposite.empty()) opposite.back().length += step;
+    } else if (!keeps && cur == base) {
+      opposite.push_back({p, step});
+    }
+    if (k == kPersianDigit) {
+      if (persian_digits && !digits.empty()) {
+        digits.back().length += 1;
+      } else {
+        digits.push_back({p, 1});
+      }
+    }
+    cur = k == kEuropeanDigit ? kLtr : k == kPersianDigit ? kRtl : k;
+    persian_digits = k == kPersianDigit;
+    p += step;
+  }
+
+  // 3. Reverse the runs.
+  for (const TRun& r : digits) {
+    if (r.length > 1) std::reverse(s.begin() + r.start, s.begin() + r.start + r.length);
+  }
+  for (const TRun& r : opposite) {
+    if (r.length > 1) std::reverse(s.begin() + r.start, s.begin() + r.start + r.length);
+  }
+
+  // 4. Drop the direction marks.
+  s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == 1 || c == 2; }), s.end());
+
+  // 5. Shaping.
+  if (s.size() >= 2) {
+    if (base == kLtr) {
+      base = kRtl;
+      std::reverse(s.begin(), s.end());
+    }
+    t = reinterpret_cast<uint8_t*>(s.data());
+    uint8_t dummy = ' ';
+    for (size_t i = 0; i < s.size(); ++i) {
+      uint8_t& p_byte = i == 0 ? dummy : t[i - 1];
+      uint8_t& q = t[i];
+      const uint8_t a = i <= 1 ? ' ' : t[i - 2];
+      if ((kSets[q] & kJoinsBefore) && q != 3 && q != 140 && q != 141 && q != 143 && q != 214 &&
+          (kSets[p_byte] & kJoinsAfter)) {
+        q = kJoinedLater[q];
+        if (p_byte != 6) p_byte = kConnected[p_byte];
+        if (p_byte == 251 && (kSets[a] & kJoinsAfterLetter)) p_byte = 250;
+      } else {
+        q = kUnjoinedLater[q];
+        if (kSets[p_byte] & kSeparable) p_byte = kSeparate[p_byte];
+        if (p_byte == 253 && (kSets[a] & kJoinsAfterLetter)) p_byte = 252;
+      }
+    }
+  }
+
+  // 6. Drop the joiners; 7. lam-alef.
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == 3 || c == 6) continue;
+    if (static_cast<uint8_t>(c) == 145 && !out.empty() && static_cast<uint8_t>(out.back()) == 243) {
+      out.back() = static_cast<char>(242);
+    } else {
+      out.push_back(c);
+    }
+  }
+
+  // 8. Into the target direction.
+  Turn(out, base, target);
+  return out;
+}
+
+}  // namespace orv::frozen

@@ -1,0 +1,72 @@
+#pragma once
+// A frozen copy of the server text form's converter and of the imported-text converters as
+// they stood before they were made faster, kept as the reference that the differential test
+// holds the converters to, byte for byte. Not to be changed.
+// Character and direction conversion of imported text into the server text form.
+//
+// Every piece of text that a conversion run moves into a sub-field passes through one
+// converter, chosen once from the conversion method's settings: with the direction taken from
+// the field definitions, the method's Persian character standard decides the characters and
+// the text is only turned around when the two directions differ; with the direction decided
+// by the content, the content kind decides both characters and order.
+//
+// Directions are 0 (left to right) and 1 (right to left); any value other than 0 counts as 1.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "unicode_cnv.h"
+
+namespace orv::frozen {
+
+// Persian character standards of a conversion method.
+constexpr uint8_t kStandardIranSystem = 0;
+constexpr uint8_t kStandardSayeh = 1;
+constexpr uint8_t kStandardPaniz = 2;
+constexpr uint8_t kStandardUtf8 = 3;
+
+// Kinds of content when the direction is decided by the content.
+constexpr uint8_t kContentWindows = 0;    // Microsoft Windows, code page 1256
+constexpr uint8_t kContentWindows95 = 1;  // Persianized Windows 95
+constexpr uint8_t kContentParsAzarakhsh = 2;
+constexpr uint8_t kContentCdsIsis = 3;  // Persianized CDS-ISIS
+constexpr uint8_t kContentUnicode = 4;  // UTF-8
+
+class TImpTextConverter {
+ public:
+  enum class TAlgorithm {
+    IranSystem,     // clean-up, then turn
+    Sayeh,          // pair tables, then turn
+    Paniz,          // pair tables, then turn
+    TurnOnly,       // UTF-8 by field, any other standard, and unknown content kinds
+    Reorderer,      // content kinds 0, 1 and 3
+    ParsAzarakhsh,  // content kind 2
+    Unicode,        // content kind 4
+  };
+
+  // Longest inputs and results of the converters.
+  static constexpr size_t kReordererInput = 16000;
+  static constexpr size_t kBufferLimit = 65000;  // pair tables and Pars Azarakhsh
+  static constexpr size_t kPieceLimit = 65530;   // Unicode conversion result
+
+  TImpTextConverter(uint8_t standard, bool direction_by_content, uint8_t kind);
+  TImpTextConverter(const TImpTextConverter&) = delete;
+  TImpTextConverter& operator=(const TImpTextConverter&) = delete;
+
+  TAlgorithm Algorithm() const { return algorithm_; }
+
+  // Converts one piece of text from the source direction to the target direction.
+  std::string Convert(uint8_t source_dir, std::string_view text, uint8_t target_dir);
+
+ private:
+  std::string Reorder(uint8_t source, std::string_view text, uint8_t target) const;
+  std::string ParsAzarakhsh(uint8_t source, std::string_view text, uint8_t target) const;
+  std::string PairTables(std::string_view text) const;
+
+  TAlgorithm algorithm_;
+  uint8_t kind_ = 0;
+  TUnicodeCnv unicode_;  // the run's own converter
+};
+
+}  // namespace orv::frozen

@@ -1,0 +1,1103 @@
+// A frozen copy of the server text form's converter and of the imported-text converters as
+// they stood before they were made faster, kept as the reference that the differential test
+// holds the converters to, byte for byte. Not to be changed.
+#include "unicode_cnv.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "server_tables.h"
+
+namespace orv::frozen {
+
+using namespace server_text;
+
+namespace {
+
+TUnicodeCnv* g_installed = nullptr;
+
+constexpr bool IsStrong(uint8_t k) { return k <= kPersianLetter; }
+
+// Classes 1, 2, 3 and 6 count as right to left when a neutral run compares its sides.
+constexpr uint8_t SideOf(uint8_t k) {
+  return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
+}
+
+// Drops every byte `a` and `b` from s.
+void Remove2(TWorkBytes& s, uint8_t a, uint8_t b) {
+  uint8_t* end =
+      std::remove_if(s.data(), s.data() + s.size(), [a, b](uint8_t c) { return c == a || c == b; });
+  s.resize(static_cast<size_t>(end - s.data()));
+}
+
+// How many times a resolved run of class k is reversed, its direction level:
+// [right-to-left paragraph][a number before a left-to-right letter][k]. A right-to-left run
+// (1 or 2) is reversed once. Left-to-right runs (0), and numbers before a left-to-right
+// letter, are reversed twice in a right-to-left paragraph and stay in a left-to-right one;
+// other numbers (3, 6) are reversed twice. A neutral run's result is 0 or 2.
+constexpr std::array<std::array<std::array<uint8_t, 9>, 2>, 2> MakeLevels() {
+  std::array<std::array<std::array<uint8_t, 9>, 2>, 2> t{};
+  for (int rtl = 0; rtl < 2; ++rtl) {
+    for (int noted = 0; noted < 2; ++noted) {
+      for (int k = 0; k < 9; ++k) {
+        uint8_t level = 0;
+        if (k == kPersianNumber || (k == kDigit && !noted) ||
+            ((k == kLeftToRight || k == kDigit) && rtl)) {
+          level = 2;
+        } else if (k == kRightToLeftMark || k == kPersianLetter) {
+          level = 1;
+        }
+        t[rtl][noted][k] = level;
+      }
+    }
+  }
+  return t;
+}
+constexpr auto kLevels = MakeLevels();
+
+// Letter forms of a shaped pair, by whether the pair joins: [joins][byte].
+constexpr std::array<ByteTable, 2> kFormOfX = {kNotJoinedToPrevious, kJoinedToPrevious};
+constexpr std::array<ByteTable, 2> kFormOfY = {kNotJoinedToNext, kJoinedToNext};
+
+// A byte's two steps of shaping, first as the Y of the pair before it, then as the X of its
+// own pair: [joined_before << 2 | joins << 1 | medial][byte], where medial says that the byte
+// after it is a letter before a medial form.
+constexpr std::array<ByteTable, 8> MakeShaped() {
+  std::array<ByteTable, 8> t{};
+  for (int index = 0; index < 8; ++index) {
+    const int joined_before = index >> 2, joins = (index >> 1) & 1, medial = index & 1;
+    for (int b = 0; b < 256; ++b) {
+      uint8_t y = kFormOfY[joined_before][b];
+      if (joined_before && y == 0xFB && medial) y = 0xFA;
+      if (!joined_before && y == 0xFD && medial) y = 0xFC;
+      t[index][b] = kFormOfX[joins][y];
+    }
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 8> kShaped = MakeShaped();
+
+// The same, indexed by what the neighbours tell: [previous can join to the previous letter << 2
+// | next joins to the next letter << 1 | next is a letter before a medial form][byte]; whether
+// the pair before the byte joins and whether its own pair joins also depend on the byte itself,
+// which the table knows.
+constexpr uint8_t kContextOfPrevious = 4;  // the previous byte can join to the previous letter
+constexpr uint8_t kContextJoinsNext = 2;   // the next byte joins to the next letter
+constexpr uint8_t kContextMedial = 1;      // the next byte is a letter before a medial form
+constexpr uint8_t kContextOfNext = kContextJoinsNext | kContextMedial;
+constexpr std::array<ByteTable, 8> MakeShapedInContext() {
+  std::array<ByteTable, 8> t{};
+  for (int context = 0; context < 8; ++context) {
+    const int previous_can_join = context >> 2, next_joins = (context >> 1) & 1;
+    const int medial = context & 1;
+    for (int b = 0; b < 256; ++b) {
+      const int joined_before = previous_can_join & ((kSets[b] & kJoinsNext) != 0);
+      const int joins = ((kSets[b] & kCanJoinPrevious) != 0) & next_joins;
+      t[context][b] = kShaped[(joined_before << 2) | (joins << 1) | medial][b];
+    }
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 8> kShapedInContext = MakeShapedInContext();
+// What a byte tells its neighbours while shaping: kContextOfPrevious for the byte after it,
+// kContextOfNext for the byte before it.
+constexpr ByteTable MakeShapingContexts() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    t[b] = static_cast<uint8_t>(((kSets[b] & kCanJoinPrevious) ? kContextOfPrevious : 0) |
+                                ((kSets[b] & kJoinsNext) ? kContextJoinsNext : 0) |
+                                ((kSets[b] & kBeforeMedial) ? kContextMedial : 0));
+  }
+  return t;
+}
+constexpr ByteTable kShapingContexts = MakeShapingContexts();
+
+// What a text holds, for the short ways through a left-to-right paragraph: a direction mark
+// to drop (01h, 02h), something right to left (a right-to-left mark or a Persian letter),
+// a Persian digit; and for the steps after shaping: a joiner to drop, and bytes that shaping
+// may turn into the two halves of lam-alef (91h, F3h).
+constexpr uint8_t kHasMark = 1;
+constexpr uint8_t kHasRightToLeft = 2;
+constexpr uint8_t kHasPersianDigit = 4;
+constexpr uint8_t kHasJoiner = 8;  // 03h, 06h
+constexpr uint8_t kHasAlefForm = 16;
+constexpr uint8_t kHasLamForm = 32;
+// Whether shaping may turn byte b into `form`.
+constexpr bool MayBecome(uint8_t b, uint8_t form) {
+  for (const ByteTable& shaped : kShaped) {
+    if (shaped[b] == form) return true;
+  }
+  for (const ByteTable& first : kFormOfX) {  // the first byte is only an X
+    if (first[b] == form) return true;
+  }
+  return false;
+}
+constexpr ByteTable MakeTextFlags(bool to_server) {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    const bool rtl = kClass[b] == kRightToLeftMark || kClass[b] == kPersianLetter;
+    const auto byte = static_cast<uint8_t>(b);
+    t[b] = static_cast<uint8_t>((rtl ? kHasRightToLeft : 0) |
+                                (to_server && (b == 0x01 || b == 0x02) ? kHasMark : 0) |
+                                (to_server && (b == 0x03 || b == 0x06) ? kHasJoiner : 0) |
+                                (to_server && MayBecome(byte, 0x91) ? kHasAlefForm : 0) |
+                                (to_server && MayBecome(byte, 0xF3) ? kHasLamForm : 0) |
+                                (!to_server && b >= 0x80 && b <= 0x89 ? kHasPersianDigit : 0));
+  }
+  return t;
+}
+constexpr ByteTable kToServerFlags = MakeTextFlags(true);
+constexpr ByteTable kFromServerFlags = MakeTextFlags(false);
+
+void AppendUtf16(std::u16string& out, uint32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+}  // namespace
+
+TUnicodeCnv& TUnicodeCnv::Shared() {
+  if (g_installed) return *g_installed;
+  thread_local TUnicodeCnv own;
+  return own;
+}
+
+TUnicodeCnv* TUnicodeCnv::SetShared(TUnicodeCnv* cnv) {
+  TUnicodeCnv* previous = g_installed;
+  g_installed = cnv;
+  return previous;
+}
+
+// ---- single characters ----
+
+uint8_t TUnicodeCnv::UnicodeCharToServer(char16_t c) {
+  if (c < 0x100) return static_cast<uint8_t>(c);
+  if (c >= 0x600 && c < 0x700) return kArabicToServer[c - 0x600];
+  switch (c) {
+    case 0x200C:
+      return 0x03;
+    case 0x200D:
+      return 0x06;
+    case 0x200E:
+      return 0x01;
+    case 0x200F:
+      return 0x02;
+    default:
+      return 0x20;
+  }
+}
+
+char16_t TUnicodeCnv::ServerCharToUnicode(uint8_t b) { return kServerToUnicode[b]; }
+
+char16_t TUnicodeCnv::AnsiCharToUnicode(uint8_t b) { return kAnsiToUnicode[b]; }
+
+uint8_t TUnicodeCnv::UnicodeCharToAnsi(char16_t c) {
+  if (c < 0x100) return static_cast<uint8_t>(c);
+  if (c >= 0x600 && c < 0x700) return kArabicToAnsi[c - 0x600];
+  switch (c) {
+    case 0x200C:
+      return 0x9D;
+    case 0x200D:
+      return 0x9E;
+    case 0x200E:
+      return 0xFD;
+    case 0x200F:
+      return 0xFE;
+    default:
+      return 0x20;
+  }
+}
+
+std::string TUnicodeCnv::UnicodeToAnsi(std::u16string_view text) {
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(UnicodeCharToAnsi(text[i]));
+  return out;
+}
+
+std::u16string TUnicodeCnv::AnsiToUnicode(std::string_view bytes) {
+  std::u16string out(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out[i] = kAnsiToUnicode[static_cast<uint8_t>(bytes[i])];
+  }
+  return out;
+}
+
+// ---- UTF-8 ----
+
+std::u16string TUnicodeCnv::UTF8StrToUnicode(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    // Lead byte: how many continuation bytes follow and the bounds of the first of them
+    // (the bounds exclude overlong forms, surrogates and values above U+10FFFF).
+    int need;
+    uint8_t lo = 0x80, hi = 0xBF;
+    uint32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+      cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      cp = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      cp = b & 0x07;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool complete = true;
+    for (int k = 0; k < need; ++k, ++j) {
+      if (j >= n || s[j] < lo || s[j] > hi) {
+        complete = false;
+        break;
+      }
+      cp = (cp << 6) | (s[j] & 0x3F);
+      lo = 0x80;
+      hi = 0xBF;
+    }
+    if (complete) {
+      AppendUtf16(out, cp);
+    } else {
+      out.push_back(0xFFFD);  // one replacement for the maximal part read so far
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::string TUnicodeCnv::UTF8ToServer(int mode, std::string_view utf8) {
+  return UnicodeToServer(mode, UTF8StrToUnicode(utf8));
+}
+
+// ---- wide-string helpers ----
+
+std::u16string TUnicodeCnv::WideCopy(std::u16string_view text, int start, int count) {
+  if (count <= 0) return {};
+  size_t from = start < 1 ? 0 : static_cast<size_t>(start) - 1;
+  if (from >= text.size()) return {};
+  return std::u16string(text.substr(from, static_cast<size_t>(count)));
+}
+
+int TUnicodeCnv::WidePos(std::u16string_view pattern, std::u16string_view text, int from) {
+  if (pattern.empty()) return 0;
+  size_t start = from < 1 ? 0 : static_cast<size_t>(from) - 1;
+  if (start > text.size()) return 0;
+  size_t at = text.find(pattern, start);
+  return at == std::u16string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::u16string TUnicodeCnv::WideReplaceAll(std::u16string_view text, std::u16string_view pattern,
+                                           std::u16string_view replacement) {
+  if (pattern.empty()) return std::u16string(text);
+  std::u16string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (;;) {
+    size_t at = text.find(pattern, from);
+    if (at == std::u16string_view::npos) break;
+    out.append(text.substr(from, at - from));
+    out.append(replacement);
+    from = at + pattern.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+// ---- reordering ----
+
+namespace {
+
+// What a byte is to a stretch of letters of class k (0, 1 or 2): a letter of that class, a
+// byte that may stand between two of its letters, or neither. The bytes between two letters
+// are one neutral run, whatever mix of neutrals, slashes, separators and terminators they are:
+// none of them is taken into a number (a slash or a separator there follows a letter or a
+// neutral run, never a number, and no terminator group there is followed by a digit). Brackets
+// are left out, as they turn with the run's direction, and so is the zero byte, which stops
+// the scan at the string's end.
+constexpr uint8_t kStops = 0;
+constexpr uint8_t kBetweenLetters = 1;
+constexpr uint8_t kLetterOfClass = 2;
+constexpr std::array<ByteTable, 3> MakeStretchBytes() {
+  std::array<ByteTable, 3> t{};
+  for (int k = 0; k < 3; ++k) {
+    for (int b = 1; b < 256; ++b) {
+      const uint8_t c = kClass[b];
+      if (c == k) {
+        t[k][b] = kLetterOfClass;
+      } else if ((c == kSlash || c == kTerminator || c == kSeparator || c == kNeutral) &&
+                 kMirror[b] == b) {
+        t[k][b] = kBetweenLetters;
+      }
+    }
+    t[k][0] = kStops;
+  }
+  return t;
+}
+constexpr std::array<ByteTable, 3> kStretchBytes = MakeStretchBytes();
+
+// What a byte is to a neutral run that has reached it: taken in (a neutral, a slash or a
+// separator; a bracket also marks the run as one that may need turning round), the start of a
+// group of terminators, or the end of the run. A zero byte ends it too: the one after the
+// string's end stops the scan, one inside the text is taken in the long way.
+constexpr uint8_t kEndsRun = 0;
+constexpr uint8_t kTakenIn = 1;
+constexpr uint8_t kTerminatorGroup = 2;
+constexpr uint8_t kBracket = 4;  // with kTakenIn
+constexpr ByteTable MakeNeutralRunBytes() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) {
+    const uint8_t c = kClass[b];
+    t[b] = (c == kSlash || c == kSeparator || c == kNeutral) ? kTakenIn
+           : c == kTerminator                                ? kTerminatorGroup
+                                                             : kEndsRun;
+    if (kMirror[b] != b) t[b] |= kBracket;
+  }
+  return t;
+}
+constexpr ByteTable kNeutralRunBytes = MakeNeutralRunBytes();
+
+// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
+constexpr ByteTable MakePlainNeutrals() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
+  return t;
+}
+constexpr ByteTable kPlainNeutral = MakePlainNeutrals();
+
+// The direction a neutral run takes: [paragraph is right to left][class before the run
+// (PreviousClassForNeutrals)][what stops the run: the class of the byte after it, the
+// paragraph direction at the end, or 5 for a group of terminators before a number][the next
+// strong class after the run's last byte is 0]. A terminator group before a number counts
+// as a digit, and a digit as left to right when the next strong class is or the paragraph
+// is; then the sides (1, 2, 3 and 6 count as 2) are compared: the run takes their direction
+// when they agree, else the paragraph's.
+constexpr std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2>
+MakeNeutralOutcomes() {
+  std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> t{};
+  for (int rtl = 0; rtl < 2; ++rtl) {
+    const uint8_t base = rtl ? 2 : 0;
+    for (uint8_t pfn = 0; pfn < 9; ++pfn) {
+      for (uint8_t after = 0; after < 9; ++after) {
+        for (int ltr_next = 0; ltr_next < 2; ++ltr_next) {
+          uint8_t r = after == kTerminator ? kDigit : after;
+          if (r == kDigit && (base == 0 || ltr_next)) r = kLeftToRight;
+          r = SideOf(r);
+          t[rtl][pfn][after][ltr_next] = SideOf(pfn) != r ? base : r;
+        }
+      }
+    }
+  }
+  return t;
+}
+constexpr auto kNeutralOutcomes = MakeNeutralOutcomes();
+
+// Digits (class 3), for DigitsFrom.
+constexpr ByteTable MakeDigitBytes() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
+  return t;
+}
+constexpr ByteTable kDigitBytes = MakeDigitBytes();
+
+// The length of the stretch of digits that begins at t[p], a digit. The bytes after it are
+// looked at eight at a time, so that a number's length takes no turn per digit; t ends with a
+// zero and has room for the eight bytes looked at beyond it (TWorkBytes).
+inline size_t DigitsFrom(const uint8_t* t, size_t p) {
+  size_t n = 1;
+  for (;;) {
+    unsigned digits = 0;
+    for (int k = 0; k < 8; ++k) digits |= static_cast<unsigned>(kDigitBytes[t[p + n + k]]) << k;
+    const auto more = static_cast<size_t>(__builtin_ctz(~digits));  // the digits in a row, up to 8
+    n += more;
+    if (more < 8) return n;
+  }
+}
+
+// The short copies of WriteVisualOrder: 16 bytes at a time, with no turn taken by length.
+// Both may write up to 15 bytes beyond dst + n; CopyForward may read as far beyond src + n,
+// CopyReversed as far before src.
+inline void CopyForward(uint8_t* dst, const uint8_t* src, size_t n) {
+  for (;;) {
+    std::memcpy(dst, src, 16);
+    if (n <= 16) return;
+    dst += 16;
+    src += 16;
+    n -= 16;
+  }
+}
+inline void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
+  const uint8_t* end = src + n;
+  for (;;) {
+    uint64_t low, high;
+    std::memcpy(&low, end - 16, 8);
+    std::memcpy(&high, end - 8, 8);
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap64(low);
+    std::memcpy(dst, &high, 8);
+    std::memcpy(dst + 8, &low, 8);
+    if (n <= 16) return;
+    dst += 16;
+    end -= 16;
+    n -= 16;
+  }
+}
+
+}  // namespace
+
+// Turns logical order into visual order and back: finds the runs and their levels, then
+// writes Text in visual order.
+void TUnicodeCnv::Reorder(int mode) {
+  if (ToServer) {
+    mode == 0 ? FindRuns<false, false>() : FindRuns<false, true>();
+  } else {
+    mode == 0 ? FindRuns<true, false>() : FindRuns<true, true>();
+  }
+  const size_t len = Text.size() + Markers;
+  out_.resize(len);
+  WriteVisualOrder(out_.data());
+  out_.resize(len);  // the zero after the end again
+  Text.swap(out_);
+}
+
+// The runs of Text, resolved one after the other, and their levels, into LevelRuns. The state
+// lives in locals while the loop runs (writes through byte pointers would otherwise make the
+// compiler reload every field) and is kept in the fields at the end.
+template <bool kFromServer, bool kRightToLeft>
+void TUnicodeCnv::FindRuns() {
+  constexpr uint8_t base = kRightToLeft ? 2 : 0;
+  uint8_t prev = base;  // PreviousClass
+  uint8_t pfn = base;   // PreviousClassForNeutrals
+  uint8_t last_strong = kRightToLeft ? kRightToLeftMark : kLeftToRight;
+
+  const size_t len = Text.size();
+  uint8_t* t = Text.data();
+
+  // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
+  // class of the first strong byte after position p, or 1 when there is none. The questions
+  // come from the run being resolved, about its own bytes or the ones after it up to the next
+  // strong byte, none of them strong: so the strong byte found for one question answers every
+  // later question before it, and is looked for again only once passed. The markers that go
+  // in are never seen by it.
+  size_t strong_at = 0;  // the strong byte (or len) found last
+  auto next_strong_class = [&](size_t p) -> uint8_t {
+    if constexpr (kFromServer && kRightToLeft) {
+      if (p >= strong_at) {
+        strong_at = p + 1;
+        while (strong_at < len && !IsStrong(kClass[t[strong_at]])) ++strong_at;
+      }
+      return strong_at < len ? kClass[t[strong_at]] : kRightToLeftMark;
+    } else {
+      return last_strong;
+    }
+  };
+  auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
+
+  // A run is recorded by its level. Only a change of level starts an entry (a run of the
+  // level before lengthens the entry), and so does a marker: the left-to-right mark that
+  // goes in front of the byte at the entry's start. The entry is written either way and
+  // then kept or not, which spares a guess at every run.
+  const auto& levels = kLevels[kRightToLeft][0];
+  const auto& levels_noted = kLevels[kRightToLeft][1];
+  size_t count = 0;
+  uint64_t* runs = LevelRuns.data();
+  uint64_t* runs_end = runs + LevelRuns.size();
+  uint8_t current = 0xFF;  // no level yet
+  auto record = [&](size_t start, uint8_t level, bool marker) {
+    runs[count] = uint64_t{start} << 3 | uint64_t{marker} << 2 | level;
+    count += (level != current) | marker;
+    current = level;
+  };
+  // Each turn of the loops below records at most three entries; room for them is made first.
+  auto make_room = [&]() {
+    if (static_cast<size_t>(runs_end - runs) - count < 3) {
+      LevelRuns.resize(2 * LevelRuns.size() + 16);
+      runs = LevelRuns.data();
+      runs_end = runs + LevelRuns.size();
+    }
+  };
+  size_t markers = 0;
+  size_t pos = 0;
+
+  // The neutral run [start, end) that the class `after` ends (a letter, a digit, or the
+  // paragraph direction at the end of the text), holding no bracket: takes its direction.
+  auto resolve_neutral_run = [&](size_t start, size_t end, uint8_t after) {
+    const uint8_t k =
+        kNeutralOutcomes[kRightToLeft][pfn][after][next_strong_class(end - 1) == kLeftToRight];
+    record(start, levels[k], false);
+    prev = pfn = k;
+    pos = end;
+  };
+
+  while (pos < len) {
+    make_room();
+    uint8_t k = kClass[t[pos]];
+    if (IsStrong(k)) {
+      // Letters. A stretch of letters of one class is one run: each letter would be resolved,
+      // recorded and would leave the state exactly as the one before it. So is a neutral run
+      // between two of them, which takes their direction. A neutral run between stretches of
+      // two classes takes the level of one of its sides (both are right to left, or it takes
+      // the paragraph direction, which is that of one side). Nothing the next run looks at
+      // depends on a neutral run between letters.
+      size_t first = pos;  // the stretch's first letter
+      size_t e;            // where the stretch stops
+      for (;;) {
+        make_room();
+        const ByteTable& stretch = kStretchBytes[k];
+        e = first + 1;
+        // The stretch and the last letter of class k in it (t[len], the terminating zero,
+        // stops it).
+        size_t last = first;
+        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) last = v == kLetterOfClass ? e : last;
+        record(first, levels[k], false);
+        const uint8_t k2 = kClass[t[e]];  // the zero after the end is a neutral
+        if (!IsStrong(k2)) {
+          pos = last + 1;
+          break;
+        }
+        // The bytes between: their neutral run takes the level of one side.
+        record(last + 1, levels[kNeutralOutcomes[kRightToLeft][k][k2][0]], false);
+        k = k2;
+        first = e;
+      }
+      last_strong = prev = pfn = k;
+      // The bytes after the letters, when a number or the end follows them, are one neutral
+      // run that ends there (a slash or a separator after letters is no part of a number), so
+      // it is resolved at once; unless a terminator stands right before the number, which
+      // may end the run sooner.
+      if (e > pos && ((kClass[t[e]] == kDigit && kClass[t[e - 1]] != kTerminator) || e == len)) {
+        const uint8_t after = e == len ? base : kDigit;
+        resolve_neutral_run(pos, e, after);
+      }
+      continue;
+    }
+
+    size_t n = 1;
+    switch (k) {
+      case kDigit:
+        if (next_strong_class(pos) == kPersianLetter) k = kPersianNumber;
+        break;
+      case kSlash:
+        k = (prev == kDigit && class_at(pos + 1) == kDigit) ? kDigit : kNeutral;
+        break;
+      case kSeparator: {
+        uint8_t a = class_at(pos + 1);
+        if (a == kDigit && next_strong_class(pos) == kPersianLetter) a = kPersianNumber;
+        if (prev == kDigit && a == kDigit) {
+          k = kDigit;
+        } else if (prev == kPersianNumber && a == kPersianNumber) {
+          k = kPersianNumber;
+        } else {
+          k = kNeutral;
+        }
+        break;
+      }
+      case kTerminator:
+        while (class_at(pos + n) == kTerminator) ++n;
+        if (prev == kDigit) {
+          k = kDigit;
+        } else if (class_at(pos + n) == kDigit &&
+                   next_strong_class(pos + n - 1) != kPersianLetter) {
+          k = kDigit;
+        } else {
+          k = kNeutral;
+        }
+        break;
+      default:
+        break;
+    }
+
+    if (k == kNeutral) {
+      // A neutral run takes the direction of its sides when they agree, else the paragraph's.
+      uint8_t r;
+      uint8_t seen = kNeutralRunBytes[t[pos]];  // kBracket when a bracket is in the run
+      for (;;) {
+        const size_t q = pos + n;
+        const uint8_t v = kNeutralRunBytes[t[q]];
+        seen |= v;
+        if (v & kTakenIn) {
+          ++n;
+          continue;
+        }
+        if (q >= len) {
+          r = base;
+          break;
+        }
+        if (v == kTerminatorGroup) {
+          // A group of terminators ends the run when a number follows it.
+          size_t g = 1;
+          while (kClass[t[q + g]] == kTerminator) ++g;  // t[len] is zero, a neutral
+          if (class_at(q + g) == kDigit && next_strong_class(q + g - 1) != kPersianLetter) {
+            r = kTerminator;
+            break;
+          }
+          n += g;
+          continue;
+        }
+        r = kClass[t[q]];
+        if (r != kNeutral) break;
+        ++n;  // a zero byte inside the text
+      }
+      k = kNeutralOutcomes[kRightToLeft][pfn][r][next_strong_class(pos + n - 1) == kLeftToRight];
+      if (k == kPersianLetter && (seen & kBracket)) {
+        // Brackets turn round in a right-to-left run.
+        for (size_t i = pos; i < pos + n; ++i) t[i] = kMirror[t[i]];
+      }
+      record(pos, levels[k], false);
+      prev = pfn = k;
+      pos += n;
+      continue;
+    }
+
+    // A number (class 3 or 6).
+    if constexpr (kFromServer) {
+      // After right-to-left text it gets a left-to-right mark in front; the mark is this
+      // turn's run and the number is taken up again in the next turn.
+      if (last_strong == kRightToLeftMark || last_strong == kPersianLetter) {
+        record(pos, levels[kLeftToRight], true);
+        ++markers;
+        last_strong = prev = pfn = kLeftToRight;
+        continue;
+      }
+    }
+    const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
+    // A stretch of digits is one run too: no strong byte stands between them, so each one
+    // would see the same next strong class, and no marker goes in once the first is taken.
+    if (kClass[t[pos]] == kDigit) n = DigitsFrom(t, pos);
+    record(pos, (number_before_ltr ? levels_noted : levels)[k], false);
+    if (number_before_ltr) last_strong = kLeftToRight;
+    prev = k;
+    pfn = number_before_ltr ? kLeftToRight : k;
+    pos += n;
+    // Plain neutrals after the number up to a letter, a number or the end are one neutral run
+    // that ends there: resolved at once.
+    size_t g = pos;
+    while (kPlainNeutral[t[g]]) ++g;  // t[len] is zero, no plain neutral
+    if (g > pos) {
+      const uint8_t after = g == len ? base : kClass[t[g]];
+      if (IsStrong(after) || after == kDigit) resolve_neutral_run(pos, g, after);
+    }
+  }
+
+  LevelRunCount = count;
+  Markers = markers;
+  BaseLevel = base;
+  Position = pos;
+  PreviousClass = prev;
+  PreviousClassForNeutrals = pfn;
+  LastStrong = last_strong;
+}
+
+// Writes Text in visual order to dst, with the markers in it (and up to TWorkBytes::kSpare
+// bytes of no meaning after them). Reversing every stretch of level 2 and then every stretch
+// of level 1 or 2 in place comes to this: the bytes of level 0 stay; a stretch of level 1 or 2
+// comes out backwards, except for its stretches of level 2, which keep their order.
+//
+// Two entries of level 2 never follow each other: entries of one level are joined, except
+// after a marker, and the marker of a right-to-left paragraph (level 2) follows right-to-left
+// text (level 1) and neutral runs that took its direction, while that of a left-to-right one
+// has level 0. So each entry of level 2 is a whole stretch of level 2.
+void TUnicodeCnv::WriteVisualOrder(uint8_t* dst) const {
+  const uint8_t* src = Text.data();
+  const size_t len = Text.size();
+  const uint64_t* runs = LevelRuns.data();
+  const size_t count = LevelRunCount;
+  auto start_of = [&](size_t i) { return static_cast<size_t>(runs[i] >> 3); };
+  auto level_of = [&](size_t i) { return runs[i] & 3; };
+  auto end_of = [&](size_t i) { return i + 1 < count ? start_of(i + 1) : len; };
+  // Writes entry i as it stands, its marker in front of its bytes.
+  auto copy = [&](size_t i) {
+    *dst = 0x01;
+    dst += (runs[i] >> 2) & 1;
+    const size_t s = start_of(i);
+    const size_t n = end_of(i) - s;
+    CopyForward(dst, src + s, n);
+    dst += n;
+  };
+  size_t i = 0;
+  while (i < count) {
+    if (level_of(i) == 0) {
+      copy(i++);
+      continue;
+    }
+    // The stretch of level 1 or 2 is the entries [i, end); in a right-to-left paragraph, all.
+    size_t end = BaseLevel == 2 ? count : i + 1;
+    while (end < count && level_of(end) != 0) ++end;
+    for (size_t j = end; j-- > i;) {
+      if (level_of(j) == 2) {
+        copy(j);
+      } else {  // level 1: never a marker in front
+        const size_t s = start_of(j);
+        const size_t n = end_of(j) - s;
+        CopyReversed(dst, src + s, n);
+        dst += n;
+      }
+    }
+    i = end;
+  }
+}
+
+// ---- to the server form ----
+
+namespace {
+
+constexpr bool CanJoinPrevious(uint8_t b) { return kSets[b] & kCanJoinPrevious; }
+
+// Whether no letter-form map, nor the medial fixes, moves a byte in or out of the set "can
+// join to the previous letter". ShapeLetters relies on it.
+constexpr bool FormsKeepJoiningToPrevious() {
+  for (const ByteTable* map :
+       {&kJoinedToPrevious, &kNotJoinedToPrevious, &kJoinedToNext, &kNotJoinedToNext}) {
+    for (int b = 0; b < 256; ++b) {
+      if (CanJoinPrevious((*map)[b]) != CanJoinPrevious(static_cast<uint8_t>(b))) return false;
+    }
+  }
+  return CanJoinPrevious(0xFA) == CanJoinPrevious(0xFB) &&
+         CanJoinPrevious(0xFC) == CanJoinPrevious(0xFD);
+}
+static_assert(FormsKeepJoiningToPrevious());
+// A joiner keeps its value as the Y of a joined pair.
+static_assert(kJoinedToNext[0x06] == 0x06);
+// Only bytes that have a not-joined form are moved by the map to it.
+constexpr bool NotJoinedToNextOnlyMovesFormedBytes() {
+  for (int b = 0; b < 256; ++b) {
+    if (kNotJoinedToNext[b] != b && !(kSets[b] & kHasNotJoinedForm)) return false;
+  }
+  return true;
+}
+static_assert(NotJoinedToNextOnlyMovesFormedBytes());
+
+}  // namespace
+
+// Text is in visual order: the byte on the right of a letter is the letter before it in
+// reading order. Pairs (X, Y, Z) = (byte i, byte i+1, byte i+2) are shaped from the left, Z
+// being a space past the end; every byte but the first is the Y of one pair and then the X of
+// the next, and the last byte is also the X of a pair whose Y is a space.
+//
+// A pair joins when X can join to the previous letter and Y joins to the next one. Then X
+// takes its form joined to the previous letter and Y its form joined to the next (a joiner
+// stays itself), and FBh before a letter that makes it medial becomes FAh. Otherwise X takes
+// its form not joined to the previous letter and Y its form not joined to the next (the map
+// moves only bytes that have one), and FDh before such a letter becomes FCh.
+//
+// Since no form moves a byte in or out of "can join to the previous letter", whether a pair
+// joins can be read from the bytes as they were, so each byte's two steps (as a Y, then as an
+// X) are done in one go, without waiting for its neighbour's result.
+//
+// The shaped bytes go to `out`, byte for byte (no byte waits for the one written before it),
+// and with kDropJoiners the joiners (03h, 06h, which shaping leaves as they are) are left out
+// on the way; returns the number of bytes written. Each byte's result comes from one table,
+// kShapedInContext, indexed by what its neighbours tell: whether the byte before it can join
+// to the previous letter, whether the byte after it joins to the next letter and whether it
+// makes a letter medial.
+template <bool kDropJoiners>
+size_t TUnicodeCnv::ShapeLetters(uint8_t* out) const {
+  const size_t len = Text.size();
+  const uint8_t* t = Text.data();
+  if (len < 2) {  // a single byte is not shaped
+    if (len == 1) out[0] = t[0];
+    return kDropJoiners && len == 1 && (t[0] == 0x03 || t[0] == 0x06) ? 0 : len;
+  }
+  // The first byte is only an X. Past the end stands the string's terminating zero, which,
+  // like the space there, neither joins nor makes a letter medial.
+  uint8_t current = kShapingContexts[t[0]];
+  uint8_t next = kShapingContexts[t[1]];
+  out[0] = kFormOfX[(current & kContextOfPrevious) && (next & kContextJoinsNext)][t[0]];
+  size_t w = !kDropJoiners || (out[0] != 0x03 && out[0] != 0x06);
+  for (size_t i = 1; i < len; ++i) {
+    const uint8_t previous = current;
+    current = next;
+    next = kShapingContexts[t[i + 1]];
+    const uint8_t v =
+        kShapedInContext[(previous & kContextOfPrevious) | (next & kContextOfNext)][t[i]];
+    out[w] = v;
+    w += !kDropJoiners || (v != 0x03 && v != 0x06);
+  }
+  return w;
+}
+
+namespace {
+
+// UnicodeCharToServer for every UTF-16 unit, built once: the byte, and above it the byte's
+// flags for the steps after the mapping (kToServerFlags).
+const uint16_t* UnicodeToServerTable() {
+  static const std::vector<uint16_t> table = [] {
+    std::vector<uint16_t> t(0x10000);
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      const uint8_t b = TUnicodeCnv::UnicodeCharToServer(static_cast<char16_t>(c));
+      t[c] = static_cast<uint16_t>(kToServerFlags[b] << 8 | b);
+    }
+    return t;
+  }();
+  return table.data();
+}
+}  // namespace
+
+std::string TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text) {
+  ToServer = true;
+  const size_t n = text.size();
+  Text.resize(n);
+  uint8_t* t = Text.data();
+  const uint16_t* map = UnicodeToServerTable();
+  unsigned seen = 0;  // the flags of the bytes, shifted by 8
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t mapped = map[text[i]];
+    seen |= mapped;
+    t[i] = static_cast<uint8_t>(mapped);
+  }
+  seen >>= 8;
+  // A left-to-right paragraph with nothing right to left in it, and no direction mark to
+  // drop, is its own visual order and has no letter to shape.
+  if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) {
+    return std::string(reinterpret_cast<const char*>(t), n);
+  }
+  const bool marks = seen & kHasMark;
+  Reorder(mode);
+  if (marks) Remove2(Text, 0x01, 0x02);
+  std::string result(Text.size(), '\0');
+  auto* r = reinterpret_cast<uint8_t*>(result.data());
+  const size_t len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
+  if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
+    // Lam-alef: the pairs 91h F3h (the joiners between are gone) become F2h, from the left.
+    // Two pairs never share a byte, so only the bytes between pairs move. The first pair is
+    // found by looking for F3h alone (memchr), which few bytes of a text are.
+    size_t j = 1;
+    for (;;) {
+      const void* f3 = len > j ? std::memchr(r + j, 0xF3, len - j) : nullptr;
+      j = f3 ? static_cast<size_t>(static_cast<const uint8_t*>(f3) - r) : len;
+      if (j == len || r[j - 1] == 0x91) break;
+      ++j;
+    }
+    size_t w = 0, i = 0;
+    for (; j < len; ++j) {
+      if (r[j] != 0xF3 || r[j - 1] != 0x91) continue;
+      std::memmove(r + w, r + i, j - 1 - i);
+      w += j - 1 - i;
+      r[w++] = 0xF2;
+      i = j + 1;
+    }
+    if (i > 0) {
+      std::memmove(r + w, r + i, len - i);
+      result.resize(w + len - i);
+      return result;
+    }
+  }
+  result.resize(len);
+  return result;
+}
+
+// ---- from the server form ----
+
+namespace {
+
+// Marking the right-to-left runs walks the bytes with a pending start and two flags, in digits
+// and in letters; what a byte does depends on them and on its kind. The rules are written out
+// once, in MarkStep, and looked up by table, so that the walk takes no turn per byte.
+constexpr uint8_t kOtherByte = 0;         // drops the pending start and both flags
+constexpr uint8_t kNeutralByte = 1;       // class 8: a start goes pending, unless one is
+constexpr uint8_t kSlashByte = 2;         // a slash before no digit: as a neutral
+constexpr uint8_t kSlashBeforeDigit = 3;  // as a neutral, unless in digits
+constexpr uint8_t kLetterByte = 4;        // class 2
+constexpr uint8_t kPersianDigitByte = 5;  // 80h to 89h
+// What the last pass from the server form needs to know of a byte, in one table: its kind for
+// marking the right-to-left runs, and whether it is a digit, a form that does not join the
+// next letter, a letter, or a ligature to split.
+constexpr uint8_t kMarkKindBits = 7;
+constexpr uint8_t kIsDigit = 8;
+constexpr uint8_t kBreaksJoinNext = 16;
+constexpr uint8_t kIsLetter = 32;
+constexpr uint8_t kIsLigature = 64;
+static_assert(kBreaksJoinNext == 1 << 4 && kIsLetter == kBreaksJoinNext << 1);
+constexpr ByteTable MakeFinishBytes() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t kind = b == 0x2F                     ? kSlashByte
+                         : kClass[b] == kPersianLetter ? kLetterByte
+                         : b >= 0x80 && b <= 0x89      ? kPersianDigitByte
+                         : kClass[b] == kNeutral       ? kNeutralByte
+                                                       : kOtherByte;
+    t[b] = static_cast<uint8_t>(kind | (kClass[b] == kDigit ? kIsDigit : 0) |
+                                (kSets[b] & kBreaksJoin ? kBreaksJoinNext : 0) |
+                                (kSets[b] & kLetter ? kIsLetter : 0) |
+                                (b == 0xF2 || b == 0xB7 ? kIsLigature : 0));
+  }
+  return t;
+}
+constexpr ByteTable kFinishBytes = MakeFinishBytes();
+
+constexpr uint8_t kInLetters = 1;
+constexpr uint8_t kInDigits = 2;
+constexpr uint8_t kPending = 4;
+// What the byte does: nothing, a start goes pending at it, or a mark goes in front of the
+// pending start (or of the byte itself when none is pending).
+constexpr uint8_t kNothing = 0;
+constexpr uint8_t kStartPends = 1;
+constexpr uint8_t kMarks = 2;
+struct TMarkStep {
+  uint8_t Next;  // the state after the byte
+  uint8_t Action;
+};
+constexpr TMarkStep MarkStep(uint8_t state, uint8_t kind) {
+  bool pending = state & kPending, in_digits = state & kInDigits, in_letters = state & kInLetters;
+  uint8_t action = kNothing;
+  switch (kind) {
+    case kSlashByte:
+    case kSlashBeforeDigit:
+      if ((!in_digits || kind == kSlashByte) && !pending) {
+        pending = true;
+        action = kStartPends;
+      }
+      break;
+    case kLetterByte:
+      if (!in_letters) {
+        action = kMarks;
+        pending = false;
+        in_letters = true;
+        in_digits = false;
+      }
+      break;
+    case kPersianDigitByte:
+      if (!in_digits) {
+        action = kMarks;
+        pending = false;
+        in_digits = true;
+        in_letters = false;
+      }
+      break;
+    case kNeutralByte:
+      if (!pending) {
+        pending = true;
+        action = kStartPends;
+      }
+      break;
+    default:
+      pending = in_digits = in_letters = false;
+      break;
+  }
+  const auto next = static_cast<uint8_t>((pending ? kPending : 0) | (in_digits ? kInDigits : 0) |
+                                         (in_letters ? kInLetters : 0));
+  return {next, action};
+}
+// The steps of every state for a kind of byte, packed in one word, a byte for each state
+// (its next state, and its action shifted by 3): the state picks its step by a shift, so that
+// the walk from byte to byte waits on no load. Indexed by the kind | kIsDigit when a digit
+// follows, which tells a slash before a digit from another.
+constexpr std::array<uint64_t, 16> MakeMarkSteps() {
+  std::array<uint64_t, 16> t{};
+  for (uint8_t index = 0; index < 16; ++index) {
+    uint8_t kind = index & kMarkKindBits;
+    if (kind > kPersianDigitByte) continue;
+    if (kind == kSlashByte && (index & kIsDigit)) kind = kSlashBeforeDigit;
+    for (uint8_t state = 0; state < 8; ++state) {
+      const TMarkStep step = MarkStep(state, kind);
+      t[index] |= static_cast<uint64_t>(step.Next | step.Action << 3) << (8 * state);
+    }
+  }
+  return t;
+}
+constexpr auto kMarkSteps = MakeMarkSteps();
+
+// The last steps from the server form, in one pass over the bytes t[0..len) in visual order
+// (t[len] is zero), into o: in a left-to-right paragraph the right-to-left runs are marked
+// (01h in front of each run of Persian letters or Persian digits, ahead of the neutral bytes
+// that lead into it), then the join breaks are marked (a non-joiner between a form that does
+// not join the next letter and a letter), the ligatures split (F2h into F3h 91h, B7h into 90h
+// F3h) and every byte mapped. Marking first or marking the join breaks first comes to the same:
+// a mark never goes between a form that does not join and a letter (it goes before a neutral,
+// a slash, a Persian digit, or a letter that follows no Persian letter), and is neither
+// itself. So a mark goes in among the characters already written: it is the only U+200E that
+// is not a byte 01h, and the characters of the pending bytes move up to make room for it.
+// Returns the number of characters written (at most three for each byte).
+template <bool kMarkRuns>
+size_t FinishFromServer(const uint8_t* t, size_t len, char16_t* o) {
+  char16_t* const begin = o;
+  uint8_t state = 0;
+  // starts[1]: where the pending start's characters begin; starts[0] is written in vain.
+  char16_t* starts[2] = {o, o};
+  uint8_t next = kFinishBytes[t[0]];
+  for (size_t i = 0; i < len; ++i) {
+    const uint8_t b = t[i];
+    const uint8_t info = next;
+    next = kFinishBytes[t[i + 1]];  // t[len] is zero: no digit, no letter
+    if constexpr (kMarkRuns) {
+      const auto step = static_cast<uint8_t>(
+          kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
+      const uint8_t action = step >> 3;
+      // A start goes pending here: often, and unforeseeably, so noted without a turn.
+      starts[action == kStartPends] = o;
+      if (action == kMarks) {
+        char16_t* at = (state & kPending) ? starts[1] : o;
+        if (at > begin && at[-1] != 0x200E) {
+          std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
+          *at = 0x200E;
+          ++o;
+        }
+      }
+      state = step & 7;
+    }
+    if (info & kIsLigature) {
+      const bool lam_alef = b == 0xF2;
+      *o++ = kServerToUnicode[lam_alef ? 0xF3 : 0x90];
+      *o++ = kServerToUnicode[lam_alef ? 0x91 : 0xF3];
+    } else {
+      *o++ = kServerToUnicode[b];
+    }
+    *o = 0x200C;
+    o += ((info & (next >> 1)) >> 4) & 1;  // kBreaksJoinNext, and kIsLetter (the bit above)
+  }
+  return static_cast<size_t>(o - begin);
+}
+
+}  // namespace
+
+std::u16string TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes) {
+  if (mode == 0) {
+    // A left-to-right paragraph with nothing right to left in it and no Persian digit is
+    // its own logical order, with no run to mark, no join break and no ligature.
+    uint8_t seen = 0;
+    for (char c : bytes) seen |= kFromServerFlags[static_cast<uint8_t>(c)];
+    if (seen == 0) {
+      std::u16string out(bytes.size(), u'\0');
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        out[i] = kServerToUnicode[static_cast<uint8_t>(bytes[i])];
+      }
+      return out;
+    }
+  }
+  ToServer = false;
+  Text.resize(bytes.size());
+  std::memcpy(Text.data(), bytes.data(), bytes.size());
+  Reorder(mode);
+  const size_t len = Text.size();
+  const uint8_t* t = Text.data();
+  // Each byte gives at most two characters and a join break, or one character, a join break
+  // and a mark.
+  wide_.resize(3 * len + 1);
+  const size_t n = mode == 0 ? FinishFromServer<true>(t, len, wide_.data())
+                             : FinishFromServer<false>(t, len, wide_.data());
+  return std::u16string(wide_.data(), n);
+}
+
+}  // namespace orv::frozen

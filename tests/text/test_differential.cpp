@@ -1,0 +1,118 @@
+// The converters of the server text form and of imported text against their reference, the
+// frozen copy under tests/text/frozen, byte for byte, over the three texts on which their speed
+// is measured (tests/support/text_corpus.h): the real catalogue records, their Persian fields
+// and the synthetic mix. Every line goes to the server form and back in both paragraph
+// directions, its own characters are read back as server bytes, and it goes through every
+// imported-text conversion between both directions, as UTF-8 and as code page 1256. One
+// converter and one output string serve all the lines, as in a conversion run.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "frozen/import_text.h"
+#include "frozen/unicode_cnv.h"
+#include "support/text_corpus.h"
+#include "text/cp1256.h"
+#include "text/import_text.h"
+#include "text/unicode_cnv.h"
+
+namespace orv {
+namespace {
+
+using test::TTextKind;
+
+// The real texts once through (every distinct field); the synthetic one's first megabyte, the
+// start of what the benchmark converts.
+test::TTextCorpus TextFor(TTextKind kind) {
+  return test::Text(kind, kind == TTextKind::kSynthetic ? size_t{1} << 20 : 0);
+}
+
+template <typename S>
+std::string Hex(const S& s) {
+  std::ostringstream o;
+  o << std::hex;
+  for (auto c : s) o << static_cast<unsigned>(static_cast<std::make_unsigned_t<decltype(c)>>(c)) << ' ';
+  return o.str();
+}
+
+class Differential : public testing::TestWithParam<TTextKind> {
+ protected:
+  void SetUp() override {
+    text_ = TextFor(GetParam());
+    if (text_.Lines() == 0) GTEST_SKIP() << "no sample data at " << test::SampleDataFolder();
+  }
+  test::TTextCorpus text_;
+};
+
+TEST_P(Differential, ServerFormAgreesWithTheReference) {
+  TUnicodeCnv cnv;
+  frozen::TUnicodeCnv reference;
+  std::string server;
+  std::u16string back;
+  for (size_t i = 0; i < text_.Lines(); ++i) {
+    const std::u16string_view line = text_.Utf16(i);
+    std::string raw;  // the line's characters taken as server bytes
+    for (char16_t c : line) raw.push_back(static_cast<char>(TUnicodeCnv::UnicodeCharToServer(c)));
+    for (int mode : {0, 2}) {
+      const std::string expected = reference.UnicodeToServer(mode, line);
+      cnv.UnicodeToServer(mode, line, server);
+      ASSERT_EQ(server, expected) << "line " << i << ", mode " << mode << ": " << Hex(line);
+      cnv.UTF8ToServer(mode, text_.Utf8(i), server);
+      ASSERT_EQ(server, reference.UTF8ToServer(mode, text_.Utf8(i))) << "line " << i;
+      for (const std::string* bytes : {&expected, static_cast<const std::string*>(&raw)}) {
+        cnv.ServerToUnicode(mode, *bytes, back);
+        ASSERT_EQ(back, reference.ServerToUnicode(mode, *bytes))
+            << "line " << i << ", mode " << mode << ": " << Hex(*bytes);
+      }
+    }
+  }
+}
+
+TEST_P(Differential, ImportedTextAgreesWithTheReference) {
+  struct TSetting {
+    uint8_t standard;
+    bool by_content;
+    uint8_t kind;
+  };
+  const TSetting settings[] = {
+      {kStandardIranSystem, false, 0}, {kStandardSayeh, false, 0},   {kStandardPaniz, false, 0},
+      {kStandardUtf8, false, 0},       {0, true, kContentWindows},   {0, true, kContentWindows95},
+      {0, true, kContentParsAzarakhsh}, {0, true, kContentCdsIsis}, {0, true, kContentUnicode}};
+  std::string out;
+  for (const TSetting& s : settings) {
+    TImpTextConverter cnv(s.standard, s.by_content, s.kind);
+    frozen::TImpTextConverter reference(s.standard, s.by_content, s.kind);
+    for (size_t i = 0; i < text_.Lines(); ++i) {
+      const std::string cp1256 = Utf8ToCp1256(text_.Utf8(i));
+      for (std::string_view bytes : {text_.Utf8(i), std::string_view(cp1256)}) {
+        for (uint8_t source : {0, 1}) {
+          for (uint8_t target : {0, 1}) {
+            cnv.Convert(source, bytes, target, out);
+            ASSERT_EQ(out, reference.Convert(source, bytes, target))
+                << "standard " << int{s.standard} << ", by content " << s.by_content << ", kind "
+                << int{s.kind} << ", line " << i << " from " << int{source} << " to "
+                << int{target} << ": " << Hex(bytes);
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Differential,
+                         testing::Values(TTextKind::kRecords, TTextKind::kPersian,
+                                         TTextKind::kSynthetic),
+                         [](const testing::TestParamInfo<TTextKind>& text) {
+                           switch (text.param) {
+                             case TTextKind::kRecords:
+                               return std::string("RealRecords");
+                             case TTextKind::kPersian:
+                               return std::string("PersianFields");
+                             default:
+                               return std::string("SyntheticMix");
+                           }
+                         });
+
+}  // namespace
+}  // namespace orv
