@@ -42,8 +42,9 @@ string StoredNameText(const string& stored) {
   return AnsiToDisplay(stored);
 }
 
-bool Ask(const string& text, TMsgDlgType kind = TMsgDlgType::mtConfirmation) {
-  return ShowMessageDlg(text, kind, mbYesNo) == mrYes;
+bool Ask(const string& text, TMsgDlgType kind = TMsgDlgType::mtConfirmation,
+         TConsent consent = TConsent::kOrdinary) {
+  return ShowQuestion(text, kind, mbYesNo, consent) == mrYes;
 }
 
 string Today() {
@@ -90,6 +91,7 @@ class TRestoreRun {
   bool Cancelled(TProgress& progress);
   bool ApplyServerChanges();
   bool UnpackAndMoveIn();
+  TRestorePlan Plan() const;
   void LogMissingFiles(const std::set<string>& restored);
 
   const TRestoreOptions& o_;
@@ -138,7 +140,44 @@ bool TRestoreRun::Run() {
     ShowMessageDlg(texts::kVerifyDone, TMsgDlgType::mtInformation, mbOK);
     return true;
   }
+  if (o_.check_only) {
+    host_.ShowPlan(Plan());
+    return true;
+  }
   return UnpackAndMoveIn();
+}
+
+TRestorePlan TRestoreRun::Plan() const {
+  TRestorePlan plan;
+  plan.db_dir = db_dir_;
+  plan.special = new_special_;
+  plan.parent_names = new_parent_table_.has_value();
+  constexpr size_t kSearchFieldsLimit = 41 * 65536;
+  for (size_t i = 0; i < entries_.size() && i < archives_.size(); ++i) {
+    const string sub = EntrySubdirectory(entries_[i].subdir).value_or("");
+    const auto members = ListArchiveMembers(archives_[i]);
+    if (!members) {
+      plan.unlisted.push_back(entries_[i].name);
+      continue;
+    }
+    const string dir =
+        sub.empty() ? db_dir_ : platform::FindInDirectory(db_dir_, sub.substr(0, sub.size() - 1)) + "/";
+    for (const TArchiveMember& m : *members) {
+      TPlannedFile f{sub + m.name, m.size, std::nullopt};
+      const string existing = platform::FindInDirectory(dir, m.name);
+      std::error_code ec;
+      if (platform::FileExists(existing)) f.replaces = platform::FileSize(existing, ec);
+      plan.files.push_back(std::move(f));
+      if (sig_.kind != kDefinitionsBackup || !sub.empty()) continue;
+      std::string upper = m.name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (upper != "SFIELDS.DEF") continue;
+      auto restored = ReadArchiveMember(archives_[i], m.name, kSearchFieldsLimit);
+      auto current = platform::ReadWholeFile(existing, ec, kSearchFieldsLimit);
+      plan.dictionary_emptied = restored && !SameSearchFields(*restored, current.value_or(std::vector<uint8_t>{}));
+    }
+  }
+  return plan;
 }
 
 bool TRestoreRun::ReadVolume() {
@@ -207,14 +246,19 @@ bool TRestoreRun::ReadVolume() {
 bool TRestoreRun::ConsistencyChecks() {
   const TSessionSource src = ConnectedSource();
   const string go_on = string(texts::kGoOn);
+  // Restoring a set made on another server or centre is agreed to on purpose; verifying one
+  // changes nothing.
+  const TConsent foreign = Restore() ? TConsent::kForeignSet : TConsent::kOrdinary;
   if (sig_.server_name != src.server_name &&
       !Ask("عدم تطابق در نام سرور:\r\rنام سرور پشتيبان: " + AnsiToDisplay(sig_.server_name) +
-           "\rنام سرور موجود  : " + AnsiToDisplay(src.server_name) + "\r" + go_on)) {
+           "\rنام سرور موجود  : " + AnsiToDisplay(src.server_name) + "\r" + go_on,
+           TMsgDlgType::mtConfirmation, foreign)) {
     return false;
   }
   auto centre_question = [&](const string& set, const string& now) {
     return Ask("عدم تطابق در نام مرکز اطلاع رساني\r\rنام مرکز اطلاع رساني پشتيبان: " + set + "\r" +
-               "نام مرکز اطلاع رساني موجود  : " + now + "\r" + go_on);
+               "نام مرکز اطلاع رساني موجود  : " + now + "\r" + go_on,
+               TMsgDlgType::mtConfirmation, foreign);
   };
   if (sig_.centre_f != src.centre_f &&
       !centre_question(ServerTextToDisplay(sig_.centre_f), ServerTextToDisplay(src.centre_f))) {

@@ -10,6 +10,7 @@
 // its progress window, and then nothing has changed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,24 @@ struct TParentRow {
   uint16_t tag = 0;  // the parent number
 };
 
+// One file a restore would write into the database directory.
+struct TPlannedFile {
+  std::string name;                 // relative to the database directory ("PRNDEF/A.PRN")
+  uint64_t size = 0;                // as the set holds it
+  std::optional<uint64_t> replaces;  // the size of the database's file it replaces, if any
+};
+
+// What a restore would change, as its dry run finds it once every check has passed, every
+// question has been answered and every archive has passed its test.
+struct TRestorePlan {
+  std::string db_dir;
+  std::vector<TPlannedFile> files;
+  std::vector<std::string> unlisted;  // archives whose members could not be read in place
+  std::optional<uint32_t> special;    // the special number the database would be given
+  bool parent_names = false;          // DBLIST.PAR would take the set's parent names
+  bool dictionary_emptied = false;    // the set's search fields differ: the dictionary empties
+};
+
 // The windows a restore opens besides the message dialog.
 class TRestoreHost {
  public:
@@ -31,6 +50,8 @@ class TRestoreHost {
   virtual bool ShowIdentification(const TIdentification& report) = 0;
   // The set's parent list; `allow_confirm` shows "تاييد بازيابي". True when confirmed.
   virtual bool ShowParentList(const std::vector<TParentRow>& rows, bool allow_confirm) = 0;
+  // A dry run's findings (TRestoreOptions::check_only).
+  virtual void ShowPlan(const TRestorePlan&) {}
 };
 
 enum class TRestoreMode { kVerify, kRestore };
@@ -42,6 +63,9 @@ struct TRestoreOptions {
   // station reaches it ("" = its definition path).
   uint16_t db = 0;
   std::string db_dir;
+  // Restore: every check, question and test, then stop before anything is changed and tell
+  // the host what would be (ShowPlan).
+  bool check_only = false;
 };
 
 // Runs the whole command; true when it succeeded (the success message has been shown).

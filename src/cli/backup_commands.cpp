@@ -33,11 +33,6 @@ using backup::TIdentification;
 // A write beyond a file-size limit fails with an error to report instead of ending us.
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
-int FailureStatus() {
-  const TRequestDispatcher* d = RequestDispatcher();
-  return d && d->FailedTransactions > 0 ? kExitUnreachable : kExitRefused;
-}
-
 bool ParseIds(const std::string& text, std::vector<uint16_t>& ids) {
   size_t start = 0;
   while (start <= text.size()) {
@@ -74,16 +69,11 @@ int BackupCreate(TCliContext& context) {
   std::vector<uint16_t> ids;
   const auto to = o.Value("to");
   const std::string kind_text = o.Value("kind").value_or("full");
-  if (o.args.size() != 1 || !o.Value("db") || !ParseIds(*o.Value("db"), ids) || !to ||
-      (kind_text != "full" && kind_text != "definitions")) {
-    Fail("usage: orvane-cli backup create SERVER --db ID[,ID...] --to DIR "
-         "[--kind full|definitions] [--copy-to DIR...]");
-    return kExitUsage;
-  }
+  if (!ParseIds(*o.Value("db"), ids)) context.UsageError("--db takes ids from 1 to 65535, parted by commas");
+  if (kind_text != "full" && kind_text != "definitions") context.UsageError("--kind is full or definitions");
   IgnoreFileSizeSignal();
   const uint8_t kind = kind_text == "full" ? backup::kFullBackup : backup::kDefinitionsBackup;
-  auto login = context.Login();
-  if (!login->Ok()) return login->Status();
+  context.Login();
   for (uint16_t id : ids) {
     if (!RequireDatabase(id)) return kExitRefused;
   }
@@ -168,19 +158,15 @@ int BackupCreate(TCliContext& context) {
 
 int BackupIdentify(TCliContext& context) {
   const TCliOptions& o = context.options;
-  if (o.args.size() != 1) {
-    Fail("usage: orvane-cli backup identify DIR");
-    return kExitUsage;
-  }
   std::string problem;
-  auto s = backup::ReadSignatureForIdentification(o.args[0], problem);
+  auto s = backup::ReadSignatureForIdentification(context.Arg("DIR"), problem);
   if (!s) {
     ShowError(problem);
     return kExitRefused;
   }
   const TIdentification report = backup::BuildIdentification(*s, nullptr);
   // The signature alone does not make a set: the other two files must be there and agree.
-  const std::vector<std::string> problems = backup::SetProblems(o.args[0], *s);
+  const std::vector<std::string> problems = backup::SetProblems(context.Arg("DIR"), *s);
   if (o.json) {
     QJsonArray lines;
     for (const std::string& l : backup::IdentificationText(report)) lines.append(Q(l));
@@ -225,45 +211,115 @@ class TConsoleRestoreHost final : public backup::TRestoreHost {
     return ShowMessageDlg(std::string(backup::texts::kConfirmRestore) + "?",
                           TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
   }
+  void ShowPlan(const backup::TRestorePlan& found) override { plan = found; }
+
+  std::optional<backup::TRestorePlan> plan;
 };
+
+// What a restore's dry run found: the files it would write (and those they replace) and the
+// changes beside them.
+void PrintPlan(const TCliOptions& o, uint16_t db, const backup::TRestorePlan& plan,
+               uint32_t other_work) {
+  if (o.json) {
+    QJsonArray files, unlisted;
+    for (const backup::TPlannedFile& f : plan.files) {
+      files.append(QJsonObject{{"name", Q(f.name)},
+                               {"size", static_cast<qint64>(f.size)},
+                               {"replaces", f.replaces ? QJsonValue(static_cast<qint64>(*f.replaces))
+                                                       : QJsonValue()}});
+    }
+    for (const std::string& a : plan.unlisted) unlisted.append(Q(a));
+    PrintJson(QJsonObject{{"db", db},
+                          {"check_only", true},
+                          {"directory", Q(plan.db_dir)},
+                          {"files", files},
+                          {"unlisted_archives", unlisted},
+                          {"special_number", plan.special ? QJsonValue(static_cast<qint64>(*plan.special))
+                                                          : QJsonValue()},
+                          {"parent_names", plan.parent_names},
+                          {"dictionary_emptied", plan.dictionary_emptied},
+                          {"other_stations_processes", static_cast<qint64>(other_work)}});
+    return;
+  }
+  uint64_t total = 0;
+  size_t replaced = 0;
+  for (const backup::TPlannedFile& f : plan.files) {
+    total += f.size;
+    if (f.replaces) ++replaced;
+  }
+  if (other_work > 0) {
+    std::printf("Other stations have %u processes in the database: a restore asks to stop them "
+                "(--force-active agrees).\n",
+                other_work);
+  }
+  std::printf("Check only: nothing was changed. A restore of database %u would write %zu files "
+              "(%llu bytes) into %s, %zu of them replacing files there:\n",
+              db, plan.files.size(), static_cast<unsigned long long>(total), plan.db_dir.c_str(),
+              replaced);
+  for (const backup::TPlannedFile& f : plan.files) {
+    if (f.replaces) {
+      std::printf("  %-24s %12llu bytes  replaces %llu bytes\n", f.name.c_str(),
+                  static_cast<unsigned long long>(f.size),
+                  static_cast<unsigned long long>(*f.replaces));
+    } else {
+      std::printf("  %-24s %12llu bytes  new\n", f.name.c_str(),
+                  static_cast<unsigned long long>(f.size));
+    }
+  }
+  for (const std::string& a : plan.unlisted) {
+    std::printf("  the archive %s could not be listed without unpacking it\n", a.c_str());
+  }
+  if (plan.special) std::printf("The database's special number would become %u.\n", *plan.special);
+  if (plan.parent_names) std::printf("DBLIST.PAR would take the set's parent names.\n");
+  if (plan.dictionary_emptied) {
+    std::printf("The dictionary would be emptied: the set's search fields differ.\n");
+  }
+}
 
 int RestoreOrVerify(TCliContext& context, backup::TRestoreMode mode) {
   const TCliOptions& o = context.options;
   long long id = 0;
   const bool restore = mode == backup::TRestoreMode::kRestore;
-  if (o.args.size() != 2 || (restore && !o.Value("db")) ||
-      (o.Value("db") && !ParseNumber(*o.Value("db"), 1, 65535, id))) {
-    Fail(restore ? "usage: orvane-cli backup restore SERVER DIR --db ID [--path DIR]"
-                 : "usage: orvane-cli backup verify SERVER DIR [--db ID]");
-    return kExitUsage;
+  const std::string& dir = context.Arg("DIR");
+  if (o.Value("db") && !ParseNumber(*o.Value("db"), 1, 65535, id)) {
+    context.UsageError("--db takes a database id from 1 to 65535");
   }
   IgnoreFileSizeSignal();
   if (!restore && id != 0) {
     std::string problem;
-    auto s = backup::ReadSignatureForIdentification(o.args[1], problem);
+    auto s = backup::ReadSignatureForIdentification(dir, problem);
     if (s && s->db_id != id) {
-      Fail("the set in " + o.args[1] + " is of database " + std::to_string(s->db_id));
-      return kExitRefused;
+      context.Refuse("the set in " + dir + " is of database " + std::to_string(s->db_id));
     }
   }
-  auto login = context.Login();
-  if (!login->Ok()) return login->Status();
+  context.Login();
   if (restore && !RequireDatabase(static_cast<uint16_t>(id))) return kExitRefused;
   backup::TRestoreOptions options;
   options.mode = mode;
-  options.set_dir = o.args[1];
+  options.set_dir = dir;
   options.db = static_cast<uint16_t>(id);
+  options.check_only = restore && o.Has("check-only");
   TConsoleRestoreHost host;
   if (!restore) return backup::RunRestore(options, host) ? kExitDone : FailureStatus();
-  if (!OpenDatabaseForAdmin(static_cast<int32_t>(id), o.Value("path"))) return FailureStatus();
-  options.db_dir = RequestDispatcher()->OpenDBPath;
+  uint32_t other_work = 0;
+  if (options.check_only) {
+    // A dry run takes nothing: the database stays with whoever works in it (and no probe is
+    // written into its directory); what a restore would stop is said instead.
+    options.db_dir = o.Value("path").value_or("");
+    TDBProcessCounts counts;
+    if (GetDBProcessCounts(1, static_cast<uint16_t>(id), counts) != kDone) return FailureStatus();
+    other_work = counts.ActivityTotal();
+  } else {
+    options.db_dir = context.TakeDatabase(static_cast<uint16_t>(id), o.Value("path"));
+  }
   const bool ok = backup::RunRestore(options, host);
-  CloseDatabaseForAdmin(static_cast<int32_t>(id));
-  if (ok) {
+  if (ok && host.plan) {
+    PrintPlan(o, static_cast<uint16_t>(id), *host.plan, other_work);
+  } else if (ok) {
     if (o.json) {
       PrintJson(QJsonObject{{"db", static_cast<int>(id)}, {"restored", true}});
     } else {
-      std::printf("database %lld restored from %s\n", id, o.args[1].c_str());
+      std::printf("database %lld restored from %s\n", id, dir.c_str());
     }
   }
   return ok ? kExitDone : FailureStatus();
@@ -275,7 +331,7 @@ int BackupVerify(TCliContext& context) {
     if (context.options.json) {
       PrintJson(QJsonObject{{"verified", true}});
     } else {
-      std::printf("%s verified\n", context.options.args[1].c_str());
+      std::printf("%s verified\n", context.Arg("DIR").c_str());
     }
   }
   return status;
@@ -288,37 +344,52 @@ int BackupRestore(TCliContext& context) {
 }  // namespace
 
 std::vector<TCliCommand> BackupCommands() {
+  const TCliArg set_dir = DirArg("DIR", "the directory holding the backup set (BACK.SGN, BACK.DIR, BACK.DAT)");
   return {
-      {"backup create", "SERVER",
-       "Backs up databases: each is captured on the server, its files packed by the compressor "
-       "into a backup set in --to DIR (a child's parents join, as in the window; DIR/ID/ for several databases) and any --copy-to "
-       "directories, every set read back and tested before it replaces an old one, and the "
-       "database released. A set that fails its test is a failed backup.",
-       {{"db", "ID[,ID...]", "The databases to back up."},
-        {"to", "DIR",
-         "The target directory (made when missing); not the database's own directory nor "
-         "anything inside it."},
-        {"kind", "full|definitions", "Every file group (default) or the definition files only."},
-        {"copy-to", "DIR", "A further copy of the same set (may be given more than once)."}},
-       &BackupCreate},
-      {"backup identify", "DIR",
-       "Shows what the backup set in DIR holds: database, kind, date, the database's state and "
-       "the set's size. No server is needed. A set whose BACK.DIR or BACK.DAT is missing, "
-       "does not agree with its signature, or was never finished is reported as incomplete "
-       "(exit 1), saying what is missing.",
-       {},
-       &BackupIdentify},
-      {"backup verify", "SERVER DIR",
-       "Checks the backup set in DIR and tests every archive through the decompressor.",
-       {{"db", "ID", "The database the set must be of."}},
-       &BackupVerify},
-      {"backup restore", "SERVER DIR",
-       "Restores the backup set in DIR onto database ID after every check and every archive's "
-       "test; the files are unpacked aside and moved in only when all are there. Asks as the "
-       "window does (--yes agrees).",
-       {{"db", "ID", "The database to restore onto."},
-        {"path", "DIR", "The database directory as this station reaches it."}},
-       &BackupRestore},
+      {.name = "backup create",
+       .forms = {{{ServerArg()}, {"db", "to"}}},
+       .summary = "Backs up databases: each is captured on the server, its files packed by the "
+                  "compressor into a backup set in --to DIR (a child's parents join, as in the "
+                  "window; DIR/ID/ for several databases) and any --copy-to directories, every "
+                  "set read back and tested before it replaces an old one, and the database "
+                  "released. A set that fails its test is a failed backup.",
+       .options = {{"db", "ID[,ID...]", "The databases to back up."},
+                   {"to", "DIR",
+                    "The target directory (made when missing); not the database's own directory "
+                    "nor anything inside it."},
+                   {"kind", "full|definitions", "Every file group (default) or the definition files only."},
+                   {"copy-to", "DIR", "A further copy of the same set (may be given more than once)."}},
+       .run = &BackupCreate,
+       .traits = kTakesHold},
+      {.name = "backup identify",
+       .forms = {{{set_dir}}},
+       .summary = "Shows what the backup set in DIR holds: database, kind, date, the database's "
+                  "state and the set's size. No server is needed. A set whose BACK.DIR or "
+                  "BACK.DAT is missing, does not agree with its signature, or was never finished "
+                  "is reported as incomplete (exit 1), saying what is missing.",
+       .run = &BackupIdentify},
+      {.name = "backup verify",
+       .forms = {{{ServerArg(), set_dir}}},
+       .summary = "Checks the backup set in DIR and tests every archive through the decompressor.",
+       .options = {{"db", "ID", "The database the set must be of."}},
+       .run = &BackupVerify},
+      {.name = "backup restore",
+       .forms = {{{ServerArg(), set_dir}, {"db"}}},
+       .summary = "Restores the backup set in DIR onto database ID after every check and every "
+                  "archive's test; the files are unpacked aside and moved in only when all are "
+                  "there. Asks as the window does: --yes agrees to the ordinary questions, "
+                  "--accept-foreign-set to restoring a set made on another server or centre, "
+                  "--force-active to stopping other stations' work on the database. With "
+                  "--check-only it asks every question, runs every check and test, and stops "
+                  "before anything is changed, listing the files it would write.",
+       .options = {{"db", "ID", "The database to restore onto."},
+                   {"path", "DIR", "The database directory as this station reaches it."},
+                   {"check-only", nullptr,
+                    "A dry run: every check, question and test of the set, then the files that "
+                    "would be written and replaced (with their sizes); nothing is changed, and "
+                    "the database is not taken from whoever works in it."}},
+       .run = &BackupRestore,
+       .traits = kTakesHold | kStopsWork | kRestoresForeign},
   };
 }
 

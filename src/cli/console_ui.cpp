@@ -105,8 +105,47 @@ const char* KindWord(TMsgDlgType kind) {
   return "message";
 }
 
+const char* ConsentOption(TConsent consent) {
+  switch (consent) {
+    case TConsent::kStopOtherWork:
+      return "--force-active";
+    case TConsent::kForeignSet:
+      return "--accept-foreign-set";
+    case TConsent::kOrdinary:
+      break;
+  }
+  return "";
+}
+
 TConsoleUI::TConsoleUI(bool assume_yes, bool interactive, std::FILE* out, std::FILE* in)
     : assume_yes_(assume_yes), interactive_(interactive), out_(out), in_(in) {}
+
+void TConsoleUI::Note(const std::string& kind, const std::string& text, bool failure) {
+  if (sink_) sink_(kind, text, failure);
+}
+
+const char* TConsoleUI::AgreedBy(TConsent consent) const {
+  if (consent == TConsent::kOrdinary) return assume_yes_ ? "--yes" : nullptr;
+  return (consented_ & (1u << static_cast<int>(consent))) ? ConsentOption(consent) : nullptr;
+}
+
+int TConsoleUI::NotAnswered(const std::string& kind, const std::string& text, TConsent consent,
+                            int cancel_result, bool yes_answers) {
+  std::string why;
+  if (!yes_answers) {
+    why = "not answered: this question is answered only at a terminal";
+  } else if (consent == TConsent::kOrdinary) {
+    why = "not answered: run again with --yes to agree";
+  } else {
+    why = std::string("not answered: run again with ") + ConsentOption(consent) +
+          " to agree (--yes does not answer this question)";
+  }
+  std::fprintf(out_, "  -> %s\n", why.c_str());
+  std::fflush(out_);
+  unanswered_ = true;
+  Note(kind, text + "\n" + why, true);
+  return cancel_result;
+}
 
 int TConsoleUI::ShowMessage(const TMessageRequest& request) {
   if (request.kind == TMsgDlgType::mtError) ++errors_shown_;
@@ -120,38 +159,54 @@ int TConsoleUI::ShowMessage(const TMessageRequest& request) {
       text[i] = '\n';
     }
   }
-  std::fprintf(out_, "%s: %s\n", KindWord(request.kind), text.c_str());
+  const std::string kind = KindWord(request.kind);
+  std::fprintf(out_, "%s: %s\n", kind.c_str(), text.c_str());
   std::fflush(out_);
-  const bool question = (request.buttons & (mbYes | mbNo)) != 0;
-  if (!question) return (request.buttons & mbOK) ? mrOk : CancelResultFor(request.buttons);
-  if (assume_yes_ && (request.buttons & mbYes)) {
-    std::fprintf(out_, "  -> yes (--yes)\n");
-    return mrYes;
+  // A question offers a choice: Yes/No, or OK beside Cancel.
+  const bool question = (request.buttons & (mbYes | mbNo | mbCancel)) != 0;
+  if (!question) {
+    Note(kind, text, request.kind == TMsgDlgType::mtError);
+    return (request.buttons & mbOK) ? mrOk : CancelResultFor(request.buttons);
   }
-  if (interactive_) {
+  const int agree = (request.buttons & mbYes) ? mrYes : (request.buttons & mbOK) ? mrOk : mrNone;
+  const int decline = CancelResultFor(request.buttons);
+  if (agree == mrNone) return NotAnswered(kind, text, request.consent, decline, false);
+  if (const char* by = AgreedBy(request.consent)) {
+    std::fprintf(out_, "  -> %s (%s)\n", agree == mrYes ? "yes" : "ok", by);
+    std::fflush(out_);
+    Note(kind, text, false);
+    return agree;
+  }
+  // --yes given: a question it does not answer stops the command rather than ask.
+  if (interactive_ && !(assume_yes_ && request.consent != TConsent::kOrdinary)) {
     std::fprintf(out_, "  [y/n] ");
     std::fflush(out_);
     char line[64];
     if (std::fgets(line, sizeof line, in_)) {
-      if (line[0] == 'y' || line[0] == 'Y') return mrYes;
-      return (request.buttons & mbNo) ? mrNo : CancelResultFor(request.buttons);
+      Note(kind, text, false);
+      if (line[0] == 'y' || line[0] == 'Y') return agree;
+      return (request.buttons & mbNo) ? mrNo : decline;
     }
   }
-  std::fprintf(out_, "  -> not answered: run again with --yes to agree\n");
-  unanswered_ = true;
-  return CancelResultFor(request.buttons);
+  return NotAnswered(kind, text, request.consent, decline);
 }
 
 int TConsoleUI::ShowChoice(const TChoiceRequest& request) {
-  std::fprintf(out_, "%s: %s\n", KindWord(request.kind), request.text.c_str());
-  if (assume_yes_ && request.agree_result != mrNone) {
-    for (const TChoiceButton& b : request.buttons) {
-      if (b.result == request.agree_result) std::fprintf(out_, "  -> %s (--yes)\n", b.caption.c_str());
+  const std::string kind = KindWord(request.kind);
+  std::fprintf(out_, "%s: %s\n", kind.c_str(), request.text.c_str());
+  if (request.agree_result != mrNone) {
+    if (const char* by = AgreedBy(request.consent)) {
+      for (const TChoiceButton& b : request.buttons) {
+        if (b.result == request.agree_result) {
+          std::fprintf(out_, "  -> %s (%s)\n", b.caption.c_str(), by);
+        }
+      }
+      std::fflush(out_);
+      Note(kind, request.text, false);
+      return request.agree_result;
     }
-    std::fflush(out_);
-    return request.agree_result;
   }
-  if (interactive_) {
+  if (interactive_ && !(assume_yes_ && request.consent != TConsent::kOrdinary)) {
     for (size_t i = 0; i < request.buttons.size(); ++i) {
       std::fprintf(out_, "  [%zu] %s\n", i + 1, request.buttons[i].caption.c_str());
     }
@@ -159,6 +214,7 @@ int TConsoleUI::ShowChoice(const TChoiceRequest& request) {
     std::fflush(out_);
     char line[64];
     if (std::fgets(line, sizeof line, in_)) {
+      Note(kind, request.text, false);
       char* end = nullptr;
       long n = std::strtol(line, &end, 10);
       if (end != line && n >= 1 && static_cast<size_t>(n) <= request.buttons.size()) {
@@ -167,10 +223,8 @@ int TConsoleUI::ShowChoice(const TChoiceRequest& request) {
       return request.cancel_result;
     }
   }
-  std::fprintf(out_, "  -> not answered: run again with --yes to agree\n");
-  std::fflush(out_);
-  unanswered_ = true;
-  return request.cancel_result;
+  return NotAnswered(kind, request.text, request.consent, request.cancel_result,
+                     request.agree_result != mrNone);
 }
 
 std::unique_ptr<TProgress> TConsoleUI::CreateProgress() {

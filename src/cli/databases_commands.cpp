@@ -19,13 +19,6 @@
 namespace orv::cli {
 namespace {
 
-// The status of a command that could not do its work: the server could not be reached
-// when a request of this command got no reply, else it refused.
-int FailureStatus() {
-  const TRequestDispatcher* d = RequestDispatcher();
-  return d && d->FailedTransactions > 0 ? kExitUnreachable : kExitRefused;
-}
-
 // The session's database list, read at the login: when that reading failed it is read once
 // more; kExitDone when the list is the server's.
 int ListStatus() {
@@ -40,15 +33,6 @@ int ListStatus() {
       break;
   }
   return kExitUnreachable;
-}
-
-// SERVER and a database id as the first two arguments (and `more` arguments after them).
-bool ParseServerAndId(const TCliOptions& options, size_t count, const char* usage, long long& id) {
-  if (options.args.size() != count || !ParseNumber(options.args[1], 1, 65535, id)) {
-    Fail(std::string("usage: orvane-cli ") + usage + "   (ID from 1 to 65535)");
-    return false;
-  }
-  return true;
 }
 
 QJsonObject RowJson(const TDatabaseRow& r) {
@@ -108,50 +92,38 @@ class TConsoleDefineHost final : public TDBsDefineHost {
   void ShowChildList(const std::vector<TChildRow>&) override {}
 };
 
-// Logs in and reads the list's rows; `status` is kExitDone when the rows are the server's.
-struct TListSession {
-  TListSession(TCliContext& context, TDBsDefineHost& host) : session(context.Login()), list(host) {
-    status = session->Status();
-    if (status != kExitDone) return;
-    status = ListStatus();
-    if (status != kExitDone) return;
-    list.Refill();
-    for (const TDatabaseRow& r : list.Rows()) {
-      if (!r.known) status = FailureStatus();
-    }
+// Logs in and reads the list's rows; the command ends unless they are the server's.
+TDatabaseList& ListSession(TCliContext& context, TDBsDefineHost& host) {
+  context.Login();
+  if (const int status = ListStatus(); status != kExitDone) EndCommand(status);
+  TDatabaseList& list = context.Hold<TDatabaseList>(host);
+  list.Refill();
+  for (const TDatabaseRow& r : list.Rows()) {
+    if (!r.known) EndCommand(FailureStatus());
   }
-  std::unique_ptr<TLoggedIn> session;
-  TDatabaseList list;
-  int status = kExitUsage;
-};
+  return list;
+}
 
 // ---- the list ----
 
 int List(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 1) {
-    Fail("usage: orvane-cli db list SERVER");
-    return kExitUsage;
-  }
   TConsoleDefineHost host;
-  TListSession s(context, host);
-  if (s.status != kExitDone) return s.status;
+  TDatabaseList& list = ListSession(context, host);
   if (options.json) {
     QJsonArray rows;
-    for (const TDatabaseRow& r : s.list.Rows()) rows.append(RowJson(r));
+    for (const TDatabaseRow& r : list.Rows()) rows.append(RowJson(r));
     PrintJson(QJsonObject{{"databases", rows}});
   } else {
-    for (const TDatabaseRow& r : s.list.Rows()) PrintRow(r);
+    for (const TDatabaseRow& r : list.Rows()) PrintRow(r);
   }
   return kExitDone;
 }
 
 int Show(TCliContext& context) {
   const TCliOptions& options = context.options;
-  long long id = 0;
-  if (!ParseServerAndId(options, 2, "db show SERVER ID", id)) return kExitUsage;
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  const long long id = context.Number("ID");
+  context.Login();
   if (int status = ListStatus(); status != kExitDone) return status;
   if (!RequireDatabase(static_cast<uint16_t>(id))) return kExitRefused;
   TServerDBInfo info;
@@ -191,16 +163,9 @@ int Show(TCliContext& context) {
 
 int Define(TCliContext& context, bool introduce) {
   const TCliOptions& options = context.options;
-  const char* usage = introduce
-                          ? "usage: orvane-cli db introduce SERVER --id N --path DIR "
-                            "[--server-path PATH] [--name-fa TEXT] [--name-en TEXT] [--parent]"
-                          : "usage: orvane-cli db add SERVER --id N --name-fa TEXT --name-en TEXT "
-                            "--path DIR [--server-path PATH] [--parent]";
   long long id = 0;
-  if (options.args.size() != 1 || !options.Value("id") || !options.Value("path") ||
-      !ParseNumber(*options.Value("id"), 1, 65535, id)) {
-    Fail(std::string(usage) + "   (N from 1 to 65535)");
-    return kExitUsage;
+  if (!ParseNumber(*options.Value("id"), 1, 65535, id)) {
+    context.UsageError("--id takes a number from 1 to 65535");
   }
   TConsoleDefineHost host;
   TDefinitionFields fields;
@@ -212,12 +177,11 @@ int Define(TCliContext& context, bool introduce) {
   fields.parent = options.Has("parent");
   host.definition = fields;
 
-  TListSession s(context, host);
-  if (s.status != kExitDone) return s.status;
-  s.list.SetCurrent(-1);
-  const bool done = introduce ? s.list.Introduce() : s.list.Add();
+  TDatabaseList& list = ListSession(context, host);
+  list.SetCurrent(-1);
+  const bool done = introduce ? list.Introduce() : list.Add();
   if (!done) return FailureStatus();
-  return PrintDatabase(options, s.list, static_cast<uint16_t>(id));
+  return PrintDatabase(options, list, static_cast<uint16_t>(id));
 }
 
 int Add(TCliContext& context) { return Define(context, false); }
@@ -225,30 +189,25 @@ int Introduce(TCliContext& context) { return Define(context, true); }
 
 // ---- changing one database ----
 
-// Runs one of the list's commands on database ID (the first argument after SERVER).
+// Runs one of the list's commands on database `id`.
 int OnDatabase(TCliContext& context, TConsoleDefineHost& host, uint16_t id,
                bool (TDatabaseList::*command)(), std::optional<uint16_t> shown_id) {
-  TListSession s(context, host);
-  if (s.status != kExitDone) return s.status;
-  const int row = s.list.RowOf(id);
+  TDatabaseList& list = ListSession(context, host);
+  const int row = list.RowOf(id);
   if (row < 0) {
     RequireDatabase(id);  // says that the server has none
     return kExitRefused;
   }
-  s.list.SetCurrent(row);
-  if (!(s.list.*command)()) return FailureStatus();
-  return shown_id ? PrintDatabase(context.options, s.list, *shown_id) : kExitDone;
+  list.SetCurrent(row);
+  if (!(list.*command)()) return FailureStatus();
+  return shown_id ? PrintDatabase(context.options, list, *shown_id) : kExitDone;
 }
 
 int Edit(TCliContext& context) {
   const TCliOptions& options = context.options;
-  long long id = 0;
-  if (!ParseServerAndId(options, 2, "db edit SERVER ID [--name-fa TEXT] [--name-en TEXT]", id)) {
-    return kExitUsage;
-  }
+  const long long id = context.Number("ID");
   if (!options.Has("name-fa") && !options.Has("name-en")) {
-    Fail("db edit: give --name-fa, --name-en or both");
-    return kExitUsage;
+    context.UsageError("give --name-fa, --name-en or both");
   }
   TConsoleDefineHost host;
   host.edit = TEditFields{};
@@ -260,13 +219,7 @@ int Edit(TCliContext& context) {
 }
 
 int Renumber(TCliContext& context) {
-  const TCliOptions& options = context.options;
-  long long id = 0, new_id = 0;
-  if (!ParseServerAndId(options, 3, "db renumber SERVER ID NEW_ID", id) ||
-      !ParseNumber(options.args[2], 1, 65535, new_id)) {
-    if (options.args.size() == 3) Fail("usage: orvane-cli db renumber SERVER ID NEW_ID");
-    return kExitUsage;
-  }
+  const long long id = context.Number("ID"), new_id = context.Number("NEW_ID");
   TConsoleDefineHost host;
   host.edit = TEditFields{};
   host.edit->choice = TEditChoice::kId;
@@ -276,15 +229,13 @@ int Renumber(TCliContext& context) {
 }
 
 int DeleteCommand(TCliContext& context) {
-  long long id = 0;
-  if (!ParseServerAndId(context.options, 2, "db delete SERVER ID", id)) return kExitUsage;
+  const long long id = context.Number("ID");
   TConsoleDefineHost host;
   return OnDatabase(context, host, static_cast<uint16_t>(id), &TDatabaseList::Delete, std::nullopt);
 }
 
 int ToParent(TCliContext& context) {
-  long long id = 0;
-  if (!ParseServerAndId(context.options, 2, "db to-parent SERVER ID", id)) return kExitUsage;
+  const long long id = context.Number("ID");
   TConsoleDefineHost host;
   host.edit = TEditFields{};
   host.edit->choice = TEditChoice::kToParent;
@@ -293,10 +244,7 @@ int ToParent(TCliContext& context) {
 }
 
 int RebuildChildren(TCliContext& context) {
-  long long id = 0;
-  if (!ParseServerAndId(context.options, 2, "db rebuild-children SERVER ID", id)) {
-    return kExitUsage;
-  }
+  const long long id = context.Number("ID");
   TConsoleDefineHost host;
   const auto db = static_cast<uint16_t>(id);
   return OnDatabase(context, host, db, &TDatabaseList::RebuildChildren, db);
@@ -347,49 +295,21 @@ void PrintParents(const TCliOptions& options, uint16_t id, const std::string& di
   }
 }
 
-// Releases the database taken for the command.
-class TTakenDatabase {
- public:
-  explicit TTakenDatabase(uint16_t id) : id_(id) {}
-  ~TTakenDatabase() {
-    if (RequestDispatcher() && RequestDispatcher()->OpenDBID == id_) CloseDatabaseForAdmin(id_);
-  }
-  TTakenDatabase(const TTakenDatabase&) = delete;
-  TTakenDatabase& operator=(const TTakenDatabase&) = delete;
-
- private:
-  uint16_t id_;
-};
-
 int Parents(TCliContext& context) {
   const TCliOptions& options = context.options;
-  const char* usage =
-      "usage: orvane-cli db parents SERVER ID [add PARENT_ID [--number N] [--name-fa TEXT] "
-      "[--name-en TEXT] | remove PARENT_ID] [--path DIR]";
-  const std::vector<std::string>& a = options.args;
-  long long id = 0, parent_id = 0;
-  const bool listing = a.size() == 2;
-  const bool adding = a.size() == 4 && a[2] == "add";
-  const bool removing = a.size() == 4 && a[2] == "remove";
-  if (!(listing || adding || removing) || !ParseNumber(a[1], 1, 65535, id) ||
-      (!listing && !ParseNumber(a[3], 1, 65535, parent_id))) {
-    Fail(usage);
-    return kExitUsage;
-  }
+  const long long id = context.Number("ID"), parent_id = context.Number("PARENT_ID");
+  const bool adding = context.Took("add");
+  const bool listing = !adding && !context.Took("remove");
   std::optional<uint16_t> number;
   if (auto n = options.Value("number")) {
     number = ParseParentNumber(*n);
-    if (!number) {
-      Fail("--number: a parent number from 1 to 65535");
-      return kExitUsage;
-    }
+    if (!number) context.UsageError("--number: a parent number from 1 to 65535");
   }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   if (int status = ListStatus(); status != kExitDone) return status;
   const auto db = static_cast<uint16_t>(id);
   if (!RequireDatabase(db) ||
-      ((adding || removing) && !RequireDatabase(static_cast<uint16_t>(parent_id)))) {
+      (!listing && !RequireDatabase(static_cast<uint16_t>(parent_id)))) {
     return kExitRefused;
   }
   TServerDBInfo info;
@@ -411,11 +331,8 @@ int Parents(TCliContext& context) {
   }
 
   RequireChildDatabase(info.IsParent != 0);
-  TTakenDatabase taken(db);
-  const bool open = OpenDatabaseForAdmin(
-      db, options.Value("path") ? std::optional<std::string>(dir) : std::nullopt);
-  if (!open) return FailureStatus();
-  dir = RequestDispatcher()->OpenDBPath;
+  dir = context.TakeDatabase(db, options.Value("path") ? std::optional<std::string>(dir)
+                                                       : std::nullopt);
   TConsoleParentHost host;
   TParentTableEditor editor(db, dir, host);
   editor.Load();
@@ -475,16 +392,11 @@ int Parents(TCliContext& context) {
 
 int Print(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 1 || !options.Value("pdf")) {
-    Fail("usage: orvane-cli db print SERVER --pdf FILE");
-    return kExitUsage;
-  }
   if (!context.OutputAllowed(*options.Value("pdf"))) return kExitRefused;
   TConsoleDefineHost host;
-  TListSession s(context, host);
-  if (s.status != kExitDone) return s.status;
+  TDatabaseList& list = ListSession(context, host);
   std::string error;
-  if (!WriteReportPdf(TReportKind::kDatabaseList, DatabaseListReport(s.list.Rows()),
+  if (!WriteReportPdf(TReportKind::kDatabaseList, DatabaseListReport(list.Rows()),
                       Q(*options.Value("pdf")), error)) {
     Fail("cannot write " + *options.Value("pdf") + ": " + error);
     return kExitRefused;
@@ -504,64 +416,82 @@ const TCliOption kParentOption{"parent", nullptr, "The database is a parent data
 }  // namespace
 
 std::vector<TCliCommand> DatabaseCommands() {
+  const TCliForm on_server{{ServerArg()}};
+  const TCliForm on_database{{ServerArg(), IdArg()}};
   return {
-      {"db list",
-       "SERVER",
-       "List the server's databases: id, Latin name, Persian name, parent flag, number of "
-       "children, server path and definition path.",
-       {},
-       List},
-      {"databases", "SERVER", "The same as 'db list'.", {}, List},
-      {"db show", "SERVER ID", "Show one database's definition, with its children.", {}, Show},
-      {"db-info", "SERVER ID", "The same as 'db show'.", {}, Show},
-      {"db add",
-       "SERVER",
-       "Add a new database: DIR (made when it is missing, else it must be empty) receives the "
-       "initial file set, the server checks the location with the probe file, and the database "
-       "is added.",
-       {kIdOption, kNameFaOption, kNameEnOption, kPathOption, kServerPathOption, kParentOption},
-       Add},
-      {"db introduce",
-       "SERVER",
-       "Introduce an existing database directory to the server.",
-       {kIdOption, kPathOption, kServerPathOption, kNameFaOption, kNameEnOption, kParentOption},
-       Introduce},
-      {"db edit", "SERVER ID", "Change a database's names.", {kNameFaOption, kNameEnOption}, Edit},
-      {"db renumber",
-       "SERVER ID NEW_ID",
-       "Give a database another id (work on it is stopped after a confirmation; --yes agrees).",
-       {},
-       Renumber},
-      {"db delete",
-       "SERVER ID",
-       "Take a database off the server's list (its directory stays as it is).",
-       {},
-       DeleteCommand},
-      {"db to-parent",
-       "SERVER ID",
-       "Turn a child database into a parent; this cannot be undone.",
-       {},
-       ToParent},
-      {"db rebuild-children",
-       "SERVER ID",
-       "Rebuild a parent database's list of children.",
-       {},
-       RebuildChildren},
-      {"db parents",
-       "SERVER ID [add PARENT_ID | remove PARENT_ID]",
-       "Show a child database's parent table (DBLIST.PAR); 'add' makes an entry for parent "
-       "database PARENT_ID (named after it unless names are given) and connects it; 'remove' "
-       "disconnects the entry connected to PARENT_ID and deletes it. The directory is reached "
-       "through the database's definition path, or through --path.",
-       {kPathOption, TCliOption{"number", "N", "The new entry's parent number (1 to 65535)."},
-        kNameFaOption, kNameEnOption},
-       Parents},
-      {"db print",
-       "SERVER",
-       "Print the database list to a PDF file, as the database list window prints it.",
-       {TCliOption{"pdf", "FILE", "The PDF file to write."}},
-       Print,
-       true},
+      {.name = "db list",
+       .forms = {on_server},
+       .summary = "List the server's databases: id, Latin name, Persian name, parent flag, number "
+                  "of children, server path and definition path.",
+       .run = List},
+      {.name = "databases", .forms = {on_server}, .summary = "The same as 'db list'.", .run = List},
+      {.name = "db show",
+       .forms = {on_database},
+       .summary = "Show one database's definition, with its children.",
+       .run = Show},
+      {.name = "db-info", .forms = {on_database}, .summary = "The same as 'db show'.", .run = Show},
+      {.name = "db add",
+       .forms = {{{ServerArg()}, {"id", "path"}}},
+       .summary = "Add a new database: DIR (made when it is missing, else it must be empty) "
+                  "receives the initial file set, the server checks the location with the probe "
+                  "file, and the database is added.",
+       .options = {kIdOption, kNameFaOption, kNameEnOption, kPathOption, kServerPathOption,
+                   kParentOption},
+       .run = Add},
+      {.name = "db introduce",
+       .forms = {{{ServerArg()}, {"id", "path"}}},
+       .summary = "Introduce an existing database directory to the server.",
+       .options = {kIdOption, kPathOption, kServerPathOption, kNameFaOption, kNameEnOption,
+                   kParentOption},
+       .run = Introduce},
+      {.name = "db edit",
+       .forms = {on_database},
+       .summary = "Change a database's names.",
+       .options = {kNameFaOption, kNameEnOption},
+       .run = Edit},
+      {.name = "db renumber",
+       .forms = {{{ServerArg(), IdArg(), IdArg("NEW_ID")}}},
+       .summary = "Give a database another id (work on it is stopped after a confirmation: "
+                  "--force-active agrees).",
+       .run = Renumber,
+       .traits = kStopsWork},
+      {.name = "db delete",
+       .forms = {on_database},
+       .summary = "Take a database off the server's list (its directory stays as it is); asks "
+                  "first (--yes agrees), and before stopping other stations' work on it "
+                  "(--force-active agrees).",
+       .run = DeleteCommand,
+       .traits = kStopsWork},
+      {.name = "db to-parent",
+       .forms = {on_database},
+       .summary = "Turn a child database into a parent; this cannot be undone.",
+       .run = ToParent,
+       .traits = kStopsWork},
+      {.name = "db rebuild-children",
+       .forms = {on_database},
+       .summary = "Rebuild a parent database's list of children.",
+       .run = RebuildChildren,
+       .traits = kStopsWork},
+      {.name = "db parents",
+       .forms = {on_database,
+                 {{ServerArg(), IdArg(), Word("add"), IdArg("PARENT_ID")}},
+                 {{ServerArg(), IdArg(), Word("remove"), IdArg("PARENT_ID")}}},
+       .summary = "Show a child database's parent table (DBLIST.PAR); 'add' makes an entry for "
+                  "parent database PARENT_ID (named after it unless names are given) and "
+                  "connects it; 'remove' disconnects the entry connected to PARENT_ID and "
+                  "deletes it. The directory is reached through the database's definition "
+                  "path, or through --path. Adding and removing take the database for "
+                  "administration.",
+       .options = {kPathOption, TCliOption{"number", "N", "The new entry's parent number (1 to 65535)."},
+                   kNameFaOption, kNameEnOption},
+       .run = Parents,
+       .traits = kTakesHold | kStopsWork},
+      {.name = "db print",
+       .forms = {{{ServerArg()}, {"pdf"}}},
+       .summary = "Print the database list to a PDF file, as the database list window prints it.",
+       .options = {TCliOption{"pdf", "FILE", "The PDF file to write."}},
+       .run = Print,
+       .traits = kGui},
   };
 }
 

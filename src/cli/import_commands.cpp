@@ -263,20 +263,11 @@ QJsonObject MethodCheckJson(const TMethodEncodingCheck& c) {
 
 int Survey(TCliContext& context) {
   const TCliOptions& o = context.options;
-  const char* usage =
-      "usage: orvane-cli import survey iso|dbf|tagged FILE [--separator C] [tagged text: "
-      "--start-text T --header-lines N --header-field N --tag-column N --tag-width N "
-      "--content-column N]";
-  if (o.args.size() != 2) {
-    Fail(usage);
-    return kExitUsage;
-  }
-  const std::string& kind = o.args[0];
-  const std::string& path = o.args[1];
+  const std::string& kind = context.Arg("KIND");
+  const std::string& path = context.Arg("FILE");
   uint8_t separator = kind == "iso" ? 0x1F : kNoSeparator;
   if (auto s = o.Value("separator"); s && !ParseSeparator(*s, separator)) {
-    Fail("--separator takes one character, a number from 0 to 255, 0x.. or none");
-    return kExitUsage;
+    context.UsageError("--separator takes one character, a number from 0 to 255, 0x.. or none");
   }
   std::unique_ptr<TImpReader> reader;
   std::optional<TSurveyResult> result;
@@ -307,9 +298,6 @@ int Survey(TCliContext& context) {
     auto r = std::make_unique<TTaggedTextMngr>(path, s);
     if (r->Ready()) result = r->FieldSurvey(separator);
     reader = std::move(r);
-  } else {
-    Fail(usage);
-    return kExitUsage;
   }
   if (!result) return kExitRefused;
   const TSkipLog& skipped = reader->Skipped();
@@ -379,8 +367,7 @@ int TablesList(TCliContext& context, TImpFDTMngr& m, const std::string& folder) 
 int TablesShow(TCliContext& context, TImpFDTMngr& m, uint16_t code) {
   const int position = m.FindCode(code);
   if (position == 0) {
-    Fail("no field definition table with code " + std::to_string(code));
-    return kExitRefused;
+    context.Refuse("no field definition table with code " + std::to_string(code));
   }
   TImpFDTDirEntry entry;
   TImpFieldTable fields;
@@ -453,38 +440,36 @@ int TablesCopy(TCliContext& context, const std::string& from) {
   return report->failed.empty() ? kExitDone : kExitRefused;
 }
 
-int Tables(TCliContext& context) {
-  const TCliOptions& o = context.options;
-  const std::string action = o.args.empty() ? "" : o.args[0];
-  long long code = 0;
-  const bool ok =
-      (action == "list" && o.args.size() == 2) ||
-      (action == "show" && o.args.size() == 3 && ParseNumber(o.args[2], 0, 65535, code)) ||
-      (action == "copy" && o.args.size() == 3);
-  if (!ok) {
-    Fail("usage: orvane-cli import tables list SERVER | show SERVER CODE | copy SERVER FROM_DIR");
-    return kExitUsage;
-  }
-  auto session = context.Login(o.args[1]);
-  if (!session->Ok()) return session->Status();
-  if (action == "copy") return TablesCopy(context, o.args[2]);
-  std::optional<std::string> folder = ServerFolder(o);
-  if (!folder) return kExitRefused;
-  TImpFDTMngr m(*folder + "IMPFDT/");
-  if (!m.Ready()) return kExitRefused;
-  if (action == "list") return TablesList(context, m, m.Folder());
-  return TablesShow(context, m, static_cast<uint16_t>(code));
+// The field definition tables of the server's IMPFDT folder (logged in first).
+TImpFDTMngr& ServerTables(TCliContext& context) {
+  context.Login();
+  std::optional<std::string> folder = ServerFolder(context.options);
+  if (!folder) EndCommand(kExitRefused);
+  TImpFDTMngr& m = context.Hold<TImpFDTMngr>(*folder + "IMPFDT/");
+  if (!m.Ready()) EndCommand(kExitRefused);
+  return m;
+}
+
+int TablesListCommand(TCliContext& context) {
+  TImpFDTMngr& m = ServerTables(context);
+  return TablesList(context, m, m.Folder());
+}
+
+int TablesShowCommand(TCliContext& context) {
+  TImpFDTMngr& m = ServerTables(context);
+  return TablesShow(context, m, static_cast<uint16_t>(context.Number("CODE")));
+}
+
+int TablesCopyCommand(TCliContext& context) {
+  context.Login();
+  return TablesCopy(context, context.Arg("FROM_DIR"));
 }
 
 // ---- import dump ----
 
 int Dump(TCliContext& context) {
   const TCliOptions& o = context.options;
-  if (o.args.size() != 1) {
-    Fail("usage: orvane-cli import dump FILE.XMF");
-    return kExitUsage;
-  }
-  TAdminXMFMngr x(o.args[0]);
+  TAdminXMFMngr x(context.Arg("FILE.XMF"));
   if (!x.Ready()) return kExitRefused;
   const std::string description = ServerTextToDisplay(x.Description());
   auto def_of = [&](uint16_t tag) -> const TImportFieldEntry* {
@@ -555,46 +540,19 @@ const char* OutcomeName(TRunOutcome o) {
   }
 }
 
-// The definitions of a run: the server named by the last positional argument, or --defs.
-// Logs in when a server is named; `status` is set when that fails.
-struct TDefsChoice {
-  std::unique_ptr<TLoggedIn> session;
-  std::unique_ptr<TImportDefSource> source;
-};
-
-std::optional<TDefsChoice> ChooseDefs(TCliContext& context,
-                                      const std::optional<std::string>& server, int& status) {
-  const TCliOptions& o = context.options;
-  std::optional<std::string> defs = o.Value("defs");
-  TDefsChoice c;
-  if (defs && !server) {
-    c.source = std::make_unique<TFolderDefSource>(*defs);
-    return c;
-  }
-  if (!server || defs) {
-    status = kExitUsage;
-    return std::nullopt;
-  }
-  c.session = context.Login(*server);
-  if (!c.session->Ok()) {
-    status = c.session->Status();
-    return std::nullopt;
-  }
-  c.source = std::make_unique<TServerDefSource>();
-  return c;
+// The definitions of a run: the server of the SERVER argument (logged in), or --defs.
+std::unique_ptr<TImportDefSource> ChooseDefs(TCliContext& context) {
+  if (auto defs = context.options.Value("defs")) return std::make_unique<TFolderDefSource>(*defs);
+  context.Login();
+  return std::make_unique<TServerDefSource>();
 }
 
 int Convert(TCliContext& context) {
   const TCliOptions& o = context.options;
-  const char* usage =
-      "usage: orvane-cli import convert iso|dbf|tagged FILE OUT.XMF --method ID (SERVER | "
-      "--defs DIR) [--description TEXT]";
   long long method = -1;
-  const std::optional<TMethodKind> kind = o.args.empty() ? std::nullopt : KindOf(o.args[0]);
-  if (!kind || o.args.size() < 3 || o.args.size() > 4 || !o.Value("method") ||
-      !ParseNumber(*o.Value("method"), 0, 65535, method)) {
-    Fail(usage);
-    return kExitUsage;
+  const TMethodKind kind = *KindOf(context.Arg("KIND"));
+  if (!ParseNumber(*o.Value("method"), 0, 65535, method)) {
+    context.UsageError("--method takes a number from 0 to 65535");
   }
   const std::string typed_description = o.Value("description").value_or("");
   if (const std::string problem = DescriptionProblem(typed_description); !problem.empty()) {
@@ -605,18 +563,12 @@ int Convert(TCliContext& context) {
   // run's own check) nor into the IMPFDT folder it takes the definitions from.
   std::vector<std::string> defs_dirs;
   if (auto d = o.Value("defs")) defs_dirs.push_back(*d);
-  if (!context.OutputAllowed(o.args[2], {}, defs_dirs)) return kExitRefused;
-  int status = kExitDone;
-  std::optional<std::string> server;
-  if (o.args.size() == 4) server = o.args[3];
-  std::optional<TDefsChoice> defs = ChooseDefs(context, server, status);
-  if (!defs) {
-    if (status == kExitUsage) Fail(usage);
-    return status;
-  }
+  if (!context.OutputAllowed(context.Arg("OUT.XMF"), {}, defs_dirs)) return kExitRefused;
+  std::unique_ptr<TImportDefSource> defs = ChooseDefs(context);
   const std::string description = DisplayToServerText(typed_description);
-  const TRunReport r = RunConversion(
-      *defs->source, *kind, {o.args[1], o.args[2], description, static_cast<uint16_t>(method)});
+  const TRunReport r =
+      RunConversion(*defs, kind, {context.Arg("FILE"), context.Arg("OUT.XMF"), description,
+                                  static_cast<uint16_t>(method)});
   if (o.json) {
     QJsonArray skipped, messages;
     for (const TSkippedStretch& s : r.skipped) {
@@ -654,27 +606,16 @@ int Convert(TCliContext& context) {
 
 int Preview(TCliContext& context) {
   const TCliOptions& o = context.options;
-  const char* usage =
-      "usage: orvane-cli import preview iso|dbf|tagged FILE --method ID (SERVER | --defs DIR) "
-      "[--records N]";
   long long method = -1, records = 5;
-  const std::optional<TMethodKind> kind = o.args.empty() ? std::nullopt : KindOf(o.args[0]);
-  if (!kind || o.args.size() < 2 || o.args.size() > 3 || !o.Value("method") ||
-      !ParseNumber(*o.Value("method"), 0, 65535, method) ||
-      !NumberOption(o, "records", 1, 1000, records)) {
-    Fail(usage);
-    return kExitUsage;
+  const TMethodKind kind = *KindOf(context.Arg("KIND"));
+  if (!ParseNumber(*o.Value("method"), 0, 65535, method)) {
+    context.UsageError("--method takes a number from 0 to 65535");
   }
-  int status = kExitDone;
-  std::optional<std::string> server;
-  if (o.args.size() == 3) server = o.args[2];
-  std::optional<TDefsChoice> defs = ChooseDefs(context, server, status);
-  if (!defs) {
-    if (status == kExitUsage) Fail(usage);
-    return status;
-  }
-  std::optional<TPreview> p = PreviewConversion(
-      *defs->source, *kind, o.args[1], static_cast<uint16_t>(method), static_cast<size_t>(records));
+  if (!NumberOption(o, "records", 1, 1000, records)) EndCommand(kExitUsage);
+  std::unique_ptr<TImportDefSource> defs = ChooseDefs(context);
+  std::optional<TPreview> p = PreviewConversion(*defs, kind, context.Arg("FILE"),
+                                                static_cast<uint16_t>(method),
+                                                static_cast<size_t>(records));
   if (!p) return kExitRefused;
   // As the preview window shows it above the records.
   if (p->encoding.warn) ShowMessageDlg(p->encoding.warning, TMsgDlgType::mtWarning, mbOK);
@@ -727,15 +668,8 @@ int Preview(TCliContext& context) {
 
 int Methods(TCliContext& context) {
   const TCliOptions& o = context.options;
-  std::optional<TMethodKind> only;
-  const bool ok = !o.args.empty() && o.args[0] == "list" &&
-                  (o.args.size() == 2 || (o.args.size() == 3 && (only = KindOf(o.args[2]))));
-  if (!ok) {
-    Fail("usage: orvane-cli import methods list SERVER [iso|dbf|tagged]");
-    return kExitUsage;
-  }
-  auto session = context.Login(o.args[1]);
-  if (!session->Ok()) return session->Status();
+  const std::optional<TMethodKind> only = KindOf(context.Arg("KIND"));
+  context.Login();
   std::optional<std::string> folder = ServerFolder(o);
   if (!folder) return kExitRefused;
   QJsonArray list;
@@ -786,67 +720,88 @@ int Methods(TCliContext& context) {
 }  // namespace
 
 std::vector<TCliCommand> ImportCommands() {
+  const TCliArg kind = ChoiceArg("KIND", {"iso", "dbf", "tagged"},
+                                 "the incoming file's kind: ISO 2709, dBASE table or tagged text");
+  const TCliArg in = FileArg("FILE", "the incoming file");
+  const TCliArg out = FileArg("OUT.XMF", "the exchange file to write");
+  const TCliOption folder{"folder", "PATH",
+                          "the server's installation folder, when the one it names cannot be "
+                          "verified"};
+  const TCliOption method{"method", "ID", "the conversion method's number"};
+  const TCliOption defs{"defs", "DIR",
+                        "an IMPFDT folder holding the methods and the field definition tables"};
   return {
-      {"import survey",
-       "iso|dbf|tagged FILE",
-       "Survey an incoming file as the field editor does: the record count, the fields and "
-       "sub-fields found (sub-fields: letters after the separator; by default 1Fh for ISO "
-       "2709, none for the others), the character standard of the text for the file and "
-       "every field (the best one with its confidence, the evidence under each, a sample read "
-       "both ways), the fields in another standard than the file, ISO 2709 records whose "
-       "leader position 09 disagrees with their text, and every damaged stretch passed over, "
-       "with its byte position and why.",
-       {{"separator", "C", "the sub-field separator: a character, a number, 0x.. or none"},
-        {"start-text", "TEXT", "tagged text: the start of a record's first line"},
-        {"header-lines", "N",
-         "tagged text: the lines of a record's header (0: up to the first field; default 1)"},
-        {"header-field", "N", "tagged text: the tag of the header lines (default 1)"},
-        {"tag-column", "N", "tagged text: the column of the field number (default 1)"},
-        {"tag-width", "N", "tagged text: the width of the field number (default 3)"},
-        {"content-column", "N", "tagged text: the column where the text begins (default 5)"}},
-       Survey},
-      {"import tables",
-       "list SERVER | show SERVER CODE | copy SERVER FROM_DIR",
-       "The field definition tables in the server's IMPFDT folder: list them, show one in "
-       "readable form, or copy a whole IMPFDT folder (found in FROM_DIR) to the server (--yes "
-       "confirms replacing the server's folder).",
-       {{"folder", "PATH",
-         "the server's installation folder, when the one it names cannot be verified"}},
-       Tables},
-      {"import dump",
-       "FILE.XMF",
-       "Show a Timu-2 exchange file: its header, its field table and its records, the texts "
-       "decoded to Unicode.",
-       {},
-       Dump},
-      {"import convert",
-       "iso|dbf|tagged FILE OUT.XMF --method ID (SERVER | --defs DIR)",
-       "Convert an incoming file into a Timu-2 exchange file with a conversion method: from "
-       "the server's IMPFDT folder (SERVER) or from an IMPFDT folder at hand (--defs DIR, no "
-       "server needed). Progress goes to standard error; Ctrl+C stops the run (--yes keeps the "
-       "records converted so far). Damaged stretches of the incoming file are passed over and "
-       "reported. When the first records' text decidedly reads as another character standard "
-       "than the method's, the run asks first (--yes goes on). Exit 0 only when the run "
-       "succeeded.",
-       {{"method", "ID", "the conversion method's number"},
-        {"defs", "DIR", "an IMPFDT folder holding the methods and the field definition tables"},
-        {"description", "TEXT", "the exchange file's description"}},
-       Convert},
-      {"import preview",
-       "iso|dbf|tagged FILE --method ID (SERVER | --defs DIR)",
-       "Show the first records of an incoming file beside what they become in the exchange "
-       "file, field by field, the texts decoded to Unicode, with a warning when the text "
-       "reads as another character standard than the method's.",
-       {{"method", "ID", "the conversion method's number"},
-        {"defs", "DIR", "an IMPFDT folder holding the methods and the field definition tables"},
-        {"records", "N", "how many records (default 5)"}},
-       Preview},
-      {"import methods",
-       "list SERVER [iso|dbf|tagged]",
-       "The conversion methods in the server's IMPFDT folder, of one kind or of all three.",
-       {{"folder", "PATH",
-         "the server's installation folder, when the one it names cannot be verified"}},
-       Methods},
+      {.name = "import survey",
+       .forms = {{{kind, in}}},
+       .summary = "Survey an incoming file as the field editor does: the record count, the "
+                  "fields and sub-fields found (sub-fields: letters after the separator; by "
+                  "default 1Fh for ISO 2709, none for the others), the character standard of the "
+                  "text for the file and every field (the best one with its confidence, the "
+                  "evidence under each, a sample read both ways), the fields in another "
+                  "standard than the file, ISO 2709 records whose leader position 09 disagrees "
+                  "with their text, and every damaged stretch passed over, with its byte "
+                  "position and why.",
+       .options = {{"separator", "C", "the sub-field separator: a character, a number, 0x.. or none"},
+                   {"start-text", "TEXT", "tagged text: the start of a record's first line"},
+                   {"header-lines", "N",
+                    "tagged text: the lines of a record's header (0: up to the first field; "
+                    "default 1)"},
+                   {"header-field", "N", "tagged text: the tag of the header lines (default 1)"},
+                   {"tag-column", "N", "tagged text: the column of the field number (default 1)"},
+                   {"tag-width", "N", "tagged text: the width of the field number (default 3)"},
+                   {"content-column", "N",
+                    "tagged text: the column where the text begins (default 5)"}},
+       .run = Survey},
+      {.name = "import tables list",
+       .forms = {{{ServerArg()}}},
+       .summary = "List the field definition tables in the server's IMPFDT folder: code and "
+                  "name.",
+       .options = {folder},
+       .run = TablesListCommand},
+      {.name = "import tables show",
+       .forms = {{{ServerArg(), NumberArg("CODE", 0, 65535,
+                                          "a field definition table's code (stays with the table)")}}},
+       .summary = "Show one field definition table in readable form: its fields and their "
+                  "sub-fields.",
+       .options = {folder},
+       .run = TablesShowCommand},
+      {.name = "import tables copy",
+       .forms = {{{ServerArg(), DirArg("FROM_DIR", "a folder holding an IMPFDT folder")}}},
+       .summary = "Copy a whole IMPFDT folder (found in FROM_DIR) to the server, under the "
+                  "import-definition claim (--yes confirms replacing the server's folder).",
+       .options = {folder},
+       .run = TablesCopyCommand,
+       .traits = kTakesHold},
+      {.name = "import dump",
+       .forms = {{{FileArg("FILE.XMF", "a Timu-2 exchange file")}}},
+       .summary = "Show a Timu-2 exchange file: its header, its field table and its records, the "
+                  "texts decoded to Unicode.",
+       .run = Dump},
+      {.name = "import convert",
+       .forms = {{{kind, in, out, ServerArg()}, {"method"}},
+                 {{kind, in, out}, {"method", "defs"}}},
+       .summary = "Convert an incoming file into a Timu-2 exchange file with a conversion method: "
+                  "from the server's IMPFDT folder (SERVER) or from an IMPFDT folder at hand "
+                  "(--defs DIR, no server needed). Progress goes to standard error; Ctrl+C stops "
+                  "the run (--yes keeps the records converted so far). Damaged stretches of the "
+                  "incoming file are passed over and reported. When the first records' text "
+                  "decidedly reads as another character standard than the method's, the run "
+                  "asks first (--yes goes on). Exit 0 only when the run succeeded.",
+       .options = {method, defs, {"description", "TEXT", "the exchange file's description"}},
+       .run = Convert},
+      {.name = "import preview",
+       .forms = {{{kind, in, ServerArg()}, {"method"}}, {{kind, in}, {"method", "defs"}}},
+       .summary = "Show the first records of an incoming file beside what they become in the "
+                  "exchange file, field by field, the texts decoded to Unicode, with a warning "
+                  "when the text reads as another character standard than the method's.",
+       .options = {method, defs, {"records", "N", "how many records (default 5)"}},
+       .run = Preview},
+      {.name = "import methods list",
+       .forms = {{{ServerArg(), Optional(kind)}}},
+       .summary = "The conversion methods in the server's IMPFDT folder, of one kind or of all "
+                  "three.",
+       .options = {folder},
+       .run = Methods},
   };
 }
 

@@ -21,21 +21,34 @@ namespace {
 // The console cannot ask for another installation folder: the server's must be proven.
 std::optional<std::string> NoOtherFolder(const std::string&) { return std::nullopt; }
 
-// The layout number of a command's second argument, or nullopt after a usage message.
-std::optional<int> LayoutNumber(const TCliOptions& options, const char* usage) {
-  long long n = 0;
-  if (options.args.size() != 2 || !ParseNumber(options.args[1], 1, kMaxLabelLayouts * 4, n)) {
-    Fail(std::string("usage: orvane-cli ") + usage + "   (N from 1)");
-    return std::nullopt;
+// The layout a command names among `rows`, as its place from 1: by the argument N (a
+// layout after a deleted one moves up), or by --name (a name stays with its layout). One
+// that is not there, or a name two layouts share, ends the command.
+int NamedLayout(const TCliContext& context, const std::vector<TLabelRow>& rows) {
+  const int count = static_cast<int>(rows.size());
+  if (context.Has("N")) {
+    const int n = static_cast<int>(context.Number("N"));
+    if (n > count) {
+      context.Refuse("there is no layout " + std::to_string(n) + " (the file holds " +
+                     std::to_string(count) + ")");
+    }
+    return n;
   }
-  return static_cast<int>(n);
+  const std::string name = context.options.Value("name").value_or("");
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    if (rows[static_cast<size_t>(i)].lp_Name != name) continue;
+    if (found) context.Refuse("two layouts are named '" + name + "': give its number");
+    found = i + 1;
+  }
+  if (!found) context.Refuse("there is no layout named '" + name + "'");
+  return found;
 }
 
-// A layout number that the file does not have.
-int NoSuchLayout(int n, int count) {
-  Fail("there is no layout " + std::to_string(n) + " (the file holds " + std::to_string(count) +
-       ")");
-  return kExitRefused;
+std::vector<TLabelRow> RowsOf(const std::vector<TLabelRecord>& records) {
+  std::vector<TLabelRow> rows;
+  for (const TLabelRecord& r : records) rows.push_back(LabelRowOf(r));
+  return rows;
 }
 
 // A measure as the file holds it (a float), in JSON as the shortest decimal of that float.
@@ -58,12 +71,7 @@ QJsonObject RowJson(int number, const TLabelRow& row) {
 
 int List(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 1) {
-    Fail("usage: orvane-cli labels list SERVER");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   const std::string path = LocateLabelFile(NoOtherFolder);
   // Listing creates nothing: a missing file holds no layouts.
   std::vector<TLabelRecord> records;
@@ -84,19 +92,14 @@ int List(TCliContext& context) {
 
 int Show(TCliContext& context) {
   const TCliOptions& options = context.options;
-  std::optional<int> n = LayoutNumber(options, "labels show SERVER N");
-  if (!n) return kExitUsage;
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   TLabelFile file(LocateLabelFile(NoOtherFolder));
   std::vector<TLabelRecord> records = file.ReadAll(false);
-  if (static_cast<size_t>(*n) > records.size()) {
-    return NoSuchLayout(*n, static_cast<int>(records.size()));
-  }
-  TLabelRow row = LabelRowOf(records[static_cast<size_t>(*n) - 1]);
-  TLabelLayout layout = file.ReadLayout(*n);
+  const int n = NamedLayout(context, RowsOf(records));
+  TLabelRow row = LabelRowOf(records[static_cast<size_t>(n) - 1]);
+  TLabelLayout layout = file.ReadLayout(n);
   if (options.json) {
-    QJsonObject o = RowJson(*n, row);
+    QJsonObject o = RowJson(n, row);
     o["persian"] = !layout.Name.empty() && layout.Name.front() == '~';
     QJsonArray rects;
     for (const TLabelRect& r : layout.Rects) {
@@ -108,7 +111,7 @@ int Show(TCliContext& context) {
   } else {
     std::printf("Layout:       %d\nName:         %s\nPage height:  %s\nLabels:       %zu\n"
                 "#\tX\tY\tWidth\tHeight\n",
-                *n, row.lp_Name.c_str(), FormatLabelNumber(layout.PageHeight).c_str(),
+                n, row.lp_Name.c_str(), FormatLabelNumber(layout.PageHeight).c_str(),
                 layout.Rects.size());
     for (size_t i = 0; i < layout.Rects.size(); ++i) {
       const TLabelRect& r = layout.Rects[i];
@@ -146,29 +149,12 @@ bool LooksPersian(const std::string& utf8) {
 
 int AddGrid(TCliContext& context) {
   const TCliOptions& options = context.options;
-  const char* usage =
-      "usage: orvane-cli labels add-grid SERVER --name TEXT --page-height H --left L --top T "
-      "--width W --height H --cols C --rows R [--gap-h G] [--gap-v G] [--inner-left M] "
-      "[--inner-right M] [--inner-top M] [--inner-bottom M]";
   std::optional<std::string> name = options.Value("name");
   std::optional<std::string> page_height = options.Value("page-height");
   TLabelGridTexts texts = LabelGridToTexts(TLabelGrid{});
-  bool complete = options.args.size() == 1 && name && page_height;
   const auto& fields = LabelGridFields();
   for (size_t i = 0; i < fields.size(); ++i) {
-    const TLabelGridField f = fields[i].field;
-    const bool required = f == TLabelGridField::kLeft || f == TLabelGridField::kTop ||
-                          f == TLabelGridField::kWidth || f == TLabelGridField::kHeight ||
-                          f == TLabelGridField::kCols || f == TLabelGridField::kRows;
-    if (std::optional<std::string> v = options.Value(fields[i].option)) {
-      texts[i] = *v;
-    } else if (required) {
-      complete = false;
-    }
-  }
-  if (!complete) {
-    Fail(usage);
-    return kExitUsage;
+    if (std::optional<std::string> v = options.Value(fields[i].option)) texts[i] = *v;
   }
 
   // The editor's own checks, as if the window had been filled in.
@@ -184,8 +170,7 @@ int AddGrid(TCliContext& context) {
   std::optional<TLabelLayout> layout = editor.Save();
   if (!layout) return kExitRefused;
 
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   int number = 0;
   bool opened = RunLabelPages(NoOtherFolder, [&](TLabelPages& pages) {
     pages.Add(-1, [&](TLabelLayout& l) {
@@ -203,61 +188,47 @@ int AddGrid(TCliContext& context) {
   return kExitDone;
 }
 
-// Copy and delete: the window's command on row N under the claim.
-int OnLayout(TCliContext& context, const char* usage, bool copy) {
+// Copy and delete: the window's command on the layout named, under the claim.
+int OnLayout(TCliContext& context, bool copy) {
   const TCliOptions& options = context.options;
-  std::optional<int> n = LayoutNumber(options, usage);
-  if (!n) return kExitUsage;
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  int status = kExitDone;
-  int before = 0, after = 0;
+  context.Login();
+  int n = 0, before = 0, after = 0;
   bool opened = RunLabelPages(NoOtherFolder, [&](TLabelPages& pages) {
     before = pages.RowCount();
-    if (*n > before) {
-      status = NoSuchLayout(*n, before);
-      return;
-    }
-    copy ? pages.Copy(*n - 1) : pages.Delete(*n - 1);
+    n = NamedLayout(context, pages.Rows());
+    copy ? pages.Copy(n - 1) : pages.Delete(n - 1);
     after = pages.RowCount();
   });
   if (!opened) return kExitRefused;
-  if (status != kExitDone) return status;
   // A question declined changed nothing: the console reports it and the command fails.
   if (after == before) return kExitRefused;
   if (options.json) {
-    PrintJson(copy ? QJsonObject{{"copied", *n}, {"number", after}}
-                   : QJsonObject{{"deleted", *n}, {"layouts", after}});
+    PrintJson(copy ? QJsonObject{{"copied", n}, {"number", after}}
+                   : QJsonObject{{"deleted", n}, {"layouts", after}});
   } else if (copy) {
-    std::printf("copied layout %d to layout %d\n", *n, after);
+    std::printf("copied layout %d to layout %d\n", n, after);
   } else {
-    std::printf("deleted layout %d (%d left)\n", *n, after);
+    std::printf("deleted layout %d (%d left)\n", n, after);
   }
   return kExitDone;
 }
 
-int Copy(TCliContext& context) { return OnLayout(context, "labels copy SERVER N", true); }
-int Delete(TCliContext& context) { return OnLayout(context, "labels delete SERVER N", false); }
+int Copy(TCliContext& context) { return OnLayout(context, true); }
+int Delete(TCliContext& context) { return OnLayout(context, false); }
 
 int Sheet(TCliContext& context) {
   const TCliOptions& options = context.options;
-  std::optional<int> n = LayoutNumber(options, "labels sheet SERVER N --pdf FILE");
   std::optional<std::string> pdf = options.Value("pdf");
-  if (!n || !pdf || pdf->empty()) {
-    if (n) Fail("usage: orvane-cli labels sheet SERVER N --pdf FILE");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  if (pdf->empty()) context.UsageError("--pdf names a file");
+  context.Login();
   const std::string label_file = LocateLabelFile(NoOtherFolder);
   // The sheet goes neither over LABEL.DEF nor into the server's DBLUSER folder.
   if (!context.OutputAllowed(*pdf, {label_file}, {platform::DirName(label_file)})) {
     return kExitRefused;
   }
   TLabelFile file(label_file);
-  const int count = static_cast<int>(file.ReadAll(false).size());
-  if (*n > count) return NoSuchLayout(*n, count);
-  TLabelLayout layout = file.ReadLayout(*n);
+  const int n = NamedLayout(context, RowsOf(file.ReadAll(false)));
+  TLabelLayout layout = file.ReadLayout(n);
   std::string error;
   if (!WriteLabelSheetPdf(layout, Q(*pdf), error)) {
     ShowError(error);
@@ -266,7 +237,7 @@ int Sheet(TCliContext& context) {
   if (options.json) {
     PrintJson(QJsonObject{{"pdf", Q(*pdf)}, {"labels", static_cast<int>(layout.Rects.size())}});
   } else {
-    std::printf("wrote the test sheet of layout %d to %s\n", *n, pdf->c_str());
+    std::printf("wrote the test sheet of layout %d to %s\n", n, pdf->c_str());
   }
   return kExitDone;
 }
@@ -293,29 +264,61 @@ std::vector<TCliCommand> LabelCommands() {
   for (size_t i = 0; i < LabelGridFields().size(); ++i) {
     grid_options.push_back({LabelGridFields()[i].option, kValues[i], kHelps[i]});
   }
+  // A layout is named by its place N in LABEL.DEF (a layout after a deleted one moves up) or
+  // by --name (the name stays with its layout).
+  const TCliArg place = NumberArg(
+      "N", 1, kMaxLabelLayouts * 4,
+      "a layout's place in LABEL.DEF, from 1 (a layout after a deleted one moves up; --name "
+      "TEXT names it by its name instead, which stays with it)");
+  const TCliOption by_name{"name", "TEXT",
+                           "The layout of this name (instead of N; a name stays with its "
+                           "layout, where the numbers move up after a delete)."};
+  const std::vector<TCliForm> on_layout = {{{ServerArg(), place}}, {{ServerArg()}, {"name"}}};
+  std::vector<std::string> grid_required = {"name", "page-height"};
+  for (const auto& f : LabelGridFields()) {
+    if (f.field == TLabelGridField::kLeft || f.field == TLabelGridField::kTop ||
+        f.field == TLabelGridField::kWidth || f.field == TLabelGridField::kHeight ||
+        f.field == TLabelGridField::kCols || f.field == TLabelGridField::kRows) {
+      grid_required.push_back(f.option);
+    }
+  }
   return {
-      {"labels list", "SERVER",
-       "List the label page layouts of the server's LABEL.DEF (number, name, labels, page "
-       "height).",
-       {},
-       List},
-      {"labels show", "SERVER N", "Show layout N with every label rectangle (cm).", {}, Show},
-      {"labels add-grid", "SERVER",
-       "Add a layout whose labels are generated for a regular grid, with the generation "
-       "dialog's parameters and defaults (cm).",
-       grid_options,
-       AddGrid},
-      {"labels copy", "SERVER N",
-       "Append a copy of layout N, its name marked as a repeat (asks; --yes agrees).",
-       {},
-       Copy},
-      {"labels delete", "SERVER N", "Delete layout N (asks; --yes agrees).", {}, Delete},
-      {"labels sheet", "SERVER N",
-       "Write the test sheet of layout N to a PDF: every label outlined and numbered at true "
-       "size on A4, the page height marked.",
-       {{"pdf", "FILE", "The PDF file to write."}},
-       Sheet,
-       true},
+      {.name = "labels list",
+       .forms = {{{ServerArg()}}},
+       .summary = "List the label page layouts of the server's LABEL.DEF (number, name, labels, "
+                  "page height).",
+       .run = List},
+      {.name = "labels show",
+       .forms = on_layout,
+       .summary = "Show a layout with every label rectangle (cm).",
+       .options = {by_name},
+       .run = Show},
+      {.name = "labels add-grid",
+       .forms = {{{ServerArg()}, grid_required}},
+       .summary = "Add a layout whose labels are generated for a regular grid, with the "
+                  "generation dialog's parameters and defaults (cm).",
+       .options = grid_options,
+       .run = AddGrid,
+       .traits = kTakesHold},
+      {.name = "labels copy",
+       .forms = on_layout,
+       .summary = "Append a copy of a layout, its name marked as a repeat (asks; --yes agrees).",
+       .options = {by_name},
+       .run = Copy,
+       .traits = kTakesHold},
+      {.name = "labels delete",
+       .forms = on_layout,
+       .summary = "Delete a layout (asks; --yes agrees).",
+       .options = {by_name},
+       .run = Delete,
+       .traits = kTakesHold},
+      {.name = "labels sheet",
+       .forms = {{{ServerArg(), place}, {"pdf"}}, {{ServerArg()}, {"name", "pdf"}}},
+       .summary = "Write the test sheet of a layout to a PDF: every label outlined and numbered "
+                  "at true size on A4, the page height marked.",
+       .options = {by_name, {"pdf", "FILE", "The PDF file to write."}},
+       .run = Sheet,
+       .traits = kGui},
   };
 }
 

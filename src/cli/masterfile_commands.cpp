@@ -18,20 +18,6 @@ namespace {
 using master::TMaintenanceOutcome;
 using master::TMaintenanceSettings;
 
-// Releases the database taken for the command.
-class TTakenDatabase {
- public:
-  explicit TTakenDatabase(uint16_t id) : id_(id) {}
-  ~TTakenDatabase() {
-    if (RequestDispatcher() && RequestDispatcher()->OpenDBID == id_) CloseDatabaseForAdmin(id_);
-  }
-  TTakenDatabase(const TTakenDatabase&) = delete;
-  TTakenDatabase& operator=(const TTakenDatabase&) = delete;
-
- private:
-  uint16_t id_;
-};
-
 // The exit status of a command that ran to its end: a check that found damage has one of
 // its own.
 int DoneStatus(bool reorganize, const TMaintenanceOutcome& o) {
@@ -83,8 +69,6 @@ void PrintOutcome(const TCliOptions& options, bool reorganize, const TMaintenanc
 
 int RunMaintenance(TCliContext& context, bool reorganize) {
   const TCliOptions& options = context.options;
-  const char* usage = reorganize ? "usage: orvane-cli master reorganize (SERVER ID | --dir DIR)"
-                                 : "usage: orvane-cli master check (SERVER ID | --dir DIR)";
   TMaintenanceSettings s;
   auto run = [&] {
     TMaintenanceOutcome o;
@@ -97,34 +81,15 @@ int RunMaintenance(TCliContext& context, bool reorganize) {
   };
 
   if (auto dir = options.Value("dir")) {
-    if (!options.args.empty() || dir->empty()) {
-      Fail(usage);
-      return kExitUsage;
-    }
-    if (!platform::DirectoryExists(*dir)) {
-      Fail("no such directory: " + *dir);
-      return kExitRefused;
-    }
+    if (dir->empty()) context.UsageError("--dir names a directory");
+    if (!platform::DirectoryExists(*dir)) context.Refuse("no such directory: " + *dir);
     s.dir = *dir;
     return run();
   }
-  long long id = 0;
-  if (options.args.size() != 2 || !ParseNumber(options.args[1], 1, 65535, id)) {
-    Fail(usage);
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  const auto db = static_cast<uint16_t>(id);
+  const auto db = static_cast<uint16_t>(context.Number("ID"));
+  context.Login();
   if (!RequireDatabase(db)) return kExitRefused;
-  TTakenDatabase taken(db);
-  bool open = false;
-  RunCommand([&] { open = OpenDatabaseForAdmin(db); });
-  if (!open) {
-    const TRequestDispatcher* d = RequestDispatcher();
-    return d && d->FailedTransactions > 0 ? kExitUnreachable : kExitRefused;
-  }
-  s.dir = RequestDispatcher()->OpenDBPath;
+  s.dir = context.TakeDatabase(db);
   return run();
 }
 
@@ -138,26 +103,31 @@ const TCliOption kDirOption{"dir", "DIR",
 }  // namespace
 
 std::vector<TCliCommand> MasterFileCommands() {
+  const std::vector<TCliForm> forms = {{{ServerArg(), IdArg()}}, {{}, {"dir"}}};
   return {
-      {"master check",
-       "SERVER ID | --dir DIR",
-       "Check every record of a database's master file (MASTER.DAT, XREF.DAT) and log the "
-       "damaged ones in MST$LOG.ERR of its directory (the first 100000 of them, then how many "
-       "more). With SERVER ID the database is taken for administration for the time of the "
-       "check; --yes answers the confirmation. Exit status 0: no damage; 4: the check ran to "
-       "its end and found damage (damaged records, or a control record that does not agree "
-       "with the files); 1: it could not run, or was stopped (Ctrl+C).",
-       {kDirOption},
-       Check},
-      {"master reorganize",
-       "SERVER ID | --dir DIR",
-       "Rebuild a database's master file from its readable records, with a placeholder record "
-       "for each damaged one; the previous files stay as MST.OLD and XRF.OLD and the "
-       "dictionary is marked out of date. A much smaller result is only switched in when the "
-       "question about it is answered on a terminal (--yes does not agree to it). Ctrl+C stops "
-       "it until the new files are put in place, leaving the database's files as they were.",
-       {kDirOption},
-       Reorganize},
+      {.name = "master check",
+       .forms = forms,
+       .summary = "Check every record of a database's master file (MASTER.DAT, XREF.DAT) and log "
+                  "the damaged ones in MST$LOG.ERR of its directory (the first 100000 of them, "
+                  "then how many more). With SERVER ID the database is taken for administration "
+                  "for the time of the check; --yes answers the confirmation. Exit status 0: no "
+                  "damage; 4: the check ran to its end and found damage (damaged records, or a "
+                  "control record that does not agree with the files); 1: it could not run, or "
+                  "was stopped (Ctrl+C).",
+       .options = {kDirOption},
+       .run = Check,
+       .traits = kTakesHold | kStopsWork},
+      {.name = "master reorganize",
+       .forms = forms,
+       .summary = "Rebuild a database's master file from its readable records, with a placeholder "
+                  "record for each damaged one; the previous files stay as MST.OLD and XRF.OLD and "
+                  "the dictionary is marked out of date. A much smaller result is only switched in "
+                  "when the question about it is answered on a terminal (--yes does not agree to "
+                  "it). Ctrl+C stops it until the new files are put in place, leaving the "
+                  "database's files as they were.",
+       .options = {kDirOption},
+       .run = Reorganize,
+       .traits = kTakesHold | kStopsWork},
   };
 }
 

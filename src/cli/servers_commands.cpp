@@ -20,10 +20,6 @@ QJsonObject RowJson(const TServerRow& row, size_t number) {
 int Servers(TCliContext& context) {
   const TCliOptions& options = context.options;
   TServerList& list = context.list;
-  if (!options.args.empty()) {
-    Fail("'servers' takes no arguments");
-    return kExitUsage;
-  }
   list.Load();
   if (!list.Loaded()) return kExitRefused;
   if (options.json) {
@@ -43,12 +39,8 @@ int Servers(TCliContext& context) {
 int Check(TCliContext& context) {
   const TCliOptions& options = context.options;
   TServerList& list = context.list;
-  if (options.args.size() != 1) {
-    Fail("usage: orvane-cli check SERVER");
-    return kExitUsage;
-  }
   int status = kExitUsage;
-  auto target = context.ResolveServer(options.args[0], status);
+  auto target = context.ResolveServer(context.Arg("SERVER"), status);
   if (!target) return status;
   TCheckOutcome outcome;
   bool reached = CheckServer(target->row, false, context.host, outcome);
@@ -86,13 +78,17 @@ int Check(TCliContext& context) {
 
 std::vector<TCliCommand> ServerCommands() {
   return {
-      {"servers", "", "List the rows of SLIST.DAT.", {}, Servers},
-      {"check", "SERVER",
-       "Connect without login and read the server's identity: its names, server kind and "
-       "centre kind. With a row of SLIST.DAT, the row's names are updated as the server-list "
-       "window does.",
-       {},
-       Check},
+      {.name = "servers",
+       .forms = {{}},
+       .summary = "List the rows of SLIST.DAT, numbered (a row after a removed one moves up; "
+                  "its English name stays with it).",
+       .run = Servers},
+      {.name = "check",
+       .forms = {{{ServerArg()}}},
+       .summary = "Connect without login and read the server's identity: its names, server "
+                  "kind and centre kind. With a row of SLIST.DAT, the row's names are updated "
+                  "as the server-list window does.",
+       .run = Check},
   };
 }
 

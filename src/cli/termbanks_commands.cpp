@@ -60,40 +60,26 @@ QJsonObject RowJson(const TBankRow& r) {
   return o;
 }
 
-// Logs in, reads the list and, with `bank_arg`, makes the bank named by that argument
-// current. nullopt with `status` set when it could not.
+// The server's term bank list, read for the command (logged in first).
 struct TBankSession {
-  std::unique_ptr<TLoggedIn> login;
   TConsoleBankHost host;
-  std::unique_ptr<TWordBankList> list;
+  TWordBankList list{host};
 };
 
-std::unique_ptr<TBankSession> OpenBanks(TCliContext& context, size_t args, const char* usage,
-                                        int& status, bool select = true) {
-  const TCliOptions& options = context.options;
-  long long id = 0;
-  if (options.args.size() != args || (select && !ParseNumber(options.args[1], 1, 9999, id))) {
-    Fail(std::string("usage: orvane-cli ") + usage);
-    status = kExitUsage;
-    return nullptr;
+TBankSession& Banks(TCliContext& context) {
+  context.Login();
+  TBankSession& s = context.Hold<TBankSession>();
+  if (!s.list.Load()) EndCommand(kExitRefused);
+  return s;
+}
+
+// The same, with the bank of the argument N current (a bank's number stays with it).
+TBankSession& NamedBank(TCliContext& context) {
+  TBankSession& s = Banks(context);
+  const long long id = context.Number("N");
+  if (!s.list.SelectBank(static_cast<uint16_t>(id))) {
+    context.Refuse("the server has no term bank " + std::to_string(id));
   }
-  auto s = std::make_unique<TBankSession>();
-  s->login = context.Login();
-  if (!s->login->Ok()) {
-    status = s->login->Status();
-    return nullptr;
-  }
-  s->list = std::make_unique<TWordBankList>(s->host);
-  if (!s->list->Load()) {
-    status = kExitRefused;
-    return nullptr;
-  }
-  if (select && !s->list->SelectBank(static_cast<uint16_t>(id))) {
-    Fail("the server has no term bank " + std::to_string(id));
-    status = kExitRefused;
-    return nullptr;
-  }
-  status = kExitDone;
   return s;
 }
 
@@ -102,11 +88,9 @@ const TBankRow& CurrentRow(const TWordBankList& list) {
 }
 
 int BanksList(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 1, "banks list SERVER", status, false);
-  if (!s) return status;
+  TBankSession& s = Banks(context);
   QJsonArray rows;
-  for (const TBankRow& r : s->list->Rows()) {
+  for (const TBankRow& r : s.list.Rows()) {
     if (context.options.json) {
       rows.append(RowJson(r));
     } else {
@@ -120,12 +104,10 @@ int BanksList(TCliContext& context) {
 }
 
 int BanksShow(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 2, "banks show SERVER N", status);
-  if (!s) return status;
-  const TBankRow row = CurrentRow(*s->list);
+  TBankSession& s = NamedBank(context);
+  const TBankRow row = CurrentRow(s.list);
   QJsonObject o = RowJson(row);
-  bool read = s->list->WithBank([&](TTermBankFile& bank) {
+  bool read = s.list.WithBank([&](TTermBankFile& bank) {
     uint64_t live = 0;
     for (const TBankEntry& e : bank.Entries()) live += e.length;
     std::error_code ec;
@@ -159,25 +141,14 @@ int BanksShow(TCliContext& context) {
 
 int BanksAdd(TCliContext& context) {
   const TCliOptions& options = context.options;
-  int status = 0;
-  // The window starts the comparison length at 0, which it refuses: it has no default.
-  if (!options.Has("length")) {
-    Fail("banks add needs --length N, the comparison length (10 to 250)");
-    return kExitUsage;
-  }
-  auto s = OpenBanks(context, 1,
-                     "banks add SERVER --id N --name TEXT --length N [--method M] [--rtl] "
-                     "[--separator C] [--unique]",
-                     status, false);
-  if (!s) return status;
+  TBankSession& s = Banks(context);
   TBankDefinition d;
   d.id_text = options.Value("id").value_or("");
   const std::string name = options.Value("name").value_or("");
   (IsPersian(name) ? d.persian_name : d.latin_name) = name;
   long long method = 0;
   if (auto m = options.Value("method"); m && !ParseNumber(*m, 0, 4, method)) {
-    Fail("--method takes 0 to 4");
-    return kExitUsage;
+    context.UsageError("--method takes 0 to 4");
   }
   d.method = static_cast<int>(method);
   if (d.method == kMethodLettersSeparated || d.method == kMethodWordsSeparated) {
@@ -186,42 +157,38 @@ int BanksAdd(TCliContext& context) {
   d.precision_text = options.Value("length").value_or("0");
   d.unique = options.Has("unique");
   d.right_to_left = options.Has("rtl");
-  s->host.definition = d;
-  if (!s->list->Add()) return kExitRefused;
+  s.host.definition = d;
+  if (!s.list.Add()) return kExitRefused;
   if (options.json) {
-    PrintJson(RowJson(CurrentRow(*s->list)));
+    PrintJson(RowJson(CurrentRow(s.list)));
   } else {
-    std::printf("term bank %u added\n", CurrentRow(*s->list).id);
+    std::printf("term bank %u added\n", CurrentRow(s.list).id);
   }
   return kExitDone;
 }
 
 int BanksRename(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 3, "banks rename SERVER N TEXT", status);
-  if (!s) return status;
-  const std::string& name = context.options.args[2];
+  TBankSession& s = NamedBank(context);
+  const std::string& name = context.Arg("TEXT");
   TBankNames names;
   (IsPersian(name) ? names.persian_name : names.latin_name) = name;
-  s->host.names = names;
-  return s->list->Rename() ? kExitDone : kExitRefused;
+  s.host.names = names;
+  return s.list.Rename() ? kExitDone : kExitRefused;
 }
 
 int BanksDelete(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 2, "banks delete SERVER N", status);
-  if (!s) return status;
-  return s->list->Delete() ? kExitDone : kExitRefused;
+  TBankSession& s = NamedBank(context);
+  return s.list.Delete() ? kExitDone : kExitRefused;
 }
 
 int BanksExport(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 3, "banks export SERVER N FILE", status);
-  if (!s) return status;
-  const std::string& path = context.options.args[2];
+  const std::string& path = context.Arg("FILE");
+  // Standard output holds either the terms or the JSON document.
+  if (path == "-" && context.options.json) context.UsageError("--json and FILE - both write standard output");
+  TBankSession& s = NamedBank(context);
   size_t count = 0;
   bool written = false;
-  s->list->WithBank([&](TTermBankFile& bank) {
+  s.list.WithBank([&](TTermBankFile& bank) {
     // Never over a file of this bank (or of any other in its folder).
     if (path != "-" && !context.OutputAllowed(path, {bank.IndexPath(), bank.TextPath()},
                                               {platform::DirName(bank.IndexPath())})) {
@@ -248,7 +215,7 @@ int BanksExport(TCliContext& context) {
   if (!written) return kExitRefused;
   if (path == "-") return kExitDone;
   if (context.options.json) {
-    PrintJson(QJsonObject{{"bank", CurrentRow(*s->list).id},
+    PrintJson(QJsonObject{{"bank", CurrentRow(s.list).id},
                           {"terms", static_cast<qint64>(count)},
                           {"file", Q(path)}});
   } else {
@@ -260,34 +227,22 @@ int BanksExport(TCliContext& context) {
 int BanksImport(TCliContext& context) {
   const TCliOptions& options = context.options;
   const std::string encoding = options.Value("encoding").value_or("utf-8");
-  if (encoding != "utf-8" && encoding != "cp1256") {
-    Fail("--encoding is utf-8 or cp1256");
-    return kExitUsage;
-  }
+  if (encoding != "utf-8" && encoding != "cp1256") context.UsageError("--encoding is utf-8 or cp1256");
   if (options.Has("raw") && options.Value("encoding")) {
-    Fail("--raw takes the file's bytes as they are: it has no --encoding");
-    return kExitUsage;
+    context.UsageError("--raw takes the file's bytes as they are: it has no --encoding");
   }
   // The window's length range, with the window's own checks.
   const auto lengths =
       CheckImportLengths(options.Value("from").value_or("1"),
                          options.Value("to").value_or(std::to_string(kMaxTermLength)));
   if (!lengths) return kExitRefused;
-  int status = 0;
-  auto s = OpenBanks(context, 3,
-                     "banks import SERVER N FILE [--from N] [--to N] [--encoding utf-8|cp1256] "
-                     "[--raw]",
-                     status);
-  if (!s) return status;
-  const std::string& path = options.args[2];
+  TBankSession& s = NamedBank(context);
+  const std::string& path = context.Arg("FILE");
   std::error_code ec;
   auto bytes = platform::ReadWholeFile(path, ec, kMaxImportFileSize);
-  if (!bytes) {
-    Fail("cannot read " + path + ": " + ec.message());
-    return kExitRefused;
-  }
+  if (!bytes) context.Refuse("cannot read " + path + ": " + ec.message());
   TImportOutcome outcome;
-  s->list->WithBank([&](TTermBankFile& bank) {
+  s.list.WithBank([&](TTermBankFile& bank) {
     TTermEditor editor(bank);
     if (bank.Count() >= kMaxBankTerms) {
       ShowError(bank_text::kBankFull);
@@ -330,7 +285,7 @@ int BanksImport(TCliContext& context) {
   });
   if (!outcome.ok) return kExitRefused;
   if (options.json) {
-    PrintJson(QJsonObject{{"bank", CurrentRow(*s->list).id},
+    PrintJson(QJsonObject{{"bank", CurrentRow(s.list).id},
                           {"added", static_cast<qint64>(outcome.added)},
                           {"duplicates", static_cast<qint64>(outcome.duplicates)},
                           {"cut", static_cast<qint64>(outcome.cut)},
@@ -345,14 +300,12 @@ int BanksImport(TCliContext& context) {
 
 template <bool (TWordBankList::*command)()>
 int BankCommand(TCliContext& context) {
-  int status = 0;
-  auto s = OpenBanks(context, 2, "banks sort|dedupe|defragment|reverse SERVER N", status);
-  if (!s) return status;
-  if (!((*s->list).*command)()) return kExitRefused;
+  TBankSession& s = NamedBank(context);
+  if (!(s.list.*command)()) return kExitRefused;
   if (context.options.json) {
-    PrintJson(RowJson(CurrentRow(*s->list)));
+    PrintJson(RowJson(CurrentRow(s.list)));
   } else {
-    const TBankRow& r = CurrentRow(*s->list);
+    const TBankRow& r = CurrentRow(s.list);
     std::printf("%u\t%s\t%s\t%s\t%u\n", r.id, r.NameText().c_str(), r.DirectionText().c_str(),
                 r.SortedText().c_str(), r.count);
   }
@@ -365,19 +318,6 @@ std::optional<uint16_t> ListKind(const std::string& text) {
   if (text == "articles" || text == "0") return kArticlesList;
   if (text == "low-value" || text == "1") return kLowValueList;
   return std::nullopt;
-}
-
-constexpr const char* kKindHelp = "KIND is 'articles' (list 0) or 'low-value' (list 1)";
-
-std::optional<uint16_t> ParseWordArgs(const TCliOptions& options, size_t min_args,
-                                      const char* usage) {
-  std::optional<uint16_t> kind;
-  if (options.args.size() >= 2) kind = ListKind(options.args[1]);
-  if (options.args.size() < min_args || !kind) {
-    Fail(std::string("usage: orvane-cli ") + usage + "; " + kKindHelp);
-    return std::nullopt;
-  }
-  return kind;
 }
 
 void PrintWords(const TCliOptions& options, const TWordListEditor& editor) {
@@ -397,12 +337,9 @@ std::string StoredFromArgument(const std::string& word) {
 }
 
 int WordsList(TCliContext& context) {
-  auto kind = ParseWordArgs(context.options, 2, "words list SERVER KIND");
-  if (!kind) return kExitUsage;
-  if (context.options.args.size() != 2) return kExitUsage;
-  auto login = context.Login();
-  if (!login->Ok()) return login->Status();
-  TWordListEditor editor(*kind);
+  const uint16_t kind = *ListKind(context.Arg("KIND"));
+  context.Login();
+  TWordListEditor editor(kind);
   if (!editor.Load()) return kExitRefused;
   PrintWords(context.options, editor);
   return kExitDone;
@@ -410,17 +347,12 @@ int WordsList(TCliContext& context) {
 
 // Adds or removes every word given; nothing is saved unless each of them can be.
 int WordsChange(TCliContext& context, bool add) {
-  auto kind =
-      ParseWordArgs(context.options, 3,
-                    add ? "words add SERVER KIND WORD..." : "words remove SERVER KIND WORD...");
-  if (!kind) return kExitUsage;
-  auto login = context.Login();
-  if (!login->Ok()) return login->Status();
-  TWordListEditor editor(*kind);
+  const uint16_t kind = *ListKind(context.Arg("KIND"));
+  context.Login();
+  TWordListEditor editor(kind);
   if (!editor.Load()) return kExitRefused;
   bool all = true;
-  for (size_t i = 2; i < context.options.args.size(); ++i) {
-    const std::string& word = context.options.args[i];
+  for (const std::string& word : context.Words("WORD")) {
     const std::string stored = StoredFromArgument(word);
     const std::string problem = IsPersian(word) ? WordProblem(word, "") : WordProblem("", word);
     if (stored.empty() || stored == "~") {
@@ -434,7 +366,7 @@ int WordsChange(TCliContext& context, bool add) {
     } else if (const int row = editor.Find(stored); row >= 0) {
       editor.Erase(row);
     } else {
-      ShowError(std::string(bank_text::kWordNotListed) + ": " + context.options.args[i]);
+      ShowError(std::string(bank_text::kWordNotListed) + ": " + word);
       all = false;
     }
   }
@@ -449,99 +381,107 @@ int WordsRemove(TCliContext& context) { return WordsChange(context, false); }
 }  // namespace
 
 std::vector<TCliCommand> TermBankCommands() {
+  const TCliArg bank = NumberArg("N", 1, 9999, "a term bank's number (stays with the bank)");
+  const TCliForm on_bank{{ServerArg(), bank}};
+  const TCliArg kind = ChoiceArg("KIND", {"articles", "low-value", "0", "1"},
+                                 "the word list: 'articles' (list 0) or 'low-value' (list 1)");
+  const TCliArg word = Repeated(TextArg(
+      "WORD", "a word; one in Persian script is kept as a Persian word, any other as a Latin one"));
   return {
-      {"banks list",
-       "SERVER",
-       "List the server's term banks: number, name, direction of the terms, comparison, "
-       "state (sorted or not), repeats (allowed or not) and number of terms.",
-       {},
-       BanksList},
-      {"banks show",
-       "SERVER N",
-       "Show one term bank's definition as its files hold it, its number of terms and how "
-       "much of its text file its terms use.",
-       {},
-       BanksShow},
-      {"banks add",
-       "SERVER --id N --name TEXT --length N",
-       "Define a new term bank (numbered 1 to 9999). A name in Persian script is kept as a "
-       "Persian name, any other as a Latin name.",
-       {{"id", "N", "the bank's number (1 to 9999)"},
-        {"name", "TEXT", "the bank's name"},
-        {"method", "M",
-         "comparison: 0 plain, 1 letter by letter, 2 word by word, 3 and 4 "
-         "the same with a separator (default 0)"},
-        {"rtl", nullptr, "terms read right to left (Persian); left to right without it"},
-        {"separator", "C", "the separator character of methods 3 and 4"},
-        {"unique", nullptr, "no two equal terms (the bank is kept sorted)"},
-        {"length", "N", "comparison length: leading characters compared, 10 to 250 (required)"}},
-       BanksAdd},
-      {"banks rename", "SERVER N TEXT", "Rename a term bank.", {}, BanksRename},
-      {"banks delete",
-       "SERVER N",
-       "Delete a term bank and its files (asks first; --yes agrees).",
-       {},
-       BanksDelete},
-      {"banks export",
-       "SERVER N FILE",
-       "Write a term bank's terms to FILE (- for standard output), in UTF-8, one term a line. "
-       "FILE may not be one of the bank's own files, lie in the server's DBLUSER folder, or be "
-       "a file this run reads (SLIST.DAT, a password file).",
-       {},
-       BanksExport},
-      {"banks import",
-       "SERVER N FILE",
-       "Add the lines of FILE (UTF-8, or code page 1256 with --encoding cp1256; one term a "
-       "line) to a term bank, each converted as a typed term is; blank lines are left out, "
-       "leading blanks dropped, long lines cut, and duplicates in a bank without repeats left "
-       "out. A file that is not text in its encoding, holds a NUL, or holds a character the "
-       "bank cannot keep is refused whole, naming the line (exit 1). Progress on standard "
-       "error.",
-       {{"from", "N", "leave out terms shorter than N bytes (1 to 32000, default 1)"},
-        {"to", "N", "cut terms longer than N bytes (1 to 32000, at least --from; default 32000)"},
-        {"encoding", "utf-8|cp1256", "how FILE's bytes are read (default utf-8)"},
-        {"raw", nullptr,
-         "take the file's bytes as they are (as the window's import does), without converting "
-         "them"}},
-       BanksImport},
-      {"banks sort",
-       "SERVER N",
-       "Sort a term bank (asks first; --yes agrees).",
-       {},
-       BankCommand<&TWordBankList::Sort>},
-      {"banks dedupe",
-       "SERVER N",
-       "Remove the duplicates of a sorted term bank (asks first; --yes agrees).",
-       {},
-       BankCommand<&TWordBankList::RemoveDuplicates>},
-      {"banks defragment",
-       "SERVER N",
-       "Rewrite a term bank's text file with only the texts in use (asks first; --yes "
-       "agrees). Progress on standard error.",
-       {},
-       BankCommand<&TWordBankList::Defragment>},
-      {"banks reverse",
-       "SERVER N",
-       "Turn a term bank's direction, reversing every term (asks first; --yes agrees).",
-       {},
-       BankCommand<&TWordBankList::Reverse>},
-      {"words list",
-       "SERVER KIND",
-       "List a word list: 'articles' (the words taken as articles) or 'low-value'.",
-       {},
-       WordsList},
-      {"words add",
-       "SERVER KIND WORD...",
-       "Add words to a word list and save it; a word in Persian script is kept as a Persian "
-       "word. Nothing is saved when one of them cannot be added.",
-       {},
-       WordsAdd},
-      {"words remove",
-       "SERVER KIND WORD...",
-       "Remove words from a word list and save it. Nothing is saved when one of them is not "
-       "in the list.",
-       {},
-       WordsRemove},
+      {.name = "banks list",
+       .forms = {{{ServerArg()}}},
+       .summary = "List the server's term banks: number, name, direction of the terms, "
+                  "comparison, state (sorted or not), repeats (allowed or not) and number of "
+                  "terms.",
+       .run = BanksList},
+      {.name = "banks show",
+       .forms = {on_bank},
+       .summary = "Show one term bank's definition as its files hold it, its number of terms and "
+                  "how much of its text file its terms use.",
+       .run = BanksShow,
+       .traits = kTakesHold},
+      {.name = "banks add",
+       .forms = {{{ServerArg()}, {"id", "name", "length"}}},
+       .summary = "Define a new term bank (numbered 1 to 9999). A name in Persian script is kept "
+                  "as a Persian name, any other as a Latin name.",
+       .options = {{"id", "N", "the bank's number (1 to 9999)"},
+                   {"name", "TEXT", "the bank's name"},
+                   {"method", "M",
+                    "comparison: 0 plain, 1 letter by letter, 2 word by word, 3 and 4 the same "
+                    "with a separator (default 0)"},
+                   {"rtl", nullptr, "terms read right to left (Persian); left to right without it"},
+                   {"separator", "C", "the separator character of methods 3 and 4"},
+                   {"unique", nullptr, "no two equal terms (the bank is kept sorted)"},
+                   {"length", "N",
+                    "comparison length: leading characters compared, 10 to 250 (required)"}},
+       .run = BanksAdd},
+      {.name = "banks rename",
+       .forms = {{{ServerArg(), bank, TextArg("TEXT", "the new name")}}},
+       .summary = "Rename a term bank.",
+       .run = BanksRename},
+      {.name = "banks delete",
+       .forms = {on_bank},
+       .summary = "Delete a term bank and its files (asks first; --yes agrees).",
+       .run = BanksDelete},
+      {.name = "banks export",
+       .forms = {{{ServerArg(), bank, FileArg("FILE", "the file to write, or - for standard output")}}},
+       .summary = "Write a term bank's terms to FILE (- for standard output), in UTF-8, one term "
+                  "a line. FILE may not be one of the bank's own files, lie in the server's "
+                  "DBLUSER folder, or be a file this run reads (SLIST.DAT, a password file).",
+       .run = BanksExport,
+       .traits = kTakesHold},
+      {.name = "banks import",
+       .forms = {{{ServerArg(), bank, FileArg("FILE", "the text file to read")}}},
+       .summary = "Add the lines of FILE (UTF-8, or code page 1256 with --encoding cp1256; one "
+                  "term a line) to a term bank, each converted as a typed term is; blank lines "
+                  "are left out, leading blanks dropped, long lines cut, and duplicates in a bank "
+                  "without repeats left out. A file that is not text in its encoding, holds a "
+                  "NUL, or holds a character the bank cannot keep is refused whole, naming the "
+                  "line (exit 1). Progress on standard error.",
+       .options = {{"from", "N", "leave out terms shorter than N bytes (1 to 32000, default 1)"},
+                   {"to", "N",
+                    "cut terms longer than N bytes (1 to 32000, at least --from; default 32000)"},
+                   {"encoding", "utf-8|cp1256", "how FILE's bytes are read (default utf-8)"},
+                   {"raw", nullptr,
+                    "take the file's bytes as they are (as the window's import does), without "
+                    "converting them"}},
+       .run = BanksImport,
+       .traits = kTakesHold},
+      {.name = "banks sort",
+       .forms = {on_bank},
+       .summary = "Sort a term bank (asks first; --yes agrees).",
+       .run = BankCommand<&TWordBankList::Sort>,
+       .traits = kTakesHold},
+      {.name = "banks dedupe",
+       .forms = {on_bank},
+       .summary = "Remove the duplicates of a sorted term bank (asks first; --yes agrees).",
+       .run = BankCommand<&TWordBankList::RemoveDuplicates>,
+       .traits = kTakesHold},
+      {.name = "banks defragment",
+       .forms = {on_bank},
+       .summary = "Rewrite a term bank's text file with only the texts in use (asks first; --yes "
+                  "agrees). Progress on standard error.",
+       .run = BankCommand<&TWordBankList::Defragment>,
+       .traits = kTakesHold},
+      {.name = "banks reverse",
+       .forms = {on_bank},
+       .summary = "Turn a term bank's direction, reversing every term (asks first; --yes agrees).",
+       .run = BankCommand<&TWordBankList::Reverse>,
+       .traits = kTakesHold},
+      {.name = "words list",
+       .forms = {{{ServerArg(), kind}}},
+       .summary = "List a word list: 'articles' (the words taken as articles) or 'low-value'.",
+       .run = WordsList},
+      {.name = "words add",
+       .forms = {{{ServerArg(), kind, word}}},
+       .summary = "Add words to a word list and save it; a word in Persian script is kept as a "
+                  "Persian word. Nothing is saved when one of them cannot be added.",
+       .run = WordsAdd},
+      {.name = "words remove",
+       .forms = {{{ServerArg(), kind, word}}},
+       .summary = "Remove words from a word list and save it. Nothing is saved when one of them "
+                  "is not in the list.",
+       .run = WordsRemove},
   };
 }
 

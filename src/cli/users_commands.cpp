@@ -105,18 +105,30 @@ bool ParseLevel(const std::string& text, size_t& level) {
   return false;
 }
 
-// The user named on the command line, in a list claimed for the command.
+// The server's user list, claimed for the length of the command (logged in first).
+struct TClaimedUsers {
+  TUsersEditClaim claim;
+  TNoWindows windows;
+  TServerUsers users{windows, claim.UserCount()};
+};
+
+TServerUsers& ClaimedUsers(TCliContext& context) {
+  context.Login();
+  return context.Hold<TClaimedUsers>().users;
+}
+
+// The user named by the argument NAME, in the claimed list: a name stays with its user,
+// where the number a list shows moves up after a user before it is deleted.
 struct TNamedUser {
   uint16_t number = 0;
   TUserInfo info;
 };
 
-std::optional<TNamedUser> FindNamedUser(TServerUsers& users, const std::string& name) {
+TNamedUser NamedUser(TCliContext& context, TServerUsers& users,
+                     const std::string& arg = "NAME") {
+  const std::string& name = context.Arg(arg);
   auto number = users.FindUser(name);
-  if (!number) {
-    Fail("no user '" + name + "' on the server");
-    return std::nullopt;
-  }
+  if (!number) context.Refuse("no user '" + name + "' on the server");
   return TNamedUser{*number, users.ReadUser(*number)};
 }
 
@@ -145,15 +157,7 @@ void PrintRights(const std::vector<TUserRight>& rights, const TLookUps& lookups)
 
 int UsersList(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 1) {
-    Fail("usage: orvane-cli users list SERVER");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  TUsersEditClaim claim;
-  TNoWindows windows;
-  TServerUsers users(windows, claim.UserCount());
+  TServerUsers& users = ClaimedUsers(context);
   users.Fill();
   if (options.json) {
     QJsonArray rows;
@@ -176,20 +180,11 @@ int UsersList(TCliContext& context) {
 
 int UsersShow(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 2) {
-    Fail("usage: orvane-cli users show SERVER NAME");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  TUsersEditClaim claim;
-  TNoWindows windows;
-  TServerUsers users(windows, claim.UserCount());
-  auto user = FindNamedUser(users, options.args[1]);
-  if (!user) return kExitRefused;
+  TServerUsers& users = ClaimedUsers(context);
+  const TNamedUser user = NamedUser(context, users);
   TLookUps lookups;
   lookups.Reload();
-  const TUserInfo& info = user->info;
+  const TUserInfo& info = user.info;
   const std::string name = UserNameToDisplay(info.Name);
   const size_t level = LevelIndex(info.Level);
   const bool multiple = (info.Flags & kUserMultipleStations) != 0;
@@ -197,7 +192,7 @@ int UsersShow(TCliContext& context) {
   const TRepositoryUser archive = ReadRepositoryUser(info.Name, false);
   if (options.json) {
     QJsonObject o;
-    o["number"] = user->number;
+    o["number"] = user.number;
     o["name"] = Q(name);
     o["level"] = info.Level;
     o["level_name"] = Q(kLevelNames[level]);
@@ -210,7 +205,7 @@ int UsersShow(TCliContext& context) {
     std::printf("Number:            %u\nName:              %s\nLevel:             %u (%s)\n"
                 "Multiple stations: %s\nWeb data entry:    %s\nArchive user:      %s\n"
                 "Rights (database, scheme, priority):\n",
-                user->number, name.c_str(), info.Level, std::string(kLevelNames[level]).c_str(),
+                user.number, name.c_str(), info.Level, std::string(kLevelNames[level]).c_str(),
                 YesNo(multiple), YesNo(web), archive.Name.empty() ? "-" : archive.Name.c_str());
     PrintRights(info.Rights, lookups);
   }
@@ -220,14 +215,11 @@ int UsersShow(TCliContext& context) {
 int UsersAdd(TCliContext& context) {
   const TCliOptions& options = context.options;
   size_t level = 0;  // none, as the user dialog starts
-  auto level_text = options.Value("level");
-  if (options.args.size() != 2 || (level_text && !ParseLevel(*level_text, level))) {
-    Fail("usage: orvane-cli users add SERVER NAME [--level LEVEL]   (LEVEL: none, low, medium, "
-         "high, unlimited, or 0, 64, 128, 192, 255; none when not given)");
-    return kExitUsage;
+  if (auto level_text = options.Value("level"); level_text && !ParseLevel(*level_text, level)) {
+    context.UsageError("LEVEL is none, low, medium, high, unlimited, or 0, 64, 128, 192, 255");
   }
   TUserFields fields;
-  fields.name = options.args[1];
+  fields.name = context.Arg("NAME");
   fields.level = level;
   fields.multiple_stations = options.Has("multiple-stations");
   fields.web_entry = options.Has("web-entry");
@@ -239,16 +231,12 @@ int UsersAdd(TCliContext& context) {
   auto password = UserPassword(options, status);
   if (!password) return status;
   fields.password = *password;
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   const TRDServerEntry* server = RequestDispatcher()->Server(1);
   if (fields.multiple_stations && server && server->ServerKind == 0) {
-    Fail("a personal-library server has no access from several stations");
-    return kExitRefused;
+    context.Refuse("a personal-library server has no access from several stations");
   }
-  TUsersEditClaim claim;
-  TNoWindows windows;
-  TServerUsers users(windows, claim.UserCount());
+  TServerUsers& users = ClaimedUsers(context);
   const uint16_t number = users.AddUser(fields, {});
   if (options.json) {
     PrintJson(QJsonObject{{"number", number}, {"name", Q(fields.name)}});
@@ -260,10 +248,6 @@ int UsersAdd(TCliContext& context) {
 
 int UsersCopy(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 3) {
-    Fail("usage: orvane-cli users copy SERVER NAME NEW_NAME");
-    return kExitUsage;
-  }
   std::string password;
   if (options.Has("new-password-file") || options.Has("no-password")) {
     int status = kExitUsage;
@@ -271,22 +255,17 @@ int UsersCopy(TCliContext& context) {
     if (!typed) return status;
     password = *typed;
   }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  TUsersEditClaim claim;
-  TNoWindows windows;
-  TServerUsers users(windows, claim.UserCount());
-  auto source = FindNamedUser(users, options.args[1]);
-  if (!source) return kExitRefused;
-  TUserFields fields = TServerUsers::CopyFields(source->info);
-  fields.name = options.args[2];
+  TServerUsers& users = ClaimedUsers(context);
+  const TNamedUser source = NamedUser(context, users);
+  TUserFields fields = TServerUsers::CopyFields(source.info);
+  fields.name = context.Arg("NEW_NAME");
   fields.password = password;
   if (auto problem = CheckUserFields(fields)) {
     ShowError(*problem);
     return kExitRefused;
   }
-  if (source->info.Rights.empty() && !TServerUsers::ConfirmNoRights()) return kExitRefused;
-  const uint16_t number = users.AddUser(fields, source->info.Rights);
+  if (source.info.Rights.empty() && !TServerUsers::ConfirmNoRights()) return kExitRefused;
+  const uint16_t number = users.AddUser(fields, source.info.Rights);
   if (options.json) {
     PrintJson(QJsonObject{{"number", number}, {"name", Q(fields.name)}});
   } else {
@@ -297,45 +276,27 @@ int UsersCopy(TCliContext& context) {
 
 int UsersPasswd(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 2) {
-    Fail("usage: orvane-cli users passwd SERVER NAME");
-    return kExitUsage;
-  }
   int status = kExitUsage;
   auto password = UserPassword(options, status);
   if (!password) return status;
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  TUsersEditClaim claim;
-  TNoWindows windows;
-  TServerUsers users(windows, claim.UserCount());
-  auto user = FindNamedUser(users, options.args[1]);
-  if (!user) return kExitRefused;
-  users.ChangePassword(user->number, user->info.Name, *password);
+  TServerUsers& users = ClaimedUsers(context);
+  const TNamedUser user = NamedUser(context, users);
+  users.ChangePassword(user.number, user.info.Name, *password);
   if (!options.json) std::printf("password changed\n");
-  if (options.json) PrintJson(QJsonObject{{"number", user->number}, {"password_changed", true}});
+  if (options.json) PrintJson(QJsonObject{{"number", user.number}, {"password_changed", true}});
   return kExitDone;
 }
 
 int UsersDelete(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 2) {
-    Fail("usage: orvane-cli users delete SERVER NAME");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  TUsersEditClaim claim;
-  TNoWindows windows;
-  TServerUsers users(windows, claim.UserCount());
-  auto user = FindNamedUser(users, options.args[1]);
-  if (!user) return kExitRefused;
+  TServerUsers& users = ClaimedUsers(context);
+  const TNamedUser user = NamedUser(context, users);
   if (!TServerUsers::ConfirmDeleteUser()) return kExitRefused;
-  users.DeleteUser(user->number, user->info.Name);
+  users.DeleteUser(user.number, user.info.Name);
   if (options.json) {
-    PrintJson(QJsonObject{{"number", user->number}, {"deleted", true}});
+    PrintJson(QJsonObject{{"number", user.number}, {"deleted", true}});
   } else {
-    std::printf("deleted user %u\n", user->number);
+    std::printf("deleted user %u\n", user.number);
   }
   return kExitDone;
 }
@@ -346,8 +307,7 @@ int UsersRights(TCliContext& context) {
   const bool revoke = options.Has("revoke");
   const std::vector<std::string> db_texts = options.Values("db");
   std::vector<uint16_t> dbs;
-  bool ok = options.args.size() == 2 && !(grant && revoke) &&
-            ((grant || revoke) ? !db_texts.empty() : db_texts.empty());
+  bool ok = !(grant && revoke) && ((grant || revoke) ? !db_texts.empty() : db_texts.empty());
   for (const std::string& t : db_texts) {
     long long id = 0;
     ok = ok && ParseNumber(t, 1, 65535, id);
@@ -355,32 +315,21 @@ int UsersRights(TCliContext& context) {
   }
   long long key = 0;
   if (grant) ok = ok && ParseNumber(*options.Value("grant"), 0, 65535, key);
-  if (!ok) {
-    Fail("usage: orvane-cli users rights SERVER NAME [--db ID... --grant SCHEME_KEY | --db ID... "
-         "--revoke]");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
-  TUsersEditClaim claim;
-  TNoWindows windows;
-  TServerUsers users(windows, claim.UserCount());
-  auto user = FindNamedUser(users, options.args[1]);
-  if (!user) return kExitRefused;
+  if (!ok) context.UsageError("give --db ID... with --grant SCHEME_KEY or with --revoke");
+  TServerUsers& users = ClaimedUsers(context);
+  const TNamedUser user = NamedUser(context, users);
   TLookUps lookups;
-  TUserRights rights(lookups, user->number);
+  TUserRights rights(lookups, user.number);
   rights.Open();
   if (grant) {
     if (std::none_of(lookups.Schemes().begin(), lookups.Schemes().end(),
                      [&](const TSchemeRow& s) { return s.sch_Key == key; })) {
-      Fail("no access scheme " + std::to_string(key) + " on the server");
-      return kExitRefused;
+      context.Refuse("no access scheme " + std::to_string(key) + " on the server");
     }
     for (uint16_t db : dbs) {
       if (std::none_of(lookups.Databases().begin(), lookups.Databases().end(),
                        [db](const TDatabaseRow& r) { return r.DBID == db; })) {
-        Fail("the server has no database " + std::to_string(db));
-        return kExitRefused;
+        context.Refuse("the server has no database " + std::to_string(db));
       }
     }
     rights.AddRights({static_cast<uint16_t>(key), dbs});
@@ -389,8 +338,7 @@ int UsersRights(TCliContext& context) {
       auto it = std::find_if(rights.Rows().begin(), rights.Rows().end(),
                              [db](const TRightRow& r) { return r.fsc_DBID == db; });
       if (it == rights.Rows().end()) {
-        Fail("the user has no right in database " + std::to_string(db));
-        return kExitRefused;
+        context.Refuse("the user has no right in database " + std::to_string(db));
       }
       if (!rights.Delete(static_cast<size_t>(it - rights.Rows().begin()))) return kExitRefused;
     }
@@ -398,7 +346,7 @@ int UsersRights(TCliContext& context) {
   if ((grant || revoke) && !rights.Save()) return kExitRefused;
   const std::vector<TUserRight> entries = rights.Entries();
   if (options.json) {
-    PrintJson(QJsonObject{{"number", user->number},
+    PrintJson(QJsonObject{{"number", user.number},
                           {"name", Q(rights.UserName().shown)},
                           {"rights", RightsJson(entries, lookups)}});
   } else {
@@ -427,12 +375,7 @@ QJsonArray NumbersJson(const std::vector<int>& numbers) {
 
 int SchemesList(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 1) {
-    Fail("usage: orvane-cli schemes list SERVER");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   TSchemeList list;
   list.Load();
   QJsonArray rows;
@@ -454,20 +397,14 @@ int SchemesList(TCliContext& context) {
 
 int SchemesShow(TCliContext& context) {
   const TCliOptions& options = context.options;
-  long long key = 0;
-  if (options.args.size() != 2 || !ParseNumber(options.args[1], 0, 65535, key)) {
-    Fail("usage: orvane-cli schemes show SERVER KEY   (KEY from 0 to 65535)");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  const long long key = context.Number("KEY");
+  context.Login();
   TSchemeList list;
   list.Load();
   auto it = std::find_if(list.Rows().begin(), list.Rows().end(),
                          [key](const TSchemeRow& r) { return r.sch_Key == key; });
   if (it == list.Rows().end()) {
-    Fail("no access scheme " + std::to_string(key) + " on the server");
-    return kExitRefused;
+    context.Refuse("no access scheme " + std::to_string(key) + " on the server");
   }
   const TOptionChecks checks = ChecksOf(it->options);
   std::string bits;
@@ -510,12 +447,7 @@ bool PersonalServer() {
 
 int SettingsShow(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 1) {
-    Fail("usage: orvane-cli settings show SERVER");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   const bool personal = PersonalServer();
   const TCentreNames names = ReadCentreNames();
   const uint8_t kind = ReadCentreKind();
@@ -600,35 +532,17 @@ int SettingsShow(TCliContext& context) {
 
 int SettingsSet(TCliContext& context) {
   const TCliOptions& options = context.options;
-  static const char* const kUsage =
-      "usage: orvane-cli settings set SERVER KEY VALUE\n"
-      "  KEY: centre-persian-name, centre-latin-name, centre-kind (0 to 4), admin-concurrent "
-      "(on/off),\n       web-password-needed (on/off), web-help-persian, web-help-english";
-  if (options.args.size() != 3) {
-    Fail(kUsage);
-    return kExitUsage;
-  }
-  const std::string& key = options.args[1];
-  const std::string& value = options.args[2];
+  const std::string& key = context.Arg("KEY");
+  const std::string& value = context.Arg("VALUE");
   bool flag = false;
   long long number = 0;
   if (key == "centre-kind" && !ParseNumber(value, 0, kCentreKindCount - 1, number)) {
-    Fail("centre-kind is a number from 0 to 4");
-    return kExitUsage;
+    context.UsageError("centre-kind is a number from 0 to 4");
   }
   if ((key == "admin-concurrent" || key == "web-password-needed") && !ParseSwitch(value, flag)) {
-    Fail(key + " is on or off");
-    return kExitUsage;
+    context.UsageError(key + " is on or off");
   }
-  static const std::vector<std::string> kKeys = {
-      "centre-persian-name", "centre-latin-name",   "centre-kind",     "admin-concurrent",
-      "web-password-needed", "web-help-persian",    "web-help-english"};
-  if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end()) {
-    Fail(kUsage);
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   TApplyResult result = TApplyResult::kStayOpen;
   if (key == "centre-persian-name" || key == "centre-latin-name") {
     TCentreNames names = ReadCentreNames();
@@ -657,15 +571,10 @@ int SettingsSet(TCliContext& context) {
 
 int SettingsAdminPassword(TCliContext& context) {
   const TCliOptions& options = context.options;
-  if (options.args.size() != 1) {
-    Fail("usage: orvane-cli settings admin-password SERVER");
-    return kExitUsage;
-  }
   int status = kExitUsage;
   auto typed = NewPassword(options, false, status);
   if (!typed) return status;
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   if (ApplyAdminPassword(typed->first, typed->second) != TApplyResult::kDone) return kExitRefused;
   if (options.json) {
     PrintJson(QJsonObject{{"password_changed", true}, {"removed", typed->first.empty()}});
@@ -678,32 +587,23 @@ int SettingsAdminPassword(TCliContext& context) {
 
 int SettingsCircServers(TCliContext& context) {
   const TCliOptions& options = context.options;
-  const auto& a = options.args;
-  const bool list_only = a.size() == 1;
-  const bool add = a.size() == 4 && a[1] == "add";
-  const bool remove = a.size() == 3 && a[1] == "remove";
-  if (!list_only && !add && !remove) {
-    Fail("usage: orvane-cli settings circ-servers SERVER [add ADDRESS NAME | remove ADDRESS]");
-    return kExitUsage;
-  }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  const bool add = context.Took("add");
+  const bool remove = context.Took("remove");
+  const std::string& address = context.Arg("ADDRESS");
+  context.Login();
   TCircServers circ;
   if (!circ.Load()) return kExitRefused;
   if (add) {
     const size_t row = circ.Insert(circ.Rows().size());
-    if (!circ.Store(row, a[3], a[2])) return kExitRefused;
+    if (!circ.Store(row, context.Arg("NAME"), address)) return kExitRefused;
   } else if (remove) {
     bool found = false;
     for (size_t i = circ.Rows().size(); i-- > 0;) {
-      if (circ.Rows()[i].cs_Path != a[2]) continue;
+      if (circ.Rows()[i].cs_Path != address) continue;
       found = true;
       if (!circ.Delete(i)) return kExitRefused;
     }
-    if (!found) {
-      Fail("no circulation server at " + a[2]);
-      return kExitRefused;
-    }
+    if (!found) context.Refuse("no circulation server at " + address);
   }
   if ((add || remove) && !circ.Save()) return kExitRefused;
   if (options.json) {
@@ -770,17 +670,14 @@ QJsonObject EffectiveUserJson(const TEffectiveUser& u, const TEffectiveRights& r
 
 int UsersEffective(TCliContext& context) {
   const TCliOptions& options = context.options;
-  const char* usage = "usage: orvane-cli users effective SERVER [NAME] [--db ID]";
   long long db = 0;
-  if (options.args.empty() || options.args.size() > 2 || options.Values("db").size() > 1 ||
+  if (options.Values("db").size() > 1 ||
       (options.Value("db") && !ParseNumber(*options.Value("db"), 0, 65535, db))) {
-    Fail(usage);
-    return kExitUsage;
+    context.UsageError("--db is one database id, a number from 0 to 65535");
   }
-  auto session = context.Login();
-  if (!session->Ok()) return session->Status();
+  context.Login();
   std::optional<std::string_view> name;
-  if (options.args.size() == 2) name = options.args[1];
+  if (context.Has("NAME")) name = context.Arg("NAME");
   const TEffectiveRights r =
       ReadEffectiveRights(name, options.Value("db") ? std::optional<uint16_t>(static_cast<uint16_t>(db))
                                                     : std::nullopt,
@@ -826,72 +723,113 @@ const TCliOption kNoPassword{"no-password", nullptr, "The user has no password."
 }  // namespace
 
 std::vector<TCliCommand> UserCommands() {
+  const TCliArg name = TextArg(
+      "NAME", "a user's name (stays with the user; the numbers 'users list' shows move up "
+              "after a user before them is deleted)");
+  const TCliForm on_server{{ServerArg()}};
+  const TCliForm on_user{{ServerArg(), name}};
   return {
-      {"users list", "SERVER",
-       "List the server's users (the first 1000, as the users window does), by number.",
-       {},
-       UsersList},
-      {"users show", "SERVER NAME",
-       "Show one user: level, flags, rights per database and the digital-archive user.",
-       {},
-       UsersShow},
-      {"users add", "SERVER NAME",
-       "Add a user with no rights. The password comes from --new-password-file or a prompt, "
-       "never from the command line.",
-       {{"level", "LEVEL",
-         "none, low, medium, high, unlimited (or 0, 64, 128, 192, 255); none when not given, "
-         "as the user dialog starts."},
-        {"multiple-stations", nullptr, "The user may log in from several stations at once."},
-        {"web-entry", nullptr, "The user may enter data over the internet."},
-        kNewPasswordFile,
-        kNoPassword},
-       UsersAdd},
-      {"users copy", "SERVER NAME NEW_NAME",
-       "Add a user with the level, flags and rights of another, without a password unless "
-       "--new-password-file gives one.",
-       {kNewPasswordFile, kNoPassword},
-       UsersCopy},
-      {"users passwd", "SERVER NAME", "Change a user's password.",
-       {kNewPasswordFile, kNoPassword},
-       UsersPasswd},
-      {"users delete", "SERVER NAME", "Delete a user (asks; --yes answers).", {}, UsersDelete},
-      {"users effective", "SERVER [NAME]",
-       "What each user (or NAME) can actually do in each database (or --db ID): the level, "
-       "the flags, the right and its scheme's options combined, with the reason for each "
-       "option. Text: a line per user and database; for one user in one database, every "
-       "option with its reason.",
-       {{"db", "ID", "One database."}},
-       UsersEffective},
-      {"users rights", "SERVER NAME",
-       "List a user's rights per database; with --grant, give the scheme to every --db named "
-       "(a database that already has a right stops it); with --revoke, remove the rights in "
-       "the databases named.",
-       {{"db", "ID", "A database id (may be given more than once)."},
-        {"grant", "SCHEME_KEY", "The access scheme to give."},
-        {"revoke", nullptr, "Remove the rights."}},
-       UsersRights},
-      {"schemes list", "SERVER",
-       "List the access schemes: key, Persian name, Latin name, the numbers of the options "
-       "checked.",
-       {},
-       SchemesList},
-      {"schemes show", "SERVER KEY", "Show one access scheme with its 25 options.", {},
-       SchemesShow},
-      {"settings show", "SERVER", "Show every server-wide setting.", {}, SettingsShow},
-      {"settings set", "SERVER KEY VALUE",
-       "Set centre-persian-name, centre-latin-name, centre-kind (0 to 4), admin-concurrent "
-       "(on/off), web-password-needed (on/off), web-help-persian or web-help-english.",
-       {},
-       SettingsSet},
-      {"settings admin-password", "SERVER",
-       "Change the administrator's password (an empty first line removes it, after the "
-       "question; --yes answers).",
-       {kNewPasswordFile},
-       SettingsAdminPassword},
-      {"settings circ-servers", "SERVER [add ADDRESS NAME | remove ADDRESS]",
-       "List the circulation servers, add one, or remove the ones at ADDRESS.",
-       {},
-       SettingsCircServers},
+      {.name = "users list",
+       .forms = {on_server},
+       .summary = "List the server's users (the first 1000, as the users window does), "
+                  "numbered in the server's order.",
+       .run = UsersList,
+       .traits = kTakesHold},
+      {.name = "users show",
+       .forms = {on_user},
+       .summary = "Show one user: level, flags, rights per database and the digital-archive "
+                  "user.",
+       .run = UsersShow,
+       .traits = kTakesHold},
+      {.name = "users add",
+       .forms = {on_user},
+       .summary = "Add a user with no rights. The password comes from --new-password-file or a "
+                  "prompt, never from the command line.",
+       .options = {{"level", "LEVEL",
+                    "none, low, medium, high, unlimited (or 0, 64, 128, 192, 255); none when not "
+                    "given, as the user dialog starts."},
+                   {"multiple-stations", nullptr, "The user may log in from several stations at once."},
+                   {"web-entry", nullptr, "The user may enter data over the internet."},
+                   kNewPasswordFile,
+                   kNoPassword},
+       .run = UsersAdd,
+       .traits = kTakesHold},
+      {.name = "users copy",
+       .forms = {{{ServerArg(), name, TextArg("NEW_NAME", "the new user's name")}}},
+       .summary = "Add a user with the level, flags and rights of another, without a password "
+                  "unless --new-password-file gives one.",
+       .options = {kNewPasswordFile, kNoPassword},
+       .run = UsersCopy,
+       .traits = kTakesHold},
+      {.name = "users passwd",
+       .forms = {on_user},
+       .summary = "Change a user's password.",
+       .options = {kNewPasswordFile, kNoPassword},
+       .run = UsersPasswd,
+       .traits = kTakesHold},
+      {.name = "users delete",
+       .forms = {on_user},
+       .summary = "Delete a user (asks; --yes answers).",
+       .run = UsersDelete,
+       .traits = kTakesHold},
+      {.name = "users effective",
+       .forms = {{{ServerArg(), Optional(name)}}},
+       .summary = "What each user (or NAME) can actually do in each database (or --db ID): the "
+                  "level, the flags, the right and its scheme's options combined, with the "
+                  "reason for each option. Text: a line per user and database; for one user in "
+                  "one database, every option with its reason.",
+       .options = {{"db", "ID", "One database."}},
+       .run = UsersEffective},
+      {.name = "users rights",
+       .forms = {on_user},
+       .summary = "List a user's rights per database; with --grant, give the scheme to every "
+                  "--db named (a database that already has a right stops it); with --revoke, "
+                  "remove the rights in the databases named.",
+       .options = {{"db", "ID", "A database id (may be given more than once)."},
+                   {"grant", "SCHEME_KEY", "The access scheme to give."},
+                   {"revoke", nullptr, "Remove the rights."}},
+       .run = UsersRights,
+       .traits = kTakesHold},
+      {.name = "schemes list",
+       .forms = {on_server},
+       .summary = "List the access schemes: key, Persian name, Latin name, the numbers of the "
+                  "options checked.",
+       .run = SchemesList},
+      {.name = "schemes show",
+       .forms = {{{ServerArg(), NumberArg("KEY", 0, 65535,
+                                          "an access scheme's key (stays with the scheme)")}}},
+       .summary = "Show one access scheme with its 25 options.",
+       .run = SchemesShow},
+      {.name = "settings show",
+       .forms = {on_server},
+       .summary = "Show every server-wide setting.",
+       .run = SettingsShow},
+      {.name = "settings set",
+       .forms = {{{ServerArg(),
+                   ChoiceArg("KEY",
+                             {"centre-persian-name", "centre-latin-name", "centre-kind",
+                              "admin-concurrent", "web-password-needed", "web-help-persian",
+                              "web-help-english"},
+                             "the setting"),
+                   TextArg("VALUE", "centre-kind: 0 to 4; admin-concurrent and "
+                                    "web-password-needed: on or off; the others: a text")}}},
+       .summary = "Set centre-persian-name, centre-latin-name, centre-kind (0 to 4), "
+                  "admin-concurrent (on/off), web-password-needed (on/off), web-help-persian or "
+                  "web-help-english.",
+       .run = SettingsSet},
+      {.name = "settings admin-password",
+       .forms = {on_server},
+       .summary = "Change the administrator's password (an empty first line removes it, after "
+                  "the question; --yes answers).",
+       .options = {kNewPasswordFile},
+       .run = SettingsAdminPassword},
+      {.name = "settings circ-servers",
+       .forms = {on_server,
+                 {{ServerArg(), Word("add"), TextArg("ADDRESS", "the circulation server's address (stays with it)"),
+                   TextArg("NAME", "its name")}},
+                 {{ServerArg(), Word("remove"), TextArg("ADDRESS", "the circulation server's address (stays with it)")}}},
+       .summary = "List the circulation servers, add one, or remove the ones at ADDRESS.",
+       .run = SettingsCircServers},
   };
 }
 

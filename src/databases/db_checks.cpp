@@ -84,6 +84,7 @@ bool ActivityCheck(uint16_t id) {
   question.default_result = mrCancel;
   question.cancel_result = mrCancel;
   question.agree_result = mrOk;
+  question.consent = TConsent::kStopOtherWork;
   const int answer = ShowChoice(question);
   if (answer == mrOk) return true;
   if (answer != mrYes) return false;
@@ -103,7 +104,8 @@ bool ActivityCheck(uint16_t id) {
     details += std::string(label) + std::to_string(value) + "\n";
   }
   details += "\nتصويب ادامه عمليات و قطع پردازهها؟";
-  return ShowMessageDlg(details, TMsgDlgType::mtInformation, mbYesNo) == mrYes;
+  return ShowQuestion(details, TMsgDlgType::mtInformation, mbYesNo, TConsent::kStopOtherWork) ==
+         mrYes;
 }
 
 bool ConfirmInUse(const TInUseCounts& in_use, TInUseQuestion question) {
@@ -124,14 +126,17 @@ bool ConfirmInUse(const TInUseCounts& in_use, TInUseQuestion question) {
   switch (question) {
     case TInUseQuestion::kDelete:
       text += "\nحذف پايگاه را در اين شرايط تاييد ميکنيد؟";
-      return ShowMessageDlg(text, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+      return ShowQuestion(text, TMsgDlgType::mtConfirmation, mbYesNo, TConsent::kStopOtherWork) ==
+             mrYes;
     case TInUseQuestion::kChange:
       text += "\n\nبراي اصلاح مشخصات پايگاه لازم است تمام فعاليتهاي فوق متوقف گردد. تاييد ميکنيد؟";
-      return ShowMessageDlg(text, TMsgDlgType::mtConfirmation, mbOKCancel) == mrOk;
+      return ShowQuestion(text, TMsgDlgType::mtConfirmation, mbOKCancel,
+                          TConsent::kStopOtherWork) == mrOk;
     case TInUseQuestion::kOpen:
       text += "\nدر اختيار گرفتن پايگاه براي اصلاح تعاريف منجر به توقف اين فعاليت ها ميگردد. "
               "آيا تاييد ميکنيد؟";
-      return ShowMessageDlg(text, TMsgDlgType::mtWarning, mbYesNo) == mrYes;
+      return ShowQuestion(text, TMsgDlgType::mtWarning, mbYesNo, TConsent::kStopOtherWork) ==
+             mrYes;
   }
   return false;
 }

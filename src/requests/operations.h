@@ -31,6 +31,7 @@
 // (their callers do) and report to the diagnostic reporter only.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,17 @@
 #include "requests/request_rec.h"
 
 namespace orv {
+
+// ---- Waiting for what another station holds ----
+
+// The operations that take what only one station may hold at a time (BeginUsersEdit,
+// BeginTextBankEdit, BeginImportDefEdit, BeginLabelEdit, CaptureDatabase, OpenDatabase) ask
+// the installed waiter, when the server refuses because another station holds it, whether
+// to send the request again: it is called with the server's error number and the attempt
+// (1 for the first refusal), may wait, and returns true to try again. Without a waiter (the
+// windows) the refusal is reported at once. Returns the previous waiter.
+using THeldWaiter = std::function<bool(uint16_t error, int attempt)>;
+THeldWaiter SetHeldWaiter(THeldWaiter waiter);
 
 // ---- Session (no dispatcher lock, no resend) ----
 

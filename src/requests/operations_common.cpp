@@ -6,13 +6,50 @@ namespace orv::ops {
 
 constexpr uint16_t kErrorInUse = 121;
 
+THeldWaiter& Waiter() {
+  static THeldWaiter waiter;
+  return waiter;
+}
+
+}  // namespace orv::ops
+
+namespace orv {
+
+THeldWaiter SetHeldWaiter(THeldWaiter waiter) {
+  THeldWaiter previous = std::move(ops::Waiter());
+  ops::Waiter() = std::move(waiter);
+  return previous;
+}
+
+}  // namespace orv
+
+namespace orv::ops {
+
 uint16_t Dispatch(const TOp& op, int slot, TRequestRec& rec, const TRefusalHandling& refusal) {
   if (refusal.error) *refusal.error = 0;
   if (refusal.in_use) *refusal.in_use = {};
   rec.RequestCode = op.code;
-  if (DispatchRequest(slot, rec) != kDone) {
-    ShowClientError(op.client_error);
-    return kFailed;
+  // The reply overwrites the record: what a repeated request sends is kept aside.
+  const uint16_t param = rec.Param;
+  const uint32_t long_param = rec.LongParam;
+  const uint16_t extra_param = rec.ExtraParam;
+  std::vector<uint8_t> payload;
+  if (op.held_by_other != 0) payload = rec.Payload;
+  for (int attempt = 1;; ++attempt) {
+    if (DispatchRequest(slot, rec) != kDone) {
+      ShowClientError(op.client_error);
+      return kFailed;
+    }
+    if (!rec.Refused() || op.held_by_other == 0 || rec.Param != op.held_by_other ||
+        !Waiter() || !Waiter()(rec.Param, attempt)) {
+      break;
+    }
+    rec.Clear();
+    rec.RequestCode = op.code;
+    rec.Param = param;
+    rec.LongParam = long_param;
+    rec.ExtraParam = extra_param;
+    rec.Payload = payload;
   }
   if (!rec.Refused()) return kDone;
 

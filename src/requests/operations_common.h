@@ -16,11 +16,14 @@
 
 namespace orv::ops {
 
-// One operation's identity: its name (for diagnostics), request code and client error.
+// One operation's identity: its name (for diagnostics), request code and client error, and
+// for an operation that takes something only one station may hold (a claim, a captured
+// database), the refusal that says another station holds it.
 struct TOp {
   std::string_view name;
   uint16_t code;
   uint16_t client_error;
+  uint16_t held_by_other = 0;
 };
 
 // What a refusal does beyond failing.
@@ -36,7 +39,8 @@ struct TRefusalHandling {
 // Sends `rec` (RequestCode is set here; Param, LongParam and Payload by the caller) on
 // `slot`. kDone when the server accepted the request (rec holds the reply); otherwise the
 // failure is shown as the operation's client error or the server's error (unless left to
-// the caller) and the result is kFailed.
+// the caller) and the result is kFailed. A refusal `op.held_by_other` is first offered to the
+// held waiter (SetHeldWaiter), and the request sent again for as long as it says so.
 uint16_t Dispatch(const TOp& op, int slot, TRequestRec& rec, const TRefusalHandling& refusal = {});
 
 // Fails an operation whose reply cannot be used, or whose request cannot be made: the

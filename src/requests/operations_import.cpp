@@ -17,9 +17,9 @@ constexpr TOp kGetIsoImportDef{"GetIsoImportDef", rq::kGetIsoImportDef, 284};
 constexpr TOp kGetTextImportDef{"GetTextImportDef", rq::kGetTextImportDef, 283};
 constexpr TOp kGetDBFImportDef{"GetDBFImportDef", rq::kGetDBFImportDef, 281};
 constexpr TOp kGetImportFieldTable{"GetImportFieldTable", rq::kGetImportFieldTable, 280};
-constexpr TOp kBeginImportDefEdit{"BeginImportDefEdit", rq::kBeginImportDefEdit, 278};
+constexpr TOp kBeginImportDefEdit{"BeginImportDefEdit", rq::kBeginImportDefEdit, 278, 204};
 constexpr TOp kEndImportDefEdit{"EndImportDefEdit", rq::kEndImportDefEdit, 279};
-constexpr TOp kBeginLabelEdit{"BeginLabelEdit", rq::kBeginLabelEdit, 287};
+constexpr TOp kBeginLabelEdit{"BeginLabelEdit", rq::kBeginLabelEdit, 287, 208};
 constexpr TOp kEndLabelEdit{"EndLabelEdit", rq::kEndLabelEdit, 288};
 
 // Minimum sizes on the wire (a name counts as its length byte).

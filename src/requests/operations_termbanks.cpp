@@ -21,7 +21,7 @@ constexpr TOp kGetTextBankList{"GetTextBankList", rq::kGetTextBankList, 160};
 constexpr TOp kAddTextBank{"AddTextBank", rq::kAddTextBank, 161};
 constexpr TOp kDeleteTextBank{"DeleteTextBank", rq::kDeleteTextBank, 162};
 constexpr TOp kRenameTextBank{"RenameTextBank", rq::kRenameTextBank, 163};
-constexpr TOp kBeginTextBankEdit{"BeginTextBankEdit", rq::kBeginTextBankEdit, 164};
+constexpr TOp kBeginTextBankEdit{"BeginTextBankEdit", rq::kBeginTextBankEdit, 164, 102};
 constexpr TOp kEndTextBankEdit{"EndTextBankEdit", rq::kEndTextBankEdit, 165};
 
 // A bank on the wire: u16, u8, a name of at least its length byte, five u8, u16.

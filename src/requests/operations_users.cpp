@@ -15,7 +15,7 @@ using ops::TOp;
 
 namespace {
 
-constexpr TOp kBeginUsersEdit{"BeginUsersEdit", rq::kBeginUsersEdit, 139};
+constexpr TOp kBeginUsersEdit{"BeginUsersEdit", rq::kBeginUsersEdit, 139, 141};
 constexpr TOp kEndUsersEdit{"EndUsersEdit", rq::kEndUsersEdit, 140};
 constexpr TOp kGetAccessSchemes{"GetAccessSchemes", rq::kGetAccessSchemes, 141};
 constexpr TOp kSaveAccessSchemes{"SaveAccessSchemes", rq::kSaveAccessSchemes, 142};

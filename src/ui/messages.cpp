@@ -101,6 +101,17 @@ int ShowMessageDlgTop(std::string_view text, TMsgDlgType kind, TMsgDlgButtons bu
   return g_ui->ShowMessage(req);
 }
 
+int ShowQuestion(std::string_view text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                 TConsent consent) {
+  TMessageRequest req;
+  req.text = std::string(text);
+  req.kind = kind;
+  req.buttons = buttons;
+  req.style = g_ui->RightToLeft() ? kStyleProgram : kStyleSystem;
+  req.consent = consent;
+  return g_ui->ShowMessage(req);
+}
+
 int ShowChoice(const TChoiceRequest& request) { return UserInterface().ShowChoice(request); }
 
 void ShowError(std::string_view text) {

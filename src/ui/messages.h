@@ -64,6 +64,15 @@ constexpr int kStyleByReadingOrder = 0;
 constexpr int kStyleProgram = 1;
 constexpr int kStyleSystem = 2;
 
+// What a question asks the administrator to agree to. Most questions are ordinary; two kinds
+// reach beyond this station and are agreed to only on purpose (a console asks for an option
+// of their own and does not count its --yes for them).
+enum class TConsent : int {
+  kOrdinary = 0,
+  kStopOtherWork = 1,  // going on stops what other stations are doing on a database
+  kForeignSet = 2,     // restoring a backup set made on another server or information centre
+};
+
 struct TMessageRequest {
   std::string text;
   TMsgDlgType kind = TMsgDlgType::mtInformation;
@@ -76,6 +85,7 @@ struct TMessageRequest {
   int help_context = 0;
   // Hide a stay-on-top active window while the message is shown.
   bool hide_top_window = false;
+  TConsent consent = TConsent::kOrdinary;
 };
 
 // A question with buttons of its own (a window of a subsystem that offers other answers
@@ -96,6 +106,7 @@ struct TChoiceRequest {
   int default_result = mrCancel;  // the button Enter presses
   int cancel_result = mrCancel;   // Escape and the close box
   int agree_result = mrNone;      // the answer of a console's --yes; mrNone: none agrees
+  TConsent consent = TConsent::kOrdinary;
 };
 
 // A progress window for a long loop. The loop advances it, calls ProcessEvents between its
@@ -150,6 +161,9 @@ int ShowMessageDlg(std::string_view text, TMsgDlgType kind, TMsgDlgButtons butto
 int ShowMessageDlgTop(std::string_view text, TMsgDlgType kind, TMsgDlgButtons buttons,
                       bool no_focus = false, int style = kStyleByReadingOrder,
                       int help_context = 0);
+// A question whose agreement reaches beyond this station (see TConsent).
+int ShowQuestion(std::string_view text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                 TConsent consent);
 int ShowChoice(const TChoiceRequest& request);
 void ShowError(std::string_view text);
 void ShowSystemError(std::string_view text);

@@ -178,6 +178,82 @@ TEST_F(BackupCliTest, DamagedSetsAreRefusedBeforeAnythingIsCopied) {
   EXPECT_TRUE(fs::is_empty(home_ / "Temp"));
 }
 
+// A set made on another server: verifying it is an ordinary question; restoring it needs
+// --accept-foreign-set (--yes alone stops there, changing nothing). --check-only asks every
+// question and tests every archive, then lists the files a restore would write with their
+// sizes and those of the files they replace, and changes nothing: not the files, and not the
+// work of another station in the database.
+TEST_F(BackupCliTest, ASetFromAnotherServerAndTheDryRun) {
+  const std::string db = AddDatabase(68, false);
+  ASSERT_EQ(Create(68, sets_).exit_code, 0);
+  const std::string foreign = home_ / "foreign";
+  fs::create_directories(foreign);
+  for (const auto& [name, bytes] : SetFiles(sets_)) Spit(foreign + "/" + name, bytes);
+  std::string signature = Slurp(foreign + "/BACK.SGN");
+  signature.replace(28, 6, std::string("\x05OTHER", 6));  // the server's name
+  Spit(foreign + "/BACK.SGN", signature);
+  Spit(db + "/NOTES.SRC", "changed since the backup");
+  const auto before = GroupFiles(db);
+  const std::string probe = Slurp(db + "/INITCHK.TMP");
+  // Another station works in the database meanwhile.
+  Client other;
+  ASSERT_TRUE(other.Open(server_->port(), kPassword));
+  ASSERT_FALSE(other.Call(0x015D, 1).Refused());  // SetAdminConcurrent
+  WriteProbe(db, 4242);
+  ASSERT_FALSE(other.Call(0x0A0C, 0, 68, 4242).Refused());  // OpenDatabase
+  Spit(db + "/INITCHK.TMP", probe);
+
+  ChildResult verify = RunAsAdmin({"--yes", "backup", "verify", Address(), foreign});
+  EXPECT_EQ(verify.exit_code, 0) << verify.err;
+  EXPECT_NE(verify.err.find("عدم تطابق در نام سرور"), std::string::npos) << verify.err;
+
+  const std::vector<std::string> dry_run = {"--yes", "--accept-foreign-set", "backup", "restore",
+                                            Address(), foreign, "--db", "68", "--check-only"};
+  std::vector<std::string> json_run = dry_run;
+  json_run.insert(json_run.begin(), "--json");
+  ChildResult dry = RunAsAdmin(json_run);
+  ASSERT_EQ(dry.exit_code, 0) << dry.err;
+  const QJsonObject plan = Json(dry);
+  EXPECT_TRUE(plan["check_only"].toBool());
+  EXPECT_TRUE(plan["unlisted_archives"].toArray().isEmpty());
+  EXPECT_EQ(plan["other_stations_processes"].toInt(), 1) << "said, not stopped";
+  std::map<std::string, QJsonObject> files;
+  for (const QJsonValue& f : plan["files"].toArray()) {
+    files[f.toObject()["name"].toString().toStdString()] = f.toObject();
+  }
+  EXPECT_EQ(files.size(), before.size());
+  for (const auto& [name, bytes] : before) {
+    ASSERT_TRUE(files.count(name)) << name << "\n" << dry.out;
+    const qint64 in_set = name == "NOTES.SRC" ? 5000 : static_cast<qint64>(bytes.size());
+    EXPECT_EQ(files[name]["size"].toInteger(), in_set) << name;
+    EXPECT_EQ(files[name]["replaces"].toInteger(-1), static_cast<qint64>(bytes.size())) << name;
+  }
+  ChildResult text = RunAsAdmin(dry_run);
+  EXPECT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_NE(text.out.find("Check only: nothing was changed."), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("NOTES.SRC"), std::string::npos) << text.out;
+  EXPECT_EQ(text.err.find("عمليات بازيابي با موفقيت انجام گرفت"), std::string::npos) << text.err;
+  EXPECT_TRUE(GroupFiles(db) == before) << "a dry run changes nothing";
+  EXPECT_EQ(Slurp(db + "/INITCHK.TMP"), probe) << "nor proves the path with a probe";
+  EXPECT_EQ(Json(RunAsAdmin(json_run))["other_stations_processes"].toInt(), 1)
+      << "the other station still works in it";
+  EXPECT_TRUE(fs::is_empty(home_ / "Temp"));
+  EXPECT_FALSE(fs::exists(db + "/RESTORE.Z1") || fs::exists(db + "/REPLACED.Z1"));
+
+  ChildResult refused = RunAsAdmin(
+      {"--yes", "--force-active", "backup", "restore", Address(), foreign, "--db", "68"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("not answered: run again with --accept-foreign-set to agree"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(GroupFiles(db) == before);
+
+  ChildResult restored = RunAsAdmin({"--yes", "--accept-foreign-set", "--force-active", "backup",
+                                     "restore", Address(), foreign, "--db", "68"});
+  EXPECT_EQ(restored.exit_code, 0) << restored.err;
+  EXPECT_EQ(Slurp(db + "/NOTES.SRC"), std::string(5000, 'n'));
+}
+
 // Compressor programs of the test's making in a directory of their own.
 std::string FakeArchivers(const std::string& dir, const std::string& compressor,
                           const std::string& decompressor) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/console_ui.h"
 #include "platform/interrupt.h"
@@ -60,6 +61,79 @@ TEST(ConsoleUI, QuestionsAreAnsweredByYesTheTerminalOrNotAtAll) {
     EXPECT_NE(out.Text().find("confirmation: حذف شود؟"), std::string::npos) << out.Text();
     std::fclose(in);
   }
+}
+
+// A question whose Yes reaches beyond this station is answered by its own option only:
+// --yes stops there, naming the option; a terminal still asks, unless --yes was given.
+// OK/Cancel questions are questions too: nobody agrees to them silently.
+TEST(ConsoleUI, QuestionsThatReachOtherStationsNeedTheirOwnOption) {
+  struct Case {
+    const char* what;
+    TConsent consent;
+    TMsgDlgButtons buttons;
+    bool assume_yes, consented, interactive;
+    const char* typed;
+    int expected;
+    const char* says;  // a part of what is printed after the question
+  } cases[] = {
+      {"activity, --yes only", TConsent::kStopOtherWork, mbOKCancel, true, false, false, "", mrCancel,
+       "run again with --force-active to agree (--yes does not answer this question)"},
+      {"activity, its option", TConsent::kStopOtherWork, mbOKCancel, false, true, false, "", mrOk,
+       "-> ok (--force-active)"},
+      {"activity, --yes on a terminal", TConsent::kStopOtherWork, mbYesNo, true, false, true, "y\n",
+       mrNo, "--force-active"},
+      {"activity, asked at a terminal", TConsent::kStopOtherWork, mbYesNo, false, false, true, "y\n",
+       mrYes, "[y/n]"},
+      {"foreign set, --yes only", TConsent::kForeignSet, mbYesNo, true, false, false, "", mrNo,
+       "run again with --accept-foreign-set to agree"},
+      {"foreign set, its option", TConsent::kForeignSet, mbYesNo, false, true, false, "", mrYes,
+       "-> yes (--accept-foreign-set)"},
+      {"ordinary OK/Cancel, nobody there", TConsent::kOrdinary, mbOKCancel, false, false, false, "",
+       mrCancel, "run again with --yes to agree"},
+      {"ordinary OK/Cancel, --yes", TConsent::kOrdinary, mbOKCancel, true, false, false, "", mrOk,
+       "-> ok (--yes)"},
+  };
+  for (const Case& c : cases) {
+    MemFile out;
+    std::FILE* in = std::tmpfile();
+    std::fputs(c.typed, in);
+    std::rewind(in);
+    TConsoleUI ui(c.assume_yes, c.interactive, out.f, in);
+    if (c.consented) ui.Consent(c.consent);
+    std::vector<std::string> failures;
+    ui.SetNoteSink([&](std::string, std::string text, bool failure) {
+      if (failure) failures.push_back(text);
+    });
+    TUserInterface* previous = SetUserInterface(&ui);
+    EXPECT_EQ(ShowQuestion("ادامه؟", TMsgDlgType::mtConfirmation, c.buttons, c.consent), c.expected)
+        << c.what;
+    SetUserInterface(previous);
+    const bool stopped = c.expected == mrCancel || c.expected == mrNo;
+    EXPECT_EQ(ui.Unanswered(), stopped) << c.what;
+    EXPECT_NE(out.Text().find(c.says), std::string::npos) << c.what << ": " << out.Text();
+    // What a script is told: the question and why it went unanswered.
+    EXPECT_EQ(failures.size(), stopped ? 1u : 0u) << c.what;
+    if (stopped && !failures.empty()) {
+      EXPECT_EQ(failures[0].rfind("ادامه؟\nnot answered: ", 0), 0u) << failures[0];
+    }
+    std::fclose(in);
+  }
+
+  // The activity window's question (its own buttons) in the same way.
+  TChoiceRequest choice;
+  choice.text = "پردازهها";
+  choice.buttons = {{"bt_OK", "go on", mrOk}, {"bt_Cancel", "cancel", mrCancel}};
+  choice.agree_result = mrOk;
+  choice.consent = TConsent::kStopOtherWork;
+  MemFile out;
+  TConsoleUI yes_only(true, false, out.f, stdin);
+  EXPECT_EQ(yes_only.ShowChoice(choice), mrCancel);
+  EXPECT_TRUE(yes_only.Unanswered());
+  EXPECT_NE(out.Text().find("--force-active"), std::string::npos) << out.Text();
+  TConsoleUI forced(true, false, out.f, stdin);
+  forced.Consent(TConsent::kStopOtherWork);
+  EXPECT_EQ(forced.ShowChoice(choice), mrOk);
+  EXPECT_FALSE(forced.Unanswered());
 }
 
 TEST(ConsoleUI, MessagesCarryTheirKindAsAWord) {

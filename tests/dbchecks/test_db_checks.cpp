@@ -139,6 +139,12 @@ TEST_F(ActiveDatabaseTest, WorkInProgressIsShownAndStoppedOnlyWhenAgreed) {
     ui.Expect(TMsgDlgType::mtInformation, "تعداد پردازههاي عادي: 3\n", mrYes);
     ui.Expect(TMsgDlgType::mtWarning, "تعداد ايستگاههاي استفاده کننده: 2", mrNo);
     EXPECT_FALSE(OpenDatabaseForAdmin(1));
+    // Each of them stops other stations' work: agreed to only on purpose.
+    ASSERT_EQ(ui.choices.size(), 1u);
+    EXPECT_EQ(ui.choices[0].consent, TConsent::kStopOtherWork);
+    ASSERT_EQ(ui.shown.size(), 3u);
+    EXPECT_EQ(ui.shown[1].consent, TConsent::kStopOtherWork);
+    EXPECT_EQ(ui.shown[2].consent, TConsent::kStopOtherWork);
   }
   EXPECT_EQ(D().OpenDBID, 0);
   {
@@ -148,6 +154,20 @@ TEST_F(ActiveDatabaseTest, WorkInProgressIsShownAndStoppedOnlyWhenAgreed) {
     EXPECT_TRUE(OpenDatabaseForAdmin(1));
   }
   EXPECT_EQ(D().OpenDBID, 1);
+}
+
+// The in-use question of every command that meets error 121 stops other stations' work.
+TEST(InUseQuestion, EveryFormIsAgreedToOnPurpose) {
+  for (TInUseQuestion q : {TInUseQuestion::kDelete, TInUseQuestion::kChange, TInUseQuestion::kOpen}) {
+    ScriptedUI ui;
+    ui.ExpectAny(mrCancel);
+    TInUseCounts counts;
+    counts.Databases = 1;
+    counts.Stations = 2;
+    EXPECT_FALSE(ConfirmInUse(counts, q));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].consent, TConsent::kStopOtherWork) << static_cast<int>(q);
+  }
 }
 
 TEST_F(ActiveDatabaseTest, DatabaseRowsForThePickers) {

@@ -166,6 +166,37 @@ TEST_F(LabelsCliTest, ACopyWhoseNameIsCutSaysSo) {
   EXPECT_EQ(r.err.find("کوتاه شد"), std::string::npos) << r.err;
 }
 
+// A layout's place moves up when one before it is deleted; its name stays with it. A name
+// that two layouts share, or none has, is refused rather than guessed.
+TEST_F(LabelsCliTest, LayoutsNamedByPlaceOrByName) {
+  for (const char* name : {"Spine", "Shelf", "Twin", "Twin"}) ASSERT_EQ(AddGrid(name).exit_code, 0);
+  ChildResult r = RunAsAdmin({"--json", "labels", "show", Address(), "--name", "Shelf"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(r)["number"].toInt(), 2);
+  ASSERT_EQ(RunAsAdmin({"--yes", "labels", "delete", Address(), "--name", "Spine"}).exit_code, 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Shelf", "Twin", "Twin"}));
+  r = RunAsAdmin({"--json", "labels", "show", Address(), "--name", "Shelf"});
+  EXPECT_EQ(Json(r)["number"].toInt(), 1) << "the same layout, moved up";
+
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* says;
+  } refused[] = {
+      {{"labels", "show", Address(), "--name", "Twin"}, 1, "two layouts are named 'Twin'"},
+      {{"labels", "show", Address(), "--name", "Nowhere"}, 1, "there is no layout named 'Nowhere'"},
+      {{"labels", "show", Address(), "1", "--name", "Shelf"}, 2, "usage:"},
+      {{"--yes", "labels", "delete", Address(), "--name", "Twin"}, 1, "two layouts are named"},
+  };
+  const std::string before = ReadAll(LabelDef());
+  for (const auto& c : refused) {
+    ChildResult bad = RunAsAdmin(c.args);
+    EXPECT_EQ(bad.exit_code, c.exit_code) << bad.err;
+    EXPECT_NE(bad.err.find(c.says), std::string::npos) << bad.err;
+  }
+  EXPECT_EQ(ReadAll(LabelDef()), before);
+}
+
 TEST_F(LabelsCliTest, AnotherStationsClaimRefusesChanges) {
   // The other station: logged in first, it lets a second administrator in and claims the
   // label definitions.

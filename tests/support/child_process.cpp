@@ -14,6 +14,12 @@ namespace orv::test {
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, const std::map<std::string, std::string>& env) {
+  return RunChild(program, args, cwd, env, nullptr);
+}
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::map<std::string, std::string>& env,
+                     const std::function<void(const std::string& err)>& on_err) {
   ChildResult result;
   // Everything the child needs is built before fork().
   std::vector<std::string> env_strings;
@@ -70,6 +76,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
       ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         sinks[i]->append(buf, static_cast<size_t>(n));
+        if (i == 1 && on_err) on_err(result.err);
       } else if (n == 0 || errno != EINTR) {
         ::close(fds[i].fd);
         fds[i].fd = -1;

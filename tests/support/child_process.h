@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program as a child process and collects its exit code and both output streams.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,5 +19,10 @@ struct ChildResult {
 // value removes the variable.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, const std::map<std::string, std::string>& env = {});
+// The same, calling `on_err` with the standard error read so far each time more of it comes
+// (a test that answers what the child says while it runs).
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::map<std::string, std::string>& env,
+                     const std::function<void(const std::string& err)>& on_err);
 
 }  // namespace orv::test
