@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 namespace orv::platform {
@@ -217,9 +216,12 @@ std::string& ProvidedRuntimeDirectory() {
   return dir;
 }
 
+// Removed as every tree the program removes: relative to its open parent, never through a link.
 void RemoveProvidedRuntimeDirectory() {
+  const std::string& dir = ProvidedRuntimeDirectory();
   std::error_code ec;
-  std::filesystem::remove_all(ProvidedRuntimeDirectory(), ec);
+  const TSafeDir parent = TSafeDir::Open(DirName(dir), ec);
+  if (parent.IsOpen()) parent.RemoveTree(BaseName(dir), ec);
 }
 
 }  // namespace
