@@ -102,6 +102,12 @@ class TTermEditor {
   size_t Add(TTermEditorHost& host);
   size_t Edit(TTermEditorHost& host, size_t row);
   bool Delete(size_t row);
+  // Adding and changing a term as typed (the term dialog's text, or the console's): a
+  // character the bank cannot hold is refused; a term longer than a term's limit is cut
+  // with a warning, or refused with the limit when `refuse_long`. The term's row (from 1)
+  // afterwards, or 0 when nothing changed.
+  size_t AddTyped(std::string_view typed, bool refuse_long);
+  size_t ChangeTyped(size_t row, std::string_view typed, bool refuse_long);
   // The import through its dialog (simple or advanced).
   TImportOutcome Import(TTermEditorHost& host, bool advanced);
 
@@ -114,6 +120,8 @@ class TTermEditor {
                              const std::function<size_t()>& cuts);
 
  private:
+  std::optional<std::string> StoredTyped(std::string_view typed, bool refuse_long);
+
   TTermBankFile& bank_;
   std::vector<std::string> rows_;
 };
