@@ -227,8 +227,74 @@ int BanksExport(TCliContext& context) {
   return kExitDone;
 }
 
+// The import dialog answered from the command line.
+class TConsoleImportHost final : public TTermEditorHost {
+ public:
+  explicit TConsoleImportHost(TImportDialogValues values) : values_(std::move(values)) {}
+  bool AskTerm(std::string&) override { return false; }
+  bool AskImport(TImportDialogValues& values, bool) override {
+    values = values_;
+    return true;
+  }
+
+ private:
+  TImportDialogValues values_;
+};
+
+// The options of the window's advanced import.
+constexpr const char* kAdvancedImportOptions[] = {
+    "start", "end", "keep-start", "keep-end", "case-sensitive", "whole-text", "file-rtl"};
+
+void PrintImportOutcome(const TCliOptions& options, const TImportOutcome& outcome, uint16_t bank) {
+  if (options.json) {
+    PrintJson(QJsonObject{{"bank", bank},
+                          {"added", static_cast<qint64>(outcome.added)},
+                          {"duplicates", static_cast<qint64>(outcome.duplicates)},
+                          {"cut", static_cast<qint64>(outcome.cut)},
+                          {"full", outcome.full},
+                          {"cancelled", outcome.cancelled}});
+  } else {
+    std::printf("%zu terms added, %zu duplicates left out, %zu cut\n", outcome.added,
+                outcome.duplicates, outcome.cut);
+  }
+}
+
+// The window's advanced import: the file's bytes as they are, the terms found between a
+// start and an end phrase, a line each or the whole text between them as one.
+int BanksImportAdvanced(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  if (options.Has("encoding") || options.Has("raw")) {
+    context.UsageError(
+        "the phrase options take the file's bytes as they are: they have no --encoding or --raw");
+  }
+  TImportDialogValues values;
+  values.file = context.Arg("FILE");
+  values.file_right_to_left = options.Has("file-rtl");
+  values.start_phrase = options.Value("start").value_or("");
+  values.end_phrase = options.Value("end").value_or("");
+  values.keep_start = options.Has("keep-start");
+  values.keep_end = options.Has("keep-end");
+  values.case_sensitive = options.Has("case-sensitive");
+  values.whole_text = options.Has("whole-text");
+  values.from_text = options.Value("from").value_or("1");
+  values.to_text = options.Value("to").value_or(std::to_string(kMaxTermLength));
+  TBankSession& s = NamedBank(context);
+  TImportOutcome outcome;
+  s.list.WithBank([&](TTermBankFile& bank) {
+    TTermEditor editor(bank);
+    TConsoleImportHost host(values);
+    outcome = editor.Import(host, true);
+  });
+  if (!outcome.ok) return kExitRefused;
+  PrintImportOutcome(options, outcome, CurrentRow(s.list).id);
+  return outcome.full || outcome.cancelled ? kExitRefused : kExitDone;
+}
+
 int BanksImport(TCliContext& context) {
   const TCliOptions& options = context.options;
+  for (const char* option : kAdvancedImportOptions) {
+    if (options.Has(option)) return BanksImportAdvanced(context);
+  }
   const std::string encoding = options.Value("encoding").value_or("utf-8");
   if (encoding != "utf-8" && encoding != "cp1256") context.UsageError("--encoding is utf-8 or cp1256");
   if (options.Has("raw") && options.Value("encoding")) {
@@ -287,17 +353,7 @@ int BanksImport(TCliContext& context) {
         [&] { return cuts; });
   });
   if (!outcome.ok) return kExitRefused;
-  if (options.json) {
-    PrintJson(QJsonObject{{"bank", CurrentRow(s.list).id},
-                          {"added", static_cast<qint64>(outcome.added)},
-                          {"duplicates", static_cast<qint64>(outcome.duplicates)},
-                          {"cut", static_cast<qint64>(outcome.cut)},
-                          {"full", outcome.full},
-                          {"cancelled", outcome.cancelled}});
-  } else {
-    std::printf("%zu terms added, %zu duplicates left out, %zu cut\n", outcome.added,
-                outcome.duplicates, outcome.cut);
-  }
+  PrintImportOutcome(options, outcome, CurrentRow(s.list).id);
   return outcome.full || outcome.cancelled ? kExitRefused : kExitDone;
 }
 
@@ -613,7 +669,8 @@ std::vector<TCliCommand> TermBankCommands() {
        .summary = "Delete a term bank and its files (asks first; --yes agrees).",
        .run = BanksDelete},
       {.name = "banks export",
-       .forms = {{{ServerArg(), bank, FileArg("FILE", "the file to write, or - for standard output")}}},
+       .forms = {{{ServerArg(), bank,
+                   FileArg("FILE", "the file to write, or - for standard output")}}},
        .summary = "Write a term bank's terms to FILE (- for standard output), in UTF-8, one term "
                   "a line. FILE may not be one of the bank's own files, lie in the server's "
                   "DBLUSER folder, or be a file this run reads (SLIST.DAT, a password file).",
@@ -626,14 +683,30 @@ std::vector<TCliCommand> TermBankCommands() {
                   "are left out, leading blanks dropped, long lines cut, and duplicates in a bank "
                   "without repeats left out. A file that is not text in its encoding, holds a "
                   "NUL, or holds a character the bank cannot keep is refused whole, naming the "
-                  "line (exit 1). Progress on standard error.",
+                  "line (exit 1). Progress on standard error. With --start, --end or another "
+                  "of the advanced import's options, the file is read as the window's advanced "
+                  "import reads it: its bytes as they are, the terms taken from the text "
+                  "between the start and end phrases (each at most 40 characters).",
        .options = {{"from", "N", "leave out terms shorter than N bytes (1 to 32000, default 1)"},
                    {"to", "N",
                     "cut terms longer than N bytes (1 to 32000, at least --from; default 32000)"},
                    {"encoding", "utf-8|cp1256", "how FILE's bytes are read (default utf-8)"},
                    {"raw", nullptr,
                     "take the file's bytes as they are (as the window's import does), without "
-                    "converting them"}},
+                    "converting them"},
+                   {"start", "TEXT",
+                    "advanced import: take the text after each TEXT (up to the next one, or "
+                    "to --end)"},
+                   {"end", "TEXT", "advanced import: take the text up to TEXT"},
+                   {"keep-start", nullptr, "advanced import: the start phrase is part of the text"},
+                   {"keep-end", nullptr, "advanced import: the end phrase is part of the text"},
+                   {"case-sensitive", nullptr,
+                    "advanced import: the phrases match Latin letters of their case only"},
+                   {"whole-text", nullptr,
+                    "advanced import: the text between the phrases is one term (its lines "
+                    "joined by blanks), not a term a line"},
+                   {"file-rtl", nullptr,
+                    "advanced import: the file's text runs right to left (Persian)"}},
        .run = BanksImport,
        .traits = kTakesHold},
       {.name = "banks redefine",

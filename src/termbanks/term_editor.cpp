@@ -227,6 +227,18 @@ TImportOutcome TTermEditor::Import(TTermEditorHost& host, bool advanced) {
   }
   const auto lengths = CheckImportLengths(v.from_text, v.to_text);
   if (!lengths) return outcome;
+  // The phrases are searched for as the file's bytes hold them: in code page 1256, whole.
+  if (advanced) {
+    for (const auto& [what, phrase] :
+         {std::pair{"عبارت شروع", &v.start_phrase}, std::pair{"عبارت خاتمه", &v.end_phrase}}) {
+      const std::string problem =
+          StorableProblem(what, *phrase, TTextForm::kCodePage, kImportPhraseLength);
+      if (!problem.empty()) {
+        ShowError(problem);
+        return outcome;
+      }
+    }
+  }
   TTextImportParams params;
   params.file = v.file;
   params.file_right_to_left = v.file_right_to_left;

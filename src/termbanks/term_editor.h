@@ -47,6 +47,9 @@ std::optional<std::pair<size_t, size_t>> CheckImportLengths(std::string_view fro
 std::vector<std::string> TermsFromUtf8Lines(std::string_view text, bool right_to_left,
                                             size_t min_length, size_t max_length, size_t* cuts);
 
+// The longest start or end phrase of an advanced import (characters).
+constexpr size_t kImportPhraseLength = 40;
+
 // What the import dialog collects (UTF-8 as typed).
 struct TImportDialogValues {
   std::string file;

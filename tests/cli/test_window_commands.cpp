@@ -69,7 +69,7 @@ const std::set<std::string> kKnownGaps = {
     "import fields add", "import fields edit", "import fields delete",
     "import subfields add", "import subfields edit", "import subfields delete",
     // Window work no issue has asked the console for yet.
-    "banks import --start", "import fields sort", "import fields copy-from",
+    "import fields sort", "import fields copy-from",
 };
 
 // Each window action and the commands that do its work. A command is named as the table

@@ -511,6 +511,82 @@ TEST_F(TermBankCliTest, Redefine) {
   EXPECT_FALSE(Json(rtl)["sorted"].toBool());
   EXPECT_EQ(Json(rtl)["length"].toInt(), 20);
   EXPECT_EQ(ReadFileBytes(Bank(44, ".TXT")), TextSignature() + "abaB");
+  // Persian terms in the right-to-left bank: stored in the server form, shown and named as typed.
+  ASSERT_EQ(Cli({"banks", "term", "@", "44", "add", "کتاب ملي"}).exit_code, 0);
+  EXPECT_EQ(Cli({"banks", "terms", "@", "44", "--from", "4"}).out, "4\tکتاب ملي\n");
+  EXPECT_EQ(ReadFileBytes(Bank(44, ".TXT")).find("کتاب"), std::string::npos);  // not UTF-8
+  EXPECT_EQ(ReadFileBytes(Bank(44, ".TXT")).size(), 25u + 4 + 8);
+  ASSERT_EQ(Cli({"--yes", "banks", "term", "@", "44", "delete", "--term", "کتاب ملي"}).exit_code,
+            0);
+  EXPECT_EQ(Json(Cli({"--json", "banks", "show", "@", "44"}))["count"].toInt(), 3);
+}
+
+// The window's advanced import from the console: the terms between a start and an end
+// phrase, a line each or the whole text between them as one, the file's bytes as they are.
+TEST_F(TermBankCliTest, AdvancedImportBetweenPhrases) {
+  ASSERT_EQ(
+      Cli({"banks", "add", "@", "--id", "45", "--name", "Phrases", "--length", "10"}).exit_code, 0);
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    std::string terms;  // as banks terms lists them afterwards
+  } cases[] = {
+      {"whole text between the phrases",
+       "x BEGIN a END y BEGIN b END",
+       {"--start", "BEGIN", "--end", "END", "--whole-text"},
+       "1\ta\n2\tb\n"},
+      {"phrases of any case, kept",
+       "x\nbegin\none\ntwo\nend\ny\n",
+       {"--start", "BEGIN", "--end", "END", "--keep-start", "--keep-end"},
+       "3\tbegin\n4\tone\n5\ttwo\n6\tend\n"},
+      {"a start phrase alone: to the next one",
+       "<r>first\n<r>second\n",
+       {"--start", "<r>", "--from", "2"},
+       "7\tfirst\n8\tsecond\n"},
+  };
+  size_t count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(home_ / "in.txt", c.text);
+    std::vector<std::string> args = {"--json", "banks", "import", "@", "45", home_ / "in.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ChildResult r = Cli(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const ChildResult terms =
+        Cli({"banks", "terms", "@", "45", "--from", std::to_string(count + 1)});
+    EXPECT_EQ(terms.out, c.terms);
+    count += static_cast<size_t>(Json(r)["added"].toInt());
+  }
+
+  const std::string text = ReadFileBytes(Bank(45, ".TXT"));
+  WriteFileBytes(home_ / "in.txt", "x BEGIN a END\n");
+  const struct {
+    std::vector<std::string> options;
+    int exit_code;
+    std::string err;
+  } refused[] = {
+      {{"--start", std::string(41, 'S')}, 1, "عبارت شروع حداکثر 40 حرف"},
+      {{"--end", "чай"}, 1, "حرف «ч» در عبارت خاتمه"},
+      {{"--start", "NOWHERE"}, 1, "عبارت شروع در فايل متن يافت نشد."},
+      {{"--start", "BEGIN", "--end", "NOWHERE"}, 1, "عبارت خاتمه در فايل متن يافت نشد."},
+      {{"--start", "begin", "--case-sensitive"}, 1, "عبارت شروع در فايل متن يافت نشد."},
+      {{"--start", "BEGIN", "--from", "0"}, 1, "حداقل طول عبارتها بايد عددي بين 1 و 32000 باشد."},
+      {{"--start", "BEGIN", "--encoding", "cp1256"}, 2, "--encoding"},
+      {{"--whole-text", "--raw"}, 2, "--raw"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> args = {"banks", "import", "@", "45", home_ / "in.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ChildResult r = Cli(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  ChildResult missing = Cli({"banks", "import", "@", "45", home_ / "none.txt", "--start", "B"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("فايل مورد نظر يافت نشد"), std::string::npos) << missing.err;
+  EXPECT_TRUE(ReadFileBytes(Bank(45, ".TXT")) == text);
 }
 
 }  // namespace
