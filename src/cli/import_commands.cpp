@@ -782,6 +782,12 @@ TTypedNames TypedNames(const TCliContext& context, const std::string& what, size
   if (auto n = o.Value("name")) (HasPersianLetter(*n) ? names.persian : names.latin) = *n;
   if (auto n = o.Value("name-fa")) names.persian = *n;
   if (auto n = o.Value("name-en")) names.latin = *n;
+  // A Latin name is stored in code page 1256: a character it lacks would come back as another.
+  if (names.latin && AnsiToDisplay(DisplayToAnsi(*names.latin)) != *names.latin) {
+    context.Refuse("the " + what +
+                   " holds characters a Latin name cannot store (code page 1256); give it as "
+                   "the Persian name or without them");
+  }
   if (names.Given()) {
     const std::string stored =
         StoredNameFrom(names.persian.value_or(""), names.latin.value_or(""), std::string::npos);
@@ -905,6 +911,9 @@ TMethodEdits ReadMethodEdits(const TCliContext& context, TMethodKind kind) {
   e.tag_width = TypedNumber(context, "tag-width", 0, 255);
   e.content_column = TypedNumber(context, "content-column", 0, 255);
   if (auto t = o.Value("start-text")) {
+    if (AnsiToDisplay(DisplayToAnsi(*t)) != *t) {
+      context.Refuse("the start text holds characters code page 1256 cannot store");
+    }
     const size_t stored = DisplayToAnsi(*t).size();
     if (stored > 20) {
       context.Refuse("the start text takes " + std::to_string(stored) +

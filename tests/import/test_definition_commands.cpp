@@ -202,6 +202,7 @@ TEST_F(DefinitionCommandsTest, TablesFieldsAndSubFields) {
       {{"tables", "add", "12", "--name", "Again"}, 1, "کد درج شده تکراري ميباشد."},
       {{"tables", "add", "13"}, 2, "--name"},
       {{"tables", "add", "13", "--name-en", std::string(61, 'x')}, 1, "at most 60"},
+      {{"tables", "add", "13", "--name-en", "Книга"}, 1, "code page 1256"},
       {{"tables", "add", "0", "--name", "Zero"}, 2, "from 1 to 65535"},
       {{"tables", "edit", "99", "--name", "X"}, 1, "no field definition table with code 99"},
       {{"fields", "add", "12", "245", "--name", "Other"}, 1, "شماره فيلد تکراري است"},
