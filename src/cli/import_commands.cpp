@@ -93,6 +93,16 @@ QJsonArray FieldsJson(const TImpFieldTable& fields) {
   return out;
 }
 
+// A field of a table with its settings.
+QJsonObject FieldJson(const TImportFieldEntry& f) {
+  QJsonObject o = FieldsJson({f})[0].toObject();
+  o["merge_repeated_subfields"] = (f.fld_Flags & 1) != 0;
+  o["sub9_as_a"] = (f.fld_Flags & 2) != 0;
+  o["sub4_as_o"] = (f.fld_Flags & 4) != 0;
+  if (f.fld_MakeWholeSubField) o["whole_subfield"] = Q(IdText(f.fld_WholeSubFieldChar));
+  return o;
+}
+
 void PrintFields(const TImpFieldTable& fields) {
   for (const TImportFieldEntry& f : fields) {
     std::string ids;
@@ -376,16 +386,8 @@ int TablesShow(TCliContext& context, TImpFDTMngr& m, uint16_t code) {
   TImpFieldTable fields;
   if (!m.LoadFDT(position, entry, fields)) return kExitRefused;
   if (context.options.json) {
-    QJsonArray list = FieldsJson(fields);
-    for (qsizetype i = 0; i < list.size(); ++i) {
-      const TImportFieldEntry& f = fields[static_cast<size_t>(i)];
-      QJsonObject o = list[i].toObject();
-      o["merge_repeated_subfields"] = (f.fld_Flags & 1) != 0;
-      o["sub9_as_a"] = (f.fld_Flags & 2) != 0;
-      o["sub4_as_o"] = (f.fld_Flags & 4) != 0;
-      if (f.fld_MakeWholeSubField) o["whole_subfield"] = Q(IdText(f.fld_WholeSubFieldChar));
-      list[i] = o;
-    }
+    QJsonArray list;
+    for (const TImportFieldEntry& f : fields) list.append(FieldJson(f));
     PrintJson(QJsonObject{{"code", entry.code},
                           {"name", Q(NameText(entry.name))},
                           {"file", Q(GetIFDTFileName(entry.code))},
@@ -1201,7 +1203,7 @@ struct TOpenFields {
     const TImportFieldEntry& f = editor->Fields()[static_cast<size_t>(shown)];
     if (context.options.json) {
       PrintJson(QJsonObject{{"code", static_cast<int>(context.Number("CODE"))},
-                            {"field", FieldsJson({f})[0]}});
+                            {"field", FieldJson(f)}});
     } else {
       PrintFields({f});
     }

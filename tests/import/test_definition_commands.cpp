@@ -152,6 +152,7 @@ TEST_F(DefinitionCommandsTest, TablesFieldsAndSubFields) {
               "repeatable=on", "--flag", "sub9-as-a=on", "--json"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Json(r)["field"].toObject()["subfields"].toArray().size(), 1);  // its "*"
+  EXPECT_TRUE(Json(r)["field"].toObject()["sub9_as_a"].toBool());
   ASSERT_EQ(Import({"fields", "add", "12", "100", "--name", "پديدآور"}).exit_code, 0);
   ASSERT_EQ(Import({"subfields", "add", "12", "245", "b", "--name-en", "Rest"}).exit_code, 0);
   ASSERT_EQ(Import({"subfields", "add", "12", "245", "A", "--name-en", "Main", "--rtl"}).exit_code,
