@@ -275,6 +275,18 @@ TEST_F(DefinitionCommandsTest, TableFromSurvey) {
   EXPECT_EQ(Json(r)["fields"].toArray().size(), 2);
   EXPECT_EQ(Json(r)["fields"].toArray()[1].toObject()["name"].toString(), "AUTHOR");
 
+  WriteFile(home_ / "in.txt", "*** 1\n245 T^aA\n*** 2\n100 N\n");
+  r = Import({"tables", "from-survey", "tagged", home_ / "in.txt", "--code", "8", "--name", "T",
+              "--start-text", "***", "--separator", "^", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  bool found = false;
+  for (const QJsonValue& f : Json(r)["fields"].toArray()) {
+    if (f.toObject()["tag"].toInt() != 245) continue;
+    found = true;
+    EXPECT_EQ(f.toObject()["subfields"].toArray().size(), 2);  // *, A
+  }
+  EXPECT_TRUE(found) << r.out;
+
   // A file that cannot be read leaves no table behind; a code in use is refused before
   // anything is written.
   ExpectRefusals({
