@@ -64,12 +64,6 @@ const std::set<std::string> kKnownGaps = {
     "users edit", "users archive-user",
     "settings digital-resources", "settings admin-archive-user",
     "db edit --definition-path", "db parents <rename>",
-    "import methods add", "import methods edit", "import methods delete",
-    "import tables add", "import tables edit", "import tables delete", "import tables from-survey",
-    "import fields add", "import fields edit", "import fields delete",
-    "import subfields add", "import subfields edit", "import subfields delete",
-    // Window work no issue has asked the console for yet.
-    "import fields sort", "import fields copy-from",
 };
 
 // Each window action and the commands that do its work. A command is named as the table
