@@ -600,6 +600,10 @@ TEST_F(BackupCliTest, AFailedRotatedRunRemovesNothingOld) {
       {"the new set fails its test", "exec " + real + "/WCOMP.SYS \"$@\"",
        "[ \"$1\" = -t ] && exit 9; exec " + real + "/WDCOMP.SYS \"$@\"",
        "فايل پشتيبان پس از ايجاد بررسي شد و سالم نيست"},
+      {"the new set's test is stopped with Ctrl+C", "exec " + real + "/WCOMP.SYS \"$@\"",
+       "[ \"$1\" = -t ] && { kill -INT $PPID; exec /bin/sleep 60; }; exec " + real +
+           "/WDCOMP.SYS \"$@\"",
+       "عمليات تهيه پشتيبان لغو شد."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
