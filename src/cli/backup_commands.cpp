@@ -243,6 +243,9 @@ int BackupList(TCliContext& context) {
     progress->Close();
     if (!done) return FailureStatus();
   }
+  if (listing->sets.empty() && !o.json) {
+    std::fprintf(stderr, "no rotated backup sets in %s\n", context.Arg("DIR").c_str());
+  }
   bool all_good = true;
   QJsonArray sets;
   for (const backup::TListedSet& s : listing->sets) {

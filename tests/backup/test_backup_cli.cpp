@@ -621,6 +621,14 @@ TEST_F(BackupCliTest, AFailedRotatedRunRemovesNothingOld) {
     EXPECT_NE(r.err.find("1 to 1000"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(Tree(place) == before);
+  // A database folder that is a link is not entered: nothing is written where it leads.
+  fs::create_directories(home_ / "led to");
+  fs::create_directories(home_ / "linked root");
+  fs::create_directory_symlink(home_ / "led to", home_ / "linked root/81");
+  ChildResult r = Create(81, home_ / "linked root", {"--keep", "1"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(fs::is_empty(home_ / "led to"));
+  EXPECT_TRUE(fs::is_symlink(home_ / "linked root/81"));
 }
 
 TEST_F(BackupCliTest, ListShowsTheSetsAndVerifyFindsOnesDamagedAfterwards) {
