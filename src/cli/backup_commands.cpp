@@ -131,7 +131,7 @@ int BackupCreate(TCliContext& context) {
       // would need.
       bool ok = tool.Make(targets);
       std::vector<std::string> written;
-      QJsonArray removed;
+      QJsonArray removed, left_alone;
       const std::vector<std::string> roots = [&] {
         std::vector<std::string> r{*to};
         for (const std::string& c : o.Values("copy-to")) r.push_back(c);
@@ -148,6 +148,7 @@ int BackupCreate(TCliContext& context) {
             std::fprintf(stderr, "removed the old set %s\n", r.c_str());
             removed.append(Q(r));
           }
+          for (const std::string& l : rotation.left) left_alone.append(Q(l));
           continue;
         }
         std::error_code ec;
@@ -162,7 +163,10 @@ int BackupCreate(TCliContext& context) {
       QJsonObject set{{"db", id}, {"kind", Q(kind_text)}, {"archives", static_cast<int>(tool.Entries().size())},
                       {"bytes", static_cast<qint64>(tool.TotalSize())}, {"targets", dirs},
                       {"verified", ok}};
-      if (keep > 0) set["removed"] = removed;
+      if (keep > 0) {
+        set["removed"] = removed;
+        set["left_alone"] = left_alone;
+      }
       sets.append(set);
       if (!o.json) {
         std::printf("%u\t%s\t%zu archives\t%llu bytes\t%s\t%s\n", id, kind_text.c_str(),

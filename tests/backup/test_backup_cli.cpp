@@ -556,6 +556,7 @@ TEST_F(BackupCliTest, RotatedSetsKeepTheNewestAndLeaveEverythingElseAlone) {
       EXPECT_NE(r.err.find(std::string(place) + "/" + name), std::string::npos) << name << r.err;
     }
     EXPECT_NE(r.err.find(backup::texts::kLeftAlone), std::string::npos);
+    EXPECT_EQ(set["left_alone"].toArray().size(), 6) << r.out;
     const QJsonArray removed = set["removed"].toArray();
     if (run < 2) {
       EXPECT_TRUE(removed.isEmpty()) << run;
