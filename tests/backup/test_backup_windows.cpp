@@ -138,7 +138,7 @@ TEST_F(BackupListTest, ACancelFromTheProgressWindowEndsTheRunAndReleasesTheDatab
 // chooser's, tested with it).
 class TPickedBackupWindow final : public TBackUpDBs {
  public:
-  TPickedBackupWindow(std::string dir) : TBackUpDBs(nullptr), dir_(std::move(dir)) {}
+  explicit TPickedBackupWindow(std::string dir) : TBackUpDBs(nullptr), dir_(std::move(dir)) {}
   std::optional<std::string> ChooseTarget(uint16_t, const std::string&) override { return dir_; }
 
  private:
