@@ -259,6 +259,13 @@ int BackupList(TCliContext& context) {
     const std::string kind = !s.signature ? "-"
                              : s.signature->kind == backup::kFullBackup ? "full"
                                                                        : "definitions";
+    // The database's names as the set keeps them (a Persian name is a stored name).
+    std::string name, name_en;
+    if (s.signature) {
+      const std::string& f = s.signature->fdb_name;
+      name_en = AnsiToDisplay(s.signature->edb_name);
+      name = f.empty() ? name_en : ServerTextToDisplay(f.front() == '~' ? f.substr(1) : f);
+    }
     std::string state = !whole ? "incomplete" : !s.verified ? "complete"
                                             : *s.verified   ? "verified"
                                                             : "FAILED";
@@ -266,6 +273,8 @@ int BackupList(TCliContext& context) {
       QJsonArray problems;
       for (const std::string& p : s.problems) problems.append(Q(p));
       QJsonObject j{{"db", s.db},
+                    {"name", Q(name)},
+                    {"name_en", Q(name_en)},
                     {"folder", Q(s.folder)},
                     {"path", Q(s.path)},
                     {"made", Q(backup::SetFolderDate(s.folder))},
@@ -278,8 +287,9 @@ int BackupList(TCliContext& context) {
       if (s.verified && !*s.verified) j["detail"] = Q(s.detail);
       sets.append(j);
     } else {
-      std::printf("%u\t%s\t%s\t%llu bytes\t%s\t%s\n", s.db, backup::SetFolderDate(s.folder).c_str(),
-                  kind.c_str(), static_cast<unsigned long long>(s.bytes), state.c_str(), s.path.c_str());
+      std::printf("%u\t%s\t%s\t%s\t%llu bytes\t%s\t%s\n", s.db, name.empty() ? "-" : name.c_str(),
+                  backup::SetFolderDate(s.folder).c_str(), kind.c_str(),
+                  static_cast<unsigned long long>(s.bytes), state.c_str(), s.path.c_str());
       if (!whole) {
         for (const std::string& p : s.problems) std::fprintf(stderr, "%s: %s\n", s.path.c_str(), p.c_str());
       } else if (s.verified && !*s.verified) {
@@ -471,7 +481,7 @@ std::vector<TCliCommand> BackupCommands() {
        .forms = {{{DirArg("DIR", "a directory of rotated sets (made by backup create --keep), or "
                                  "one database's folder DIR/ID in it")}}},
        .summary = "Lists the rotated backup sets under DIR (DIR/ID/DATE/): for each its date, "
-                  "database, kind and size, and whether it is whole. With --verify each whole "
+                  "database (number and name), kind and size, and whether it is whole. With --verify each whole "
                   "set is also tested as a backup tests a new set (every archive through the "
                   "decompressor). No server is needed. Anything under DIR that is not such a "
                   "set is named and left alone. Exits 1 when a set is incomplete or did not "

@@ -650,6 +650,7 @@ TEST_F(BackupCliTest, ListShowsTheSetsAndVerifyFindsOnesDamagedAfterwards) {
   for (int i = 0; i < 3; ++i) {
     const QJsonObject s = sets[i].toObject();
     EXPECT_EQ(s["db"].toInt(), expected[i].first);
+    EXPECT_EQ(s["name_en"].toString().toStdString(), "DB" + std::to_string(expected[i].first));
     EXPECT_EQ(s["kind"].toString().toStdString(), expected[i].second);
     const std::string path = s["path"].toString().toStdString();
     uint64_t bytes = 0;
