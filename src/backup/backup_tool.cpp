@@ -9,6 +9,7 @@
 #include "backup/set_files.h"
 #include "backup/verify.h"
 #include "databases/db_common.h"
+#include "journal/journal.h"
 #include "platform/db_directory.h"
 #include "platform/diagnostics.h"
 #include "platform/directory.h"
@@ -293,6 +294,7 @@ bool TBackupTool::TargetAllowed(const string& target) const {
 
 bool TBackupTool::WriteCopy(const string& target_in) {
   const string t = target_in.empty() || target_in.back() == '/' ? target_in : target_in + "/";
+  journal::TJournaledWork journaled("backup", "database " + std::to_string(db_) + " to " + t);
   if (!TargetAllowed(t)) {
     ShowError(texts::kSetFailed);
     return false;
@@ -435,6 +437,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
   for (int j : aside) target.Remove(OldName(names[j]), ec);
   last_set_id_ = s->set_id;
   progress->Close();
+  journaled.Done();
   return true;
 }
 

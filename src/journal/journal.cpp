@@ -358,6 +358,51 @@ void Record(std::string_view server, std::string_view server_name, std::string_v
   Append(std::move(e));
 }
 
+namespace {
+TServerSource g_server_source = nullptr;
+}  // namespace
+
+void SetServerSource(TServerSource source) { g_server_source = source; }
+
+TServerInfo ConnectedServer() { return g_server_source ? g_server_source() : TServerInfo{}; }
+
+TJournaledWork::TJournaledWork(std::string action, std::string object)
+    : action_(std::move(action)), object_(std::move(object)), previous_(&UserInterface()) {
+  SetUserInterface(this);
+}
+
+TJournaledWork::~TJournaledWork() {
+  SetUserInterface(previous_);
+  try {
+    const TServerInfo server = ConnectedServer();
+    std::string_view outcome = kDone;
+    std::string text;
+    if (!done_) {
+      outcome = last_error_.empty() ? kRefused : kFailed;
+      text = last_error_.empty() ? last_message_ : last_error_;
+      if (text.empty()) text = "not carried out";
+    }
+    Record(server.address, server.name, server.admin, action_, object_, outcome, text);
+  } catch (...) {
+    // The journal never stops the work, nor its unwinding.
+  }
+}
+
+int TJournaledWork::ShowMessage(const TMessageRequest& request) {
+  if (request.kind == TMsgDlgType::mtError) last_error_ = request.text;
+  last_message_ = request.text;
+  return previous_->ShowMessage(request);
+}
+
+int TJournaledWork::ShowChoice(const TChoiceRequest& request) {
+  last_message_ = request.text;
+  return previous_->ShowChoice(request);
+}
+
+std::unique_ptr<TProgress> TJournaledWork::CreateProgress() { return previous_->CreateProgress(); }
+
+bool TJournaledWork::RightToLeft() const { return previous_->RightToLeft(); }
+
 TJournalRead ReadJournal(const std::string& directory) {
   TJournalRead out;
   const std::string dir_path = directory.empty() ? JournalDirectory() : directory;

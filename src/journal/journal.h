@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/messages.h"
+
 namespace orv::journal {
 
 // How an action ended.
@@ -68,6 +70,43 @@ bool Append(TEntry entry);
 void Record(std::string_view server, std::string_view server_name, std::string_view admin,
             std::string_view action, std::string_view object, std::string_view outcome,
             std::string_view text = {});
+
+// The server the station is connected to, as the journal names it (empty when none). The
+// operations layer provides it; work that is not one request (a backup, a restore, a master
+// file reorganization) is journaled with it.
+struct TServerInfo {
+  std::string address;
+  std::string name;
+  std::string admin;
+};
+using TServerSource = TServerInfo (*)();
+void SetServerSource(TServerSource source);
+TServerInfo ConnectedServer();
+
+// A piece of work journaled as one entry with the connected server: done when Done() is
+// called, otherwise, when it goes out of scope, failed with the last error shown while it ran,
+// or refused (declined, cancelled) with the last message shown. While it lives it stands
+// between the work and the installed message interface, which it passes everything on to.
+class TJournaledWork final : public TUserInterface {
+ public:
+  TJournaledWork(std::string action, std::string object);
+  ~TJournaledWork() override;
+  TJournaledWork(const TJournaledWork&) = delete;
+  TJournaledWork& operator=(const TJournaledWork&) = delete;
+
+  void Done() { done_ = true; }
+
+  int ShowMessage(const TMessageRequest& request) override;
+  int ShowChoice(const TChoiceRequest& request) override;
+  std::unique_ptr<TProgress> CreateProgress() override;
+  bool RightToLeft() const override;
+
+ private:
+  std::string action_, object_;
+  std::string last_error_, last_message_;
+  bool done_ = false;
+  TUserInterface* previous_;
+};
 
 // What the reader found: the entries, oldest first, and the lines it could not take.
 struct TJournalRead {

@@ -111,16 +111,32 @@ std::optional<TJournaledChange> DescribeChange(const TRequestRec& r) {
   }
 }
 
-void JournalChange(int slot, const TJournaledChange& change, TChangeOutcome outcome,
-                   uint16_t server_error, uint16_t client_error) {
-  std::string address, name;
+namespace {
+
+// The server in `slot`; with `connected`, only while it is connected.
+journal::TServerInfo ServerIn(int slot, bool connected) {
+  journal::TServerInfo info;
   if (TRequestDispatcher* d = RequestDispatcher()) {
-    if (const TRDServerEntry* s = d->Server(slot)) {
-      address = platform::FormatIPv4(AddressIP(s->Address)) + ":" +
-                std::to_string(AddressPort(s->Address));
-      name = s->NameE;
+    if (const TRDServerEntry* s = d->Server(slot); s && (!connected || s->State == 1)) {
+      info.address = platform::FormatIPv4(AddressIP(s->Address)) + ":" +
+                     std::to_string(AddressPort(s->Address));
+      info.name = s->NameE;
+      info.admin = std::string(kAdministratorUserName);
     }
   }
+  return info;
+}
+
+// The work journaled apart from the requests (backups, restores, reorganizations) names the
+// connected server, slot 1, through this.
+journal::TServerInfo ConnectedServer() { return ServerIn(1, true); }
+[[maybe_unused]] const bool kServerSourceSet = (journal::SetServerSource(&ConnectedServer), true);
+
+}  // namespace
+
+void JournalChange(int slot, const TJournaledChange& change, TChangeOutcome outcome,
+                   uint16_t server_error, uint16_t client_error) {
+  const journal::TServerInfo server = ServerIn(slot, false);
   std::string_view result = journal::kDone;
   std::string text;
   if (outcome == TChangeOutcome::kRefused) {
@@ -131,8 +147,8 @@ void JournalChange(int slot, const TJournaledChange& change, TChangeOutcome outc
     result = journal::kFailed;
     text = ClientErrorMessage(client_error);
   }
-  journal::Record(address, name, kAdministratorUserName, change.action, change.object, result,
-                  text);
+  journal::Record(server.address, server.name, std::string(kAdministratorUserName), change.action,
+                  change.object, result, text);
 }
 
 }  // namespace orv::ops
