@@ -54,6 +54,9 @@ TBackupTool::TBackupTool(uint16_t db, uint8_t kind, string work_dir)
 TBackupTool::~TBackupTool() = default;
 
 bool TBackupTool::Make(const std::vector<string>& targets) {
+  // A backup that ends before its set is built is journaled here, with what stopped it; once
+  // built, each copy written is journaled by WriteCopy.
+  journal::TJournaledWork journaled("backup", "database " + std::to_string(db_));
   if (GetDBInfo(1, db_, info_) != kDone) return false;
   db_dir_ = NormalisedDirectory(WirePathToLocal(info_.DefinitionPath));
   for (const string& t : targets) {
@@ -80,7 +83,9 @@ bool TBackupTool::Make(const std::vector<string>& targets) {
     ShowError(texts::kNoMarker);
     return false;
   }
-  return BuildArchives();
+  const bool built = BuildArchives();
+  if (built) journaled.Forget();
+  return built;
 }
 
 bool TBackupTool::BuildArchives() {

@@ -373,6 +373,7 @@ TJournaledWork::TJournaledWork(std::string action, std::string object)
 
 TJournaledWork::~TJournaledWork() {
   SetUserInterface(previous_);
+  if (forget_) return;
   try {
     const TServerInfo server = ConnectedServer();
     std::string_view outcome = kDone;

@@ -95,6 +95,8 @@ class TJournaledWork final : public TUserInterface {
   TJournaledWork& operator=(const TJournaledWork&) = delete;
 
   void Done() { done_ = true; }
+  // Nothing is journaled (the work goes on elsewhere, which journals it).
+  void Forget() { forget_ = true; }
 
   int ShowMessage(const TMessageRequest& request) override;
   int ShowChoice(const TChoiceRequest& request) override;
@@ -105,6 +107,7 @@ class TJournaledWork final : public TUserInterface {
   std::string action_, object_;
   std::string last_error_, last_message_;
   bool done_ = false;
+  bool forget_ = false;
   TUserInterface* previous_;
 };
 

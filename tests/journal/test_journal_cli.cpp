@@ -185,5 +185,54 @@ TEST_F(JournalCliTest, ListingBySinceServerAndJson) {
   EXPECT_NE(bad.err.find("YYYY-MM-DD"), std::string::npos) << bad.err;
 }
 
+TEST_F(JournalCliTest, BackupRestoreAndReorganizationAreJournaledWithTheirOutcome) {
+  for (int id : {71, 72}) {
+    const std::string dir = home_ / ("db " + std::to_string(id));
+    ChildResult add = Admin({"db", "add", Address(), "--id", std::to_string(id), "--name-en",
+                             "JNL" + std::to_string(id), "--path", dir});
+    ASSERT_EQ(add.exit_code, 0) << add.err;
+    ASSERT_EQ(Admin({"--yes", "db", "to-parent", Address(), std::to_string(id)}).exit_code, 0);
+    std::ofstream(dir + "/NOTES.SRC") << "notes " << id;
+  }
+  const std::string sets = home_ / "sets";
+  fs::create_directories(sets);
+  ChildResult backup = Admin({"--yes", "backup", "create", Address(), "--db", "71", "--to", sets});
+  ASSERT_EQ(backup.exit_code, 0) << backup.err;
+  // Into the database's own directory: refused.
+  ChildResult inside = Admin({"--yes", "backup", "create", Address(), "--db", "71", "--to",
+                              home_ / "db 71/sets"});
+  EXPECT_NE(inside.exit_code, 0);
+  ChildResult restore = Admin({"--yes", "backup", "restore", Address(), sets, "--db", "72"});
+  ASSERT_EQ(restore.exit_code, 0) << restore.err;
+  // A dry run changes nothing and is not journaled.
+  ASSERT_EQ(Admin({"--yes", "backup", "restore", Address(), sets, "--db", "72", "--check-only"})
+                .exit_code, 0);
+  // No master file to reorganize: the failure is journaled with its message.
+  ChildResult reorg = Admin({"--yes", "master", "reorganize", Address(), "72"});
+  EXPECT_NE(reorg.exit_code, 0);
+
+  std::vector<journal::TEntry> work;
+  for (const journal::TEntry& e : Entries()) {
+    if (e.action == "backup" || e.action == "restore" || e.action == "master reorganize") {
+      work.push_back(e);
+    }
+  }
+  ASSERT_EQ(work.size(), 4u);
+  EXPECT_EQ(work[0].action, "backup");
+  EXPECT_EQ(work[0].outcome, journal::kDone);
+  EXPECT_EQ(work[0].object, "database 71 to " + sets + "/");
+  EXPECT_EQ(work[0].server, Address());
+  EXPECT_EQ(work[1].action, "backup");
+  EXPECT_EQ(work[1].outcome, journal::kFailed);
+  EXPECT_FALSE(work[1].text.empty());
+  EXPECT_EQ(work[2].action, "restore");
+  EXPECT_EQ(work[2].outcome, journal::kDone);
+  EXPECT_EQ(work[2].object, "database 72 from " + sets);
+  EXPECT_EQ(work[3].action, "master reorganize");
+  EXPECT_EQ(work[3].outcome, journal::kFailed);
+  EXPECT_FALSE(work[3].text.empty());
+  EXPECT_EQ(work[3].server, Address());
+}
+
 }  // namespace
 }  // namespace orv::test
