@@ -366,6 +366,16 @@ void SetServerSource(TServerSource source) { g_server_source = source; }
 
 TServerInfo ConnectedServer() { return g_server_source ? g_server_source() : TServerInfo{}; }
 
+void RecordWork(std::string_view action, std::string_view object, std::string_view outcome,
+                std::string_view text) {
+  try {
+    const TServerInfo server = ConnectedServer();
+    Record(server.address, server.name, server.admin, action, object, outcome, text);
+  } catch (...) {
+    // The journal never stops the work.
+  }
+}
+
 TJournaledWork::TJournaledWork(std::string action, std::string object)
     : action_(std::move(action)), object_(std::move(object)), previous_(&UserInterface()) {
   SetUserInterface(this);

@@ -83,6 +83,10 @@ using TServerSource = TServerInfo (*)();
 void SetServerSource(TServerSource source);
 TServerInfo ConnectedServer();
 
+// Journals one piece of work with the connected server (a definition file written on it).
+void RecordWork(std::string_view action, std::string_view object, std::string_view outcome,
+                std::string_view text = {});
+
 // A piece of work journaled as one entry with the connected server: done when Done() is
 // called, otherwise, when it goes out of scope, failed with the last error shown while it ran,
 // or refused (declined, cancelled) with the last message shown. While it lives it stands

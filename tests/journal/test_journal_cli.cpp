@@ -234,5 +234,20 @@ TEST_F(JournalCliTest, BackupRestoreAndReorganizationAreJournaledWithTheirOutcom
   EXPECT_EQ(work[3].server, Address());
 }
 
+TEST_F(JournalCliTest, DefinitionFilesWrittenOnTheServerAreJournaled) {
+  ChildResult copy = Admin({"--yes", "labels", "copy", Address(), "1"});
+  ASSERT_EQ(copy.exit_code, 0) << copy.err;
+  // Declined: nothing is written, nothing journaled.
+  ASSERT_EQ(Admin({"labels", "delete", Address(), "1"}).exit_code, 1);
+  const auto entries = Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].action, "labels save");
+  EXPECT_EQ(entries[0].outcome, journal::kDone);
+  EXPECT_EQ(entries[0].server, Address());
+  const std::string suffix = "LABEL.DEF";
+  ASSERT_GE(entries[0].object.size(), suffix.size());
+  EXPECT_EQ(entries[0].object.substr(entries[0].object.size() - suffix.size()), suffix);
+}
+
 }  // namespace
 }  // namespace orv::test
