@@ -102,7 +102,7 @@ TJournalForm::TJournalForm(QWidget* parent, std::string directory)
 
   std::vector<TReportColumn> columns = {
       {"jr_Time", "زمان", 140, TReportAlign::kLeft, TReportAlign::kLeft, true},
-      {"jr_Server", "سرور", 150, TReportAlign::kLeft, TReportAlign::kLeft, true},
+      {"jr_Server", "سرور", 210, TReportAlign::kLeft, TReportAlign::kLeft, true},
       {"jr_Action", "کار", 120, TReportAlign::kLeft, TReportAlign::kLeft, true},
       {"jr_Object", "موضوع", 150, TReportAlign::kLeft, TReportAlign::kLeft, true},
       {"jr_Outcome", "نتيجه", 70, TReportAlign::kCenter, TReportAlign::kCenter, true},
@@ -136,7 +136,7 @@ TJournalForm::TJournalForm(QWidget* parent, std::string directory)
   setTabOrder(since_on_, since_);
   setTabOrder(since_, grid_);
   setTabOrder(grid_, close);
-  resize(900, 520);
+  resize(1040, 520);
 }
 
 void TJournalForm::Load() {
