@@ -8,6 +8,9 @@
 #include "requests/operations.h"
 #include "requests/request_codes.h"
 #include "requests/server_errors.h"
+#include "text/cp1256.h"
+#include "text/display_text.h"
+#include "text/text_helpers.h"
 
 namespace orv::ops {
 
@@ -20,6 +23,15 @@ std::string PayloadText(const TRequestRec& rec, size_t offset) {
   const size_t n = p[offset];
   if (offset + 1 + n > p.size()) return {};
   return std::string(reinterpret_cast<const char*>(p.data() + offset + 1), n);
+}
+
+// A user's name as it travels (the server text form of its code-page-1256 letters), and a
+// database's Latin name (code page 1256), as the windows show them.
+std::string UserName(const TRequestRec& rec) {
+  return Cp1256ToUtf8(DecodeServerTextExact(false, PayloadText(rec, 0)));
+}
+std::string LatinName(const TRequestRec& rec, size_t offset) {
+  return AnsiToDisplay(PayloadText(rec, offset));
 }
 
 std::string Number(std::string_view what, uint32_t n) {
@@ -42,19 +54,19 @@ std::optional<TJournaledChange> DescribeChange(const TRequestRec& r) {
     case rq::kSaveAccessSchemes:
       return change("access schemes save", Number("schemes", r.Param));
     case rq::kAddUser:
-      return change("user add", Named("user", PayloadText(r, 0)));
+      return change("user add", Named("user", UserName(r)));
     case rq::kUpdateUser:
-      return change("user edit", Named("user", PayloadText(r, 0)));
+      return change("user edit", Named("user", UserName(r)));
     case rq::kDeleteUser:
-      return change("user delete", Named("user", PayloadText(r, 0)));
+      return change("user delete", Named("user", UserName(r)));
     case rq::kChangeUserPassword:
-      return change("user password", Named("user", PayloadText(r, 0)));
+      return change("user password", Named("user", UserName(r)));
     case rq::kSetAdminPassword:
       return change("admin password", std::string(kAdministratorUserName));
     case rq::kSetAdminConcurrent:
       return change("admin concurrent", r.Param != 0 ? "allowed" : "not allowed");
     case rq::kSetUserRepositoryInf:
-      return change("user repository", Named("user", PayloadText(r, 0)));
+      return change("user repository", Named("user", UserName(r)));
 
     // Server-wide settings.
     case rq::kSetCenterNames:
@@ -82,13 +94,13 @@ std::optional<TJournaledChange> DescribeChange(const TRequestRec& r) {
 
     // Database definitions. The Latin name follows the parent flag in a definition.
     case rq::kAddDatabase:
-      return change("db add", Number("database", r.Param) + " " + PayloadText(r, 1));
+      return change("db add", Number("database", r.Param) + " " + LatinName(r, 1));
     case rq::kIntroduceDatabase:
-      return change("db introduce", Number("database", r.Param) + " " + PayloadText(r, 1));
+      return change("db introduce", Number("database", r.Param) + " " + LatinName(r, 1));
     case rq::kDeleteDatabase:
       return change("db delete", Number("database", r.LongParam));
     case rq::kSetDBNames:
-      return change("db rename", Number("database", r.Param) + " " + PayloadText(r, 0));
+      return change("db rename", Number("database", r.Param) + " " + LatinName(r, 0));
     case rq::kChangeDBNumber:
       return change("db renumber", Number("database", r.LongLo()) + " -> " +
                                        std::to_string(r.LongHi()));

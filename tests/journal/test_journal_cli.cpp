@@ -61,11 +61,14 @@ TEST_F(JournalCliTest, ChangesAreJournaledDoneOrRefusedWithoutAnyPassword) {
                    PasswordFile(second_pw)}).exit_code, 0);
   ASSERT_EQ(Admin({"settings", "admin-password", Address(), "--new-password-file",
                    PasswordFile(kPassword)}).exit_code, 0);
+  // A Persian name is journaled as it was typed.
+  ASSERT_EQ(Admin({"users", "add", Address(), "ناهيد", "--new-password-file",
+                   PasswordFile(user_pw)}).exit_code, 0);
   // Reading changes nothing and is not journaled.
   ASSERT_EQ(Admin({"users", "list", Address()}).exit_code, 0);
 
   const auto entries = Entries();
-  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_EQ(entries.size(), 5u);
   struct Want {
     const char* action;
     const char* object;
@@ -76,6 +79,7 @@ TEST_F(JournalCliTest, ChangesAreJournaledDoneOrRefusedWithoutAnyPassword) {
       {"user add", "user jnl_user", journal::kRefused},
       {"user password", "user jnl_user", journal::kDone},
       {"admin password", "ADMINISTRATOR", journal::kDone},
+      {"user add", "user ناهيد", journal::kDone},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const journal::TEntry& e = entries[i];
