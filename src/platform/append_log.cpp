@@ -26,7 +26,7 @@ File OpenForAppend(const TSafeDir& dir, std::string_view name, std::error_code& 
   int fd;
   do {
     fd = ::openat(dir.Fd(), n.c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                  O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
                   0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
@@ -124,16 +124,29 @@ bool AppendToLog(const TSafeDir& dir, std::string_view name, std::string_view re
       if (!Rotate(dir, n, rotation.keep, ec)) return false;
       continue;  // the lock goes with the rotated file; the new one is opened and locked
     }
+    // A record cut short earlier (a full disk, a crash in the middle of a write) is ended
+    // first, so that it does not swallow this one.
+    std::string line;
+    std::string_view out = record;
+    if (size > 0 && !record.empty() && record.back() == '\n') {
+      char last = '\n';
+      if (f.ReadAt(static_cast<uint64_t>(size) - 1, &last, 1, ec) == 1 && last != '\n') {
+        line.reserve(record.size() + 1);
+        line += '\n';
+        line += record;
+        out = line;
+      }
+    }
     // One write() for the whole record: O_APPEND places it after every other process's.
     ssize_t written;
     do {
-      written = ::write(f.Fd(), record.data(), record.size());
+      written = ::write(f.Fd(), out.data(), out.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0) {
       ec = Errno();
       return false;
     }
-    if (static_cast<size_t>(written) != record.size()) {
+    if (static_cast<size_t>(written) != out.size()) {
       // A short write (a full disk): the partial line is left to the reader, which skips it.
       ec = Errno(ENOSPC);
       return false;

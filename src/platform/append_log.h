@@ -6,6 +6,8 @@
 // rotated first: name.(keep-1) becomes name.keep (the oldest is dropped), ..., name becomes
 // name.1, and a new name is begun. Rotation and appending hold an exclusive lock on the file,
 // and a process that waited on the lock of a file that was rotated meanwhile opens the new one.
+// A last record left without its line end (a write cut short by a full disk or a crash) is
+// ended before the next one, which therefore always stands on a line of its own.
 //
 // The log and its rotated files are made private (0600). A link, a pipe or anything but a
 // regular file in the log's place is refused, never followed or waited on.

@@ -203,6 +203,20 @@ TEST_F(JournalFileTest, AppendedPrivateReadBackAndDamagedLinesCounted) {
   EXPECT_TRUE(read.problems.empty());
 }
 
+TEST_F(JournalFileTest, AnEntryAfterALineCutShortStandsOnItsOwnLine) {
+  ASSERT_TRUE(journal::Append(Sample("before")));
+  {
+    std::ofstream out(File(), std::ios::app | std::ios::binary);
+    const std::string cut = journal::EncodeEntry(Sample("cut"));
+    out << cut.substr(0, cut.size() - 5);
+  }
+  ASSERT_TRUE(journal::Append(Sample("after")));
+  auto read = journal::ReadJournal();
+  ASSERT_EQ(read.entries.size(), 2u);
+  EXPECT_EQ(read.entries[1].object, "after");
+  EXPECT_EQ(read.damaged, 1u);
+}
+
 TEST_F(JournalFileTest, MissingJournalIsEmptyAndTimeAndStationAreFilledIn) {
   EXPECT_TRUE(journal::ReadJournal().entries.empty());
   journal::TEntry e = Sample();
