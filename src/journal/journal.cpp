@@ -1,6 +1,7 @@
 #include "journal/journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@ namespace orv::journal {
 namespace {
 
 uint64_t g_rotate_bytes = 0;  // 0: kJournalRotateBytes
+std::atomic<bool> g_enabled{true};
 std::mutex g_mutex;
 bool g_warned = false;
 
@@ -315,7 +317,10 @@ std::optional<TEntry> DecodeEntry(std::string_view line) {
   return TLineReader(line).Entry();
 }
 
+void SetEnabled(bool enabled) { g_enabled = enabled; }
+
 bool Append(TEntry entry) {
+  if (!g_enabled) return false;
   if (entry.time.empty()) entry.time = NowUtc();
   if (entry.station.empty()) entry.station = platform::HostName();
   const std::string dir_path = JournalDirectory();

@@ -61,8 +61,14 @@ std::string JournalDirectory();
 std::string EncodeEntry(const TEntry& entry);
 std::optional<TEntry> DecodeEntry(std::string_view line);
 
+// Whether this process journals at all (by default it does). A program that is no
+// administration front end (the stand-in server, which writes its demo content with the same
+// file code) turns it off.
+void SetEnabled(bool enabled);
+
 // Appends an entry, filling in its time and station when they are empty. Returns whether it
-// was written; a failure has been said (once per process) or reported.
+// was written (false also when journaling is off); a failure has been said (once per
+// process) or reported.
 bool Append(TEntry entry);
 
 // The action to journal for a server: what the operations layer and the workflows call. The
