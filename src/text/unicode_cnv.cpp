@@ -687,74 +687,45 @@ struct TWalk {
   static constexpr std::array<uint8_t, kStates> kCodeOf = MakeCodes();
 };
 
+constexpr ByteTable MakeDigitBytes() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
+  return t;
+}
+constexpr ByteTable kDigitBytes = MakeDigitBytes();
+
 // Brackets turn round in a right-to-left neutral run: seldom, and kept out of the walk.
 __attribute__((noinline, cold)) void TurnBrackets(uint8_t* t, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) t[i] = kMirror[t[i]];
 }
 
-// What the scans from the server form need to know of a byte, one code a byte, worked out
-// once per text (ScanCodes) so that its stretches are found 16 bytes at a time. The strong
-// classes keep their numbers (0, 1, 2), so that "strong" is "below 3". A stretch of letters of
-// class k takes in its letters and the bytes that may stand between two of them: the bytes
-// between two letters are one neutral run, whatever mix of neutrals, slashes, separators and
-// terminators they are, since none of them is taken into a number (a slash or a separator
-// there follows a letter or a neutral run, never a number, and no terminator group there is
-// followed by a digit). Brackets are left out, as they turn with the run's direction, and so
-// is the zero byte, like the bytes past the string's end.
-constexpr uint8_t kCodePlain = 3;    // a neutral that is no bracket (and no zero byte)
-constexpr uint8_t kCodeDigit = 4;    // class 3
-constexpr uint8_t kCodeBetween = 5;  // a slash, a terminator or a separator
-constexpr uint8_t kCodeOther = 6;    // a bracket, or a zero byte
-constexpr ByteTable MakeScanCodes() {
-  ByteTable t{};
-  for (int b = 0; b < 256; ++b) {
-    const uint8_t c = kClass[b];
-    t[b] = IsStrong(c)                                      ? c
-           : c == kDigit                                    ? kCodeDigit
-           : c == kSlash || c == kTerminator || c == kSeparator ? kCodeBetween
-           : b != 0 && kMirror[b] == b                      ? kCodePlain
-                                                            : kCodeOther;
+// What a byte is to a stretch of letters of class k (0, 1 or 2): a letter of that class, a
+// byte that may stand between two of its letters, or neither. The bytes between two letters
+// are one neutral run, whatever mix of neutrals, slashes, separators and terminators they are:
+// none of them is taken into a number (a slash or a separator there follows a letter or a
+// neutral run, never a number, and no terminator group there is followed by a digit). Brackets
+// are left out, as they turn with the run's direction, and so is the zero byte, which stops
+// the scan at the string's end.
+constexpr uint8_t kStops = 0;
+constexpr uint8_t kBetweenLetters = 1;
+constexpr uint8_t kLetterOfClass = 2;
+constexpr std::array<ByteTable, 3> MakeStretchBytes() {
+  std::array<ByteTable, 3> t{};
+  for (int k = 0; k < 3; ++k) {
+    for (int b = 1; b < 256; ++b) {
+      const uint8_t c = kClass[b];
+      if (c == k) {
+        t[k][b] = kLetterOfClass;
+      } else if ((c == kSlash || c == kTerminator || c == kSeparator || c == kNeutral) &&
+                 kMirror[b] == b) {
+        t[k][b] = kBetweenLetters;
+      }
+    }
+    t[k][0] = kStops;
   }
   return t;
 }
-constexpr ByteTable kScanCodes = MakeScanCodes();
-static_assert(kScanCodes[0] == kCodeOther && kScanCodes[0x20] == kCodePlain &&
-              kScanCodes['('] == kCodeOther && kScanCodes['/'] == kCodeBetween);
-
-// Bit masks of 16 codes from c[0]: which equal `code`, which are below `code`.
-#if defined(__SSE2__)
-inline unsigned CodesEqual(const uint8_t* c, uint8_t code) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(code)))));
-}
-inline unsigned CodesBelow(const uint8_t* c, uint8_t code) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(code)))));
-}
-#else
-inline unsigned CodesEqual(const uint8_t* c, uint8_t code) {
-  unsigned m = 0;
-  for (int k = 0; k < 16; ++k) m |= static_cast<unsigned>(c[k] == code) << k;
-  return m;
-}
-inline unsigned CodesBelow(const uint8_t* c, uint8_t code) {
-  unsigned m = 0;
-  for (int k = 0; k < 16; ++k) m |= static_cast<unsigned>(c[k] < code) << k;
-  return m;
-}
-#endif
-
-// The first position at or after p whose code is not `code`. Codes past the end of the text
-// are kCodeOther, 16 of them at least.
-inline size_t SkipCodes(const uint8_t* c, size_t p, uint8_t code) {
-  for (;;) {
-    const unsigned others = ~CodesEqual(c + p, code) & 0xFFFF;
-    if (others) return p + static_cast<size_t>(__builtin_ctz(others));
-    p += 16;
-  }
-}
+constexpr std::array<ByteTable, 3> kStretchBytes = MakeStretchBytes();
 
 // What a byte is to a neutral run that has reached it: taken in (a neutral, a slash or a
 // separator; a bracket also marks the run as one that may need turning round), the start of a
@@ -776,6 +747,14 @@ constexpr ByteTable MakeNeutralRunBytes() {
   return t;
 }
 constexpr ByteTable kNeutralRunBytes = MakeNeutralRunBytes();
+
+// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
+constexpr ByteTable MakePlainNeutrals() {
+  ByteTable t{};
+  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
+  return t;
+}
+constexpr ByteTable kPlainNeutral = MakePlainNeutrals();
 
 // The direction a neutral run takes: [paragraph is right to left][class before the run
 // (PreviousClassForNeutrals)][what stops the run: the class of the byte after it, the
@@ -803,6 +782,20 @@ MakeNeutralOutcomes() {
   return t;
 }
 constexpr auto kNeutralOutcomes = MakeNeutralOutcomes();
+
+// The length of the stretch of digits that begins at t[p], a digit. The bytes after it are
+// looked at eight at a time, so that a number's length takes no turn per digit; t ends with a
+// zero and has room for the eight bytes looked at beyond it (TWorkBytes).
+inline size_t DigitsFrom(const uint8_t* t, size_t p) {
+  size_t n = 1;
+  for (;;) {
+    unsigned digits = 0;
+    for (int k = 0; k < 8; ++k) digits |= static_cast<unsigned>(kDigitBytes[t[p + n + k]]) << k;
+    const auto more = static_cast<size_t>(__builtin_ctz(~digits));  // the digits in a row, up to 8
+    n += more;
+    if (more < 8) return n;
+  }
+}
 
 // The short copies of WriteVisualOrder: 16 bytes at a time, with no turn taken by length.
 // Both may write up to 15 bytes beyond dst + n; CopyForward may read as far beyond src + n,
@@ -1006,7 +999,6 @@ void TUnicodeCnv::ScanRuns() {
 
   const size_t len = Text.size();
   uint8_t* t = Text.data();
-  const uint8_t* codes = codes_.data() + TWorkBytes::kSpare;  // kScanCodes of t (ScanCodes)
 
   // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
   // class of the first strong byte after position p, or 1 when there is none. The questions
@@ -1019,15 +1011,7 @@ void TUnicodeCnv::ScanRuns() {
     if constexpr (kFromServer && kRightToLeft) {
       if (p >= strong_at) {
         strong_at = p + 1;
-        while (strong_at < len) {
-          const unsigned strong = CodesBelow(codes + strong_at, kPersianLetter + 1);
-          if (strong) {
-            strong_at += static_cast<size_t>(__builtin_ctz(strong));
-            break;
-          }
-          strong_at += 16;
-        }
-        strong_at = std::min(strong_at, len);
+        while (strong_at < len && !IsStrong(kClass[t[strong_at]])) ++strong_at;
       }
       return strong_at < len ? kClass[t[strong_at]] : kRightToLeftMark;
     } else {
@@ -1043,9 +1027,6 @@ void TUnicodeCnv::ScanRuns() {
   const auto& levels = kLevels[kRightToLeft][0];
   const auto& levels_noted = kLevels[kRightToLeft][1];
   size_t count = 0;
-  // A turn of the loop below records at most three entries, and takes in at least one byte,
-  // or, when it gives a number its marker, is followed by one that does and records at most
-  // two: so three entries a byte, and one more, is room enough.
   GrowTo(LevelRuns, 3 * len + 4);
   uint64_t* runs = LevelRuns.data();
   uint8_t current = 0xFF;  // no level yet
@@ -1068,6 +1049,7 @@ void TUnicodeCnv::ScanRuns() {
   };
 
   while (pos < len) {
+    
     uint8_t k = kClass[t[pos]];
     if (IsStrong(k)) {
       // Letters. A stretch of letters of one class is one run: each letter would be resolved,
@@ -1079,24 +1061,13 @@ void TUnicodeCnv::ScanRuns() {
       size_t first = pos;  // the stretch's first letter
       size_t e;            // where the stretch stops
       for (;;) {
-        // The stretch and the last letter of class k in it, 16 bytes at a time (the codes
-        // past the end stop it).
+        
+        const ByteTable& stretch = kStretchBytes[k];
         e = first + 1;
+        // The stretch and the last letter of class k in it (t[len], the terminating zero,
+        // stops it).
         size_t last = first;
-        for (;;) {
-          const unsigned letters = CodesEqual(codes + e, k);
-          const unsigned between =
-              CodesEqual(codes + e, kCodePlain) | CodesEqual(codes + e, kCodeBetween);
-          const unsigned stops = ~(letters | between) & 0xFFFF;
-          // The letters before the first stop (all of them when none stops).
-          const unsigned before = letters & ((stops & (0 - stops)) - 1);
-          if (before) last = e + 31 - static_cast<size_t>(__builtin_clz(before));
-          if (stops) {
-            e += static_cast<size_t>(__builtin_ctz(stops));
-            break;
-          }
-          e += 16;
-        }
+        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) last = v == kLetterOfClass ? e : last;
         record(first, levels[k], false);
         const uint8_t k2 = kClass[t[e]];  // the zero after the end is a neutral
         if (!IsStrong(k2)) {
@@ -1211,7 +1182,7 @@ void TUnicodeCnv::ScanRuns() {
     const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
     // A stretch of digits is one run too: no strong byte stands between them, so each one
     // would see the same next strong class, and no marker goes in once the first is taken.
-    if (codes[pos] == kCodeDigit) n = SkipCodes(codes, pos + 1, kCodeDigit) - pos;
+    if (kClass[t[pos]] == kDigit) n = DigitsFrom(t, pos);
     record(pos, (number_before_ltr ? levels_noted : levels)[k], false);
     if (number_before_ltr) last_strong = kLeftToRight;
     prev = k;
@@ -1219,7 +1190,8 @@ void TUnicodeCnv::ScanRuns() {
     pos += n;
     // Plain neutrals after the number up to a letter, a number or the end are one neutral run
     // that ends there: resolved at once.
-    const size_t g = SkipCodes(codes, pos, kCodePlain);  // the codes past the end stop it
+    size_t g = pos;
+    while (kPlainNeutral[t[g]]) ++g;  // t[len] is zero, no plain neutral
     if (g > pos) {
       const uint8_t after = g == len ? base : kClass[t[g]];
       if (IsStrong(after) || after == kDigit) resolve_neutral_run(pos, g, after);
@@ -1233,24 +1205,6 @@ void TUnicodeCnv::ScanRuns() {
   PreviousClass = prev;
   PreviousClassForNeutrals = pfn;
   LastStrong = last_strong;
-}
-
-// The scan code of every byte of Text into codes_ (kScanCodes), after TWorkBytes::kSpare bytes
-// of no meaning, and followed by as many of kCodeOther.
-void TUnicodeCnv::ScanCodes() {
-  const size_t len = Text.size();
-  const uint8_t* t = Text.data();
-  GrowTo(codes_, len + 2 * TWorkBytes::kSpare);
-  uint8_t* c = codes_.data() + TWorkBytes::kSpare;
-  size_t i = 0;
-  for (; i + 4 <= len; i += 4) {
-    c[i] = kScanCodes[t[i]];
-    c[i + 1] = kScanCodes[t[i + 1]];
-    c[i + 2] = kScanCodes[t[i + 2]];
-    c[i + 3] = kScanCodes[t[i + 3]];
-  }
-  for (; i < len; ++i) c[i] = kScanCodes[t[i]];
-  std::memset(c + len, kCodeOther, TWorkBytes::kSpare);
 }
 
 // Writes Text in visual order to dst, with the markers in it (and up to TWorkBytes::kSpare
@@ -1806,7 +1760,6 @@ void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16stri
   ToServer = false;
   Text.resize(bytes.size());
   std::memcpy(Text.data(), bytes.data(), bytes.size());
-  ScanCodes();
   size_t n = 0;
   if (mode != 0) {
     ScanRuns<true, true>();

@@ -139,7 +139,6 @@ class TUnicodeCnv {
   template <bool kKinds>
   static unsigned MapToServer(std::u16string_view text, uint8_t* t, TUnicodeCnv* cnv);
   void FindStretches();
-  void ScanCodes();
   template <bool kRightToLeft>
   void FindRuns();
   template <bool kFromServer, bool kRightToLeft>
@@ -173,7 +172,6 @@ class TUnicodeCnv {
   std::u16string utf16_;        // UTF8ToServer's text in UTF-16
   std::vector<uint8_t> kinds_;  // the kind of each byte of Text, for resolving its runs
   std::vector<uint64_t> starts_;  // where each stretch of one kind begins, a bit a byte
-  std::vector<uint8_t> codes_;    // what the scans from the server form see of each byte
 };
 
 }  // namespace orv
