@@ -1550,18 +1550,20 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
   }
   if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
     // Lam-alef: the pairs 91h F3h (the joiners between are gone) become F2h, from the left.
-    // Two pairs never share a byte, so only the bytes between pairs move. The first pair is
-    // found by looking for F3h alone (memchr), which few bytes of a text are.
-    size_t j = 1;
-    for (;;) {
-      const void* f3 = len > j ? std::memchr(r + j, 0xF3, len - j) : nullptr;
-      j = f3 ? static_cast<size_t>(static_cast<const uint8_t*>(f3) - r) : len;
-      if (j == len || r[j - 1] == 0x91) break;
-      ++j;
-    }
+    // Two pairs never share a byte, so only the bytes between pairs move, and the bytes looked
+    // at are always ahead of those written. Each pair is found by looking for F3h alone
+    // (memchr), which few bytes of a text are.
+    auto pair_from = [r, len](size_t j) {  // the F3h of the first pair at or after j (>= 1)
+      for (;;) {
+        const void* f3 = len > j ? std::memchr(r + j, 0xF3, len - j) : nullptr;
+        if (!f3) return len;
+        j = static_cast<size_t>(static_cast<const uint8_t*>(f3) - r);
+        if (r[j - 1] == 0x91) return j;
+        ++j;
+      }
+    };
     size_t w = 0, i = 0;
-    for (; j < len; ++j) {
-      if (r[j] != 0xF3 || r[j - 1] != 0x91) continue;
+    for (size_t j = pair_from(1); j < len; j = pair_from(j + 2)) {
       std::memmove(r + w, r + i, j - 1 - i);
       w += j - 1 - i;
       r[w++] = 0xF2;
