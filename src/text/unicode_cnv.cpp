@@ -1749,13 +1749,22 @@ void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16stri
   if (mode == 0) {
     // A left-to-right paragraph with nothing right to left in it and no Persian digit is
     // its own logical order, with no run to mark, no join break and no ligature.
+    // (Looked at eight bytes at a time, up to the first eight that hold such a byte.)
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
     uint8_t seen = 0;
-    for (char c : bytes) seen |= kFromServerFlags[static_cast<uint8_t>(c)];
+    size_t i = 0;
+    for (; i + 8 <= n && seen == 0; i += 8) {
+      for (size_t k = 0; k < 8; ++k) seen |= kFromServerFlags[b[i + k]];
+    }
+    for (; i < n; ++i) seen |= kFromServerFlags[b[i]];
     if (seen == 0) {
-      out.resize(bytes.size());
-      for (size_t i = 0; i < bytes.size(); ++i) {
-        out[i] = kServerToUnicode[static_cast<uint8_t>(bytes[i])];
+      out.resize(n);
+      char16_t* o = out.data();
+      for (i = 0; i + 8 <= n; i += 8) {
+        for (size_t k = 0; k < 8; ++k) o[i + k] = kServerToUnicode[b[i + k]];
       }
+      for (; i < n; ++i) o[i] = kServerToUnicode[b[i]];
       return;
     }
   }
