@@ -521,6 +521,8 @@ TEST(IsoReader, RealFiles) {
     EXPECT_EQ(r.counted, c.records);
     EXPECT_EQ(r.records.size(), c.records);
     EXPECT_EQ(r.skipped.size(), c.skipped);
+    // None of them has a record whose parts agree on another length than it states.
+    EXPECT_TRUE(r.repaired.empty());
     const uint64_t size = std::filesystem::file_size(path);
     uint64_t end = 0;
     for (const TSkippedStretch& s : r.skipped) {
