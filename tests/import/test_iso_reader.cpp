@@ -180,6 +180,12 @@ TEST(IsoReader, DamagedStretchesAreSkippedAndReported) {
        {"First"},
        {{a.size(), "past the end of the file"}}},
       {"truncated leader", a + "0012", {"First"}, {{a.size(), "begin no record"}}},
+      // A length that leaves out the record terminator: the record ends with the directory's
+      // closing byte as its length says, and the terminator after it is passed over.
+      {"length one short of the record terminator",
+       a + WithStatedLength(b, b.size() - 1) + a,
+       {"First", "Second", "First"},
+       {{a.size() + b.size() - 1, "begin no record"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
