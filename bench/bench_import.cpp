@@ -173,9 +173,6 @@ class TQuietUI final : public TUserInterface {
   };
   int ShowMessage(const TMessageRequest& r) override {
     last = r.text;
-    // A question (the method's standard against the text of the file) is answered Yes: the
-    // run is what is measured, as it stands.
-    if ((r.buttons & mbYes) != 0) return mrYes;
     return CancelResultFor(r.buttons);
   }
   std::unique_ptr<TProgress> CreateProgress() override {

@@ -7,9 +7,8 @@
 # repeating the well-formed real records of ../shared/data (or $ORVANE_SAMPLE_DATA), with an
 # ISO 2709 method whose table defines every tag of the file (bench_import --prepare). Then,
 # RUNS times (default 5) in turn, each timed by /usr/bin/time:
-#   orvane-cli import convert iso FILE OUT.XMF --method 1 --defs IMPFDT --yes
-#       (count pass, conversion, exchange file written, flushed to disk and renamed; --yes
-#       goes on past the question about the method's standard against the text)
+#   orvane-cli import convert iso FILE OUT.XMF --method 1 --defs IMPFDT
+#       (count pass, conversion, exchange file written, flushed to disk and renamed)
 #   yaz-marcdump -i marc -o marc FILE > /dev/null
 # and the medians of the wall clock, the processor time (user + system) and the peak
 # resident size are printed with records per second. The files go to a fresh folder under
@@ -42,7 +41,7 @@ timed() {
 for _ in $(seq "$runs"); do
   rm -f "$work/OUT.XMF"
   timed "$bin/orvane-cli" import convert iso "$file" "$work/OUT.XMF" --method 1 \
-    --defs "$work/IMPFDT" --yes >> "$work/ours"
+    --defs "$work/IMPFDT" >> "$work/ours"
   [ -s "$work/OUT.XMF" ] || { echo "the conversion run failed" >&2; exit 1; }
   timed sh -c 'exec yaz-marcdump -i marc -o marc "$1" > /dev/null' sh "$file" >> "$work/peer"
 done
