@@ -198,7 +198,9 @@ TEST_F(DbCliTest, ADefinitionPathAndAParentEntrysName) {
   for (const auto& c : refusals) {
     ChildResult r = Db(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args[3] << "\n" << r.err;
-    if (!c.said.empty()) EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    if (!c.said.empty()) {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
   }
   EXPECT_EQ(definition_path(), before);
 

@@ -460,7 +460,9 @@ void ExpectRefusals(const std::vector<TRefusal>& cases,
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     EXPECT_EQ(r.exit_code, c.exit_code) << line << "\n" << r.err;
-    if (!c.said.empty()) EXPECT_NE(r.err.find(c.said), std::string::npos) << line << "\n" << r.err;
+    if (!c.said.empty()) {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << line << "\n" << r.err;
+    }
   }
 }
 
