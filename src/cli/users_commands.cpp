@@ -831,11 +831,11 @@ int UsersEdit(TCliContext& context) {
   }
   TClaimedUsers& claimed = ClaimedList(context);
   const TNamedUser user = NamedUser(context, claimed.users);
-  if (rename && *rename != context.Arg("NAME") && claimed.users.FindUser(*rename)) {
+  if (auto other = rename ? claimed.users.FindUser(*rename) : std::nullopt;
+      other && *other != user.number) {
     context.Refuse("there is a user '" + *rename + "' on the server already");
   }
   // The user dialog, answered from the command line and checked as the dialog checks it.
-  TUserFields result;
   claimed.windows.user_dialog = [&](TUserFields& fields) {
     if (level) fields.level = *level;
     for (const auto& [flag, on] : flags) (flag == 0 ? fields.multiple_stations : fields.web_entry) = on;
@@ -848,7 +848,6 @@ int UsersEdit(TCliContext& context) {
       ShowError(*problem);
       return false;
     }
-    result = fields;
     return true;
   };
   if (!claimed.users.EditNumber(user.number)) return kExitRefused;

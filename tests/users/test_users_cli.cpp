@@ -501,7 +501,14 @@ TEST_F(UsersCliTest, EditAUserByName) {
   ASSERT_EQ(Admin({"--yes", "users", "edit", Address(), renamed, "--flag", "2=off"}).exit_code, 0);
   EXPECT_FALSE(UserJson(renamed)["web_data_entry"].toBool());
   EXPECT_TRUE(UserJson(renamed)["multiple_stations"].toBool());
-  EXPECT_EQ(Admin({"--yes", "users", "delete", Address(), renamed}).exit_code, 0);
+  // A user's own name, however written, is not a name in use.
+  ASSERT_EQ(Admin({"--yes", "users", "edit", Address(), renamed, "--rename", "Final Name"})
+                .exit_code,
+            0);
+  ChildResult own = Admin({"--yes", "users", "edit", Address(), "FINAL NAME", "--rename",
+                           "final name"});
+  EXPECT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_EQ(Admin({"--yes", "users", "delete", Address(), "final name"}).exit_code, 0);
 }
 
 TEST_F(UsersCliTest, ArchiveUsersOfAUserAndOfTheAdministrator) {
