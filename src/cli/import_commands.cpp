@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "cli/cli.h"
 #include "import/copy_defs.h"
 #include "import/dbf_reader.h"
+#include "import/fdt_editor.h"
 #include "import/fdt_file.h"
 #include "import/imp_run.h"
 #include "import/iso_reader.h"
@@ -88,6 +91,16 @@ QJsonArray FieldsJson(const TImpFieldTable& fields) {
     out.append(o);
   }
   return out;
+}
+
+// A field of a table with its settings.
+QJsonObject FieldJson(const TImportFieldEntry& f) {
+  QJsonObject o = FieldsJson({f})[0].toObject();
+  o["merge_repeated_subfields"] = (f.fld_Flags & 1) != 0;
+  o["sub9_as_a"] = (f.fld_Flags & 2) != 0;
+  o["sub4_as_o"] = (f.fld_Flags & 4) != 0;
+  if (f.fld_MakeWholeSubField) o["whole_subfield"] = Q(IdText(f.fld_WholeSubFieldChar));
+  return o;
 }
 
 void PrintFields(const TImpFieldTable& fields) {
@@ -373,16 +386,8 @@ int TablesShow(TCliContext& context, TImpFDTMngr& m, uint16_t code) {
   TImpFieldTable fields;
   if (!m.LoadFDT(position, entry, fields)) return kExitRefused;
   if (context.options.json) {
-    QJsonArray list = FieldsJson(fields);
-    for (qsizetype i = 0; i < list.size(); ++i) {
-      const TImportFieldEntry& f = fields[static_cast<size_t>(i)];
-      QJsonObject o = list[i].toObject();
-      o["merge_repeated_subfields"] = (f.fld_Flags & 1) != 0;
-      o["sub9_as_a"] = (f.fld_Flags & 2) != 0;
-      o["sub4_as_o"] = (f.fld_Flags & 4) != 0;
-      if (f.fld_MakeWholeSubField) o["whole_subfield"] = Q(IdText(f.fld_WholeSubFieldChar));
-      list[i] = o;
-    }
+    QJsonArray list;
+    for (const TImportFieldEntry& f : fields) list.append(FieldJson(f));
     PrintJson(QJsonObject{{"code", entry.code},
                           {"name", Q(NameText(entry.name))},
                           {"file", Q(GetIFDTFileName(entry.code))},
@@ -666,6 +671,43 @@ int Preview(TCliContext& context) {
   return kExitDone;
 }
 
+const char* KindName(TMethodKind kind) {
+  return kind == TMethodKind::kIso ? "iso" : kind == TMethodKind::kDbf ? "dbf" : "tagged";
+}
+
+QJsonObject MethodJson(const TConvMethod& method) {
+  const bool tagged = method.kind == TMethodKind::kTagged;
+  const TMethodEditValues v = ValuesFromMethod(method);
+  const uint8_t separator = tagged ? method.text.Separator : method.iso.Separator;
+  const std::string standard =
+      v.standard >= 1 && v.standard <= 4 ? StandardChoices()[v.standard - 1] : "";
+  const std::string direction =
+      v.direction >= 1 && v.direction <= 6 ? DirectionChoices()[v.direction - 1] : "";
+  QJsonObject j{{"kind", KindName(method.kind)},
+                {"number", method.Number()},
+                {"name", Q(NameText(method.Name()))},
+                {"separator", separator},
+                {"standard", Q(standard)},
+                {"direction", Q(direction)},
+                {"table", method.FieldTable()}};
+  if (tagged) {
+    j["start_text"] = Q(v.header_start);
+    j["header_lines"] = method.text.HeaderLines;
+    j["header_field"] = method.text.HeaderField;
+    j["tag_column"] = method.text.TagColumn;
+    j["tag_width"] = method.text.TagWidth;
+    j["content_column"] = method.text.ContentColumn;
+  }
+  return j;
+}
+
+void PrintMethod(const TConvMethod& method) {
+  const uint8_t separator =
+      method.kind == TMethodKind::kTagged ? method.text.Separator : method.iso.Separator;
+  std::printf("%-6s %5u  table %5u  separator %3u  %s\n", KindName(method.kind), method.Number(),
+              method.FieldTable(), separator, NameText(method.Name()).c_str());
+}
+
 int Methods(TCliContext& context) {
   const TCliOptions& o = context.options;
   const std::optional<TMethodKind> only = KindOf(context.Arg("KIND"));
@@ -679,42 +721,632 @@ int Methods(TCliContext& context) {
     if (!m.Ready()) return kExitRefused;
     std::optional<std::vector<TConvMethod>> all = m.ReadAll();
     if (!all) return kExitRefused;
-    const char* kind_name = kind == TMethodKind::kIso   ? "iso"
-                            : kind == TMethodKind::kDbf ? "dbf"
-                                                        : "tagged";
     for (const TConvMethod& method : *all) {
-      const bool tagged = kind == TMethodKind::kTagged;
-      const TMethodEditValues v = ValuesFromMethod(method);
-      const uint8_t separator = tagged ? method.text.Separator : method.iso.Separator;
-      const std::string standard =
-          v.standard >= 1 && v.standard <= 4 ? StandardChoices()[v.standard - 1] : "";
-      const std::string direction =
-          v.direction >= 1 && v.direction <= 6 ? DirectionChoices()[v.direction - 1] : "";
       if (o.json) {
-        QJsonObject j{{"kind", kind_name},
-                      {"number", method.Number()},
-                      {"name", Q(NameText(method.Name()))},
-                      {"separator", separator},
-                      {"standard", Q(standard)},
-                      {"direction", Q(direction)},
-                      {"table", method.FieldTable()}};
-        if (tagged) {
-          j["start_text"] = Q(v.header_start);
-          j["header_lines"] = method.text.HeaderLines;
-          j["header_field"] = method.text.HeaderField;
-          j["tag_column"] = method.text.TagColumn;
-          j["tag_width"] = method.text.TagWidth;
-          j["content_column"] = method.text.ContentColumn;
-        }
-        list.append(j);
+        list.append(MethodJson(method));
       } else {
-        std::printf("%-6s %5u  table %5u  separator %3u  %s\n", kind_name, method.Number(),
-                    method.FieldTable(), separator, NameText(method.Name()).c_str());
+        PrintMethod(method);
       }
     }
   }
   if (o.json) PrintJson(QJsonObject{{"methods", list}});
   return kExitDone;
+}
+
+// ---- editing the import definitions ----
+//
+// The commands below run the editors' own workflows (the list of methods, the list of tables,
+// the field editor) with the command line in place of the dialogs: every check and question
+// of the windows is theirs. What the windows cannot be given, a name or a number that does
+// not fit its place in the file, is refused here with its limit before anything is changed.
+
+// The server's folder, as the editors ask for it when the one the server names cannot be
+// verified: --folder, offered once.
+class TOfferedFolder {
+ public:
+  explicit TOfferedFolder(const TCliOptions& o) : offered_(o.Value("folder")) {}
+  std::optional<std::string> Take() {
+    std::optional<std::string> answer = offered_;
+    offered_.reset();
+    return answer;
+  }
+
+ private:
+  std::optional<std::string> offered_;
+};
+
+// A text holding an Arabic-script letter (U+0600 to U+06FF).
+bool HasPersianLetter(const std::string& utf8) {
+  return std::any_of(utf8.begin(), utf8.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xD8 && b <= 0xDB;
+  });
+}
+
+// The names typed for the Persian and the Latin box: --name (the Persian box when it holds a
+// Persian letter), --name-fa, --name-en. A Persian name wins when both are given, as in the
+// dialogs.
+struct TTypedNames {
+  std::optional<std::string> persian, latin;
+  bool Given() const { return persian || latin; }
+  void Into(std::string& persian_box, std::string& latin_box) const {
+    if (!Given()) return;
+    persian_box = persian.value_or("");
+    latin_box = latin.value_or("");
+  }
+};
+
+// The names of the command line; `what` and `capacity` name the place they are stored in,
+// and a name that does not fit there is refused.
+TTypedNames TypedNames(const TCliContext& context, const std::string& what, size_t capacity) {
+  const TCliOptions& o = context.options;
+  TTypedNames names;
+  if (auto n = o.Value("name")) (HasPersianLetter(*n) ? names.persian : names.latin) = *n;
+  if (auto n = o.Value("name-fa")) names.persian = *n;
+  if (auto n = o.Value("name-en")) names.latin = *n;
+  // A Latin name is stored in code page 1256: a character it lacks would come back as another.
+  if (names.latin && AnsiToDisplay(DisplayToAnsi(*names.latin)) != *names.latin) {
+    context.Refuse("the " + what +
+                   " holds characters a Latin name cannot store (code page 1256); give it as "
+                   "the Persian name or without them");
+  }
+  if (names.Given()) {
+    const std::string stored =
+        StoredNameFrom(names.persian.value_or(""), names.latin.value_or(""), std::string::npos);
+    if (stored.size() > capacity) {
+      context.Refuse("the " + what + " takes " + std::to_string(stored.size()) +
+                     " bytes as stored; it holds at most " + std::to_string(capacity));
+    }
+  }
+  return names;
+}
+
+// --rtl or --ltr: the direction, or nullopt when neither is given.
+std::optional<bool> TypedDirection(const TCliContext& context) {
+  const bool rtl = context.options.Has("rtl"), ltr = context.options.Has("ltr");
+  if (rtl && ltr) context.UsageError("--rtl and --ltr exclude each other");
+  if (!rtl && !ltr) return std::nullopt;
+  return rtl;
+}
+
+// A number option within [low, high]; a value out of it is a usage error naming the range.
+std::optional<long long> TypedNumber(const TCliContext& context, const char* name, long long low,
+                                     long long high) {
+  std::optional<std::string> v = context.options.Value(name);
+  if (!v) return std::nullopt;
+  long long out = 0;
+  if (!ParseNumber(*v, low, high, out)) {
+    context.UsageError(std::string("--") + name + " takes a number from " + std::to_string(low) +
+                       " to " + std::to_string(high));
+  }
+  return out;
+}
+
+// A sub-field identifier as typed: "*" (or "@") or a letter; the sub-field dialog's choice
+// (0 "*", 1.. "A".."Z").
+int SubFieldChoice(const TCliContext& context, const std::string& text, const std::string& what) {
+  if (text == "*" || text == "@") return 0;
+  if (text.size() == 1 && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    return 1 + (std::toupper(static_cast<unsigned char>(text[0])) - 'A');
+  }
+  context.UsageError(what + " takes a sub-field identifier: * or a letter A to Z");
+}
+
+uint8_t StoredId(int choice) {
+  return choice == 0 ? static_cast<uint8_t>('@') : static_cast<uint8_t>('A' + choice - 1);
+}
+
+// The choices of the method editor's lists, by the names scripts use.
+const std::vector<std::string>& StandardIds() {
+  static const std::vector<std::string> ids = {"iran-system", "sayeh", "paniz", "utf-8"};
+  return ids;
+}
+const std::vector<std::string>& DirectionIds() {
+  static const std::vector<std::string> ids = {"field",    "windows-1256", "windows-95",
+                                               "pars-azarakhsh", "cds-isis", "unicode"};
+  return ids;
+}
+
+// A list position + 1 from a name of `ids`, or nullopt when the option is not given.
+std::optional<int> TypedChoice(const TCliContext& context, const char* name,
+                               const std::vector<std::string>& ids) {
+  std::optional<std::string> v = context.options.Value(name);
+  if (!v) return std::nullopt;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (*v == ids[i]) return static_cast<int>(i + 1);
+  }
+  std::string all;
+  for (const std::string& id : ids) all += (all.empty() ? "" : "|") + id;
+  context.UsageError(std::string("--") + name + " takes " + all);
+}
+
+// ---- import methods add|edit|delete ----
+
+// What the command line changes in the method editor.
+struct TMethodEdits {
+  std::optional<long long> number;
+  TTypedNames names;
+  std::optional<int> separator, standard, direction, table;
+  std::optional<long long> header_field, header_lines, tag_column, tag_width, content_column;
+  std::optional<std::string> start_text;
+
+  void ApplyTo(TMethodEditValues& v) const {
+    if (number) v.number_text = std::to_string(*number);
+    names.Into(v.persian_name, v.latin_name);
+    if (separator) v.separator = *separator;
+    if (standard) v.standard = *standard;
+    if (direction) v.direction = *direction;
+    if (table) v.table = *table;
+    if (header_field) v.header_field_text = std::to_string(*header_field);
+    if (header_lines) v.header_lines_text = std::to_string(*header_lines);
+    if (tag_column) v.tag_column_text = std::to_string(*tag_column);
+    if (tag_width) v.tag_width_text = std::to_string(*tag_width);
+    if (content_column) v.content_column_text = std::to_string(*content_column);
+    if (start_text) v.header_start = *start_text;
+  }
+};
+
+TMethodEdits ReadMethodEdits(const TCliContext& context, TMethodKind kind) {
+  const TCliOptions& o = context.options;
+  TMethodEdits e;
+  e.number = TypedNumber(context, "number", 0, 65535);
+  e.names = TypedNames(context, "method's name", 60);
+  if (auto s = o.Value("separator")) {
+    uint8_t byte = 0;
+    if (!ParseSeparator(*s, byte)) {
+      context.UsageError("--separator takes one character, a number from 0 to 255, 0x.. or none");
+    }
+    e.separator = byte;
+  }
+  e.standard = TypedChoice(context, "standard", StandardIds());
+  e.direction = TypedChoice(context, "direction", DirectionIds());
+  if (auto t = TypedNumber(context, "table", 1, 65535)) e.table = static_cast<int>(*t);
+  for (const char* name :
+       {"header-field", "header-lines", "tag-column", "tag-width", "content-column", "start-text"}) {
+    if (kind != TMethodKind::kTagged && o.Has(name)) {
+      context.UsageError(std::string("--") + name + " is a setting of tagged text methods only");
+    }
+  }
+  e.header_field = TypedNumber(context, "header-field", 0, 65535);
+  e.header_lines = TypedNumber(context, "header-lines", 0, 255);
+  e.tag_column = TypedNumber(context, "tag-column", 0, 255);
+  e.tag_width = TypedNumber(context, "tag-width", 0, 255);
+  e.content_column = TypedNumber(context, "content-column", 0, 255);
+  if (auto t = o.Value("start-text")) {
+    if (AnsiToDisplay(DisplayToAnsi(*t)) != *t) {
+      context.Refuse("the start text holds characters code page 1256 cannot store");
+    }
+    const size_t stored = DisplayToAnsi(*t).size();
+    if (stored > 20) {
+      context.Refuse("the start text takes " + std::to_string(stored) +
+                     " bytes as stored; it holds at most 20");
+    }
+    e.start_text = *t;
+  }
+  return e;
+}
+
+// The method editor filled from the command line.
+class TConsoleMethodHost final : public TMethodListHost {
+ public:
+  TConsoleMethodHost(const TCliOptions& o, const TMethodEdits& edits) : folder_(o), edits_(edits) {}
+  std::optional<std::string> AskServerFolder(const std::string&) override { return folder_.Take(); }
+  bool EditMethod(TMethodEditValues& values, uint16_t original,
+                  const std::vector<uint16_t>& numbers,
+                  const std::vector<TImpFDTDirEntry>&) override {
+    edits_.ApplyTo(values);
+    accepted = CheckMethodValues(values, original, numbers);
+    return accepted;
+  }
+  bool accepted = false;
+
+ private:
+  TOfferedFolder folder_;
+  const TMethodEdits& edits_;
+};
+
+// The method's 1-based place in the list, 0 when it has none.
+int MethodPosition(const TMethodList& list, long long number) {
+  const std::vector<TConvMethod>& all = list.Methods();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].Number() == number) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+int MethodsChange(TCliContext& context) {
+  const TMethodKind kind = *KindOf(context.Arg("KIND"));
+  const std::string& command = context.command->name;
+  const bool add = command == "import methods add", remove = command == "import methods delete";
+  const long long number = context.Number("NUMBER");
+  TMethodEdits edits = ReadMethodEdits(context, kind);
+  if (add) edits.number = number;
+  context.Login();
+  TConsoleMethodHost host(context.options, edits);
+  TMethodList list(kind, host);
+  if (!list.Open()) return FailureStatus();
+  const int position = MethodPosition(list, number);
+  if (!add && position == 0) {
+    context.Refuse(std::string("no ") + KindName(kind) + " conversion method numbered " +
+                   std::to_string(number));
+  }
+  if (edits.table) {
+    const std::vector<TImpFDTDirEntry> tables = list.Tables();
+    if (std::none_of(tables.begin(), tables.end(),
+                     [&](const TImpFDTDirEntry& t) { return t.code == *edits.table; })) {
+      context.Refuse("no field definition table with code " + std::to_string(*edits.table));
+    }
+  }
+  const size_t before = list.Methods().size();
+  if (add) {
+    list.Add();
+  } else {
+    list.SetCurrent(position);
+    if (remove) {
+      list.Delete();
+    } else {
+      list.Edit();
+    }
+  }
+  if (remove) {
+    if (list.Methods().size() >= before) return FailureStatus();
+    if (context.options.json) {
+      PrintJson(QJsonObject{{"deleted", QJsonObject{{"kind", KindName(kind)}, {"number", number}}}});
+    }
+    return kExitDone;
+  }
+  const int now = MethodPosition(list, edits.number.value_or(number));
+  if (!host.accepted || now == 0) return FailureStatus();
+  const TConvMethod& method = list.Methods()[static_cast<size_t>(now - 1)];
+  if (context.options.json) {
+    PrintJson(MethodJson(method));
+  } else {
+    PrintMethod(method);
+  }
+  return kExitDone;
+}
+
+// ---- import tables add|edit|delete|from-survey, import fields, import subfields ----
+
+// The list of tables' dialogs answered from the command line.
+class TConsoleTableHost final : public TFDTListHost {
+ public:
+  explicit TConsoleTableHost(const TCliOptions& o) : folder_(o) {}
+  std::optional<std::string> AskServerFolder(const std::string&) override { return folder_.Take(); }
+  bool AskTableName(TTableNameValues& values, bool lock_number,
+                    const std::function<bool(const std::string&)>& check) override {
+    // The dialog comes back after a refused name: the command line has nothing else to say.
+    if (asked_++ > 0) return false;
+    if (!lock_number) values.number = number;
+    names.Into(values.persian_name, values.latin_name);
+    return check(values.number);
+  }
+  void EditFields(TImpFDTMngr& mngr, int position) override {
+    written = true;
+    if (edit_fields) edit_fields(mngr, position);
+  }
+
+  std::string number;
+  TTypedNames names;
+  // What is done to the fields of the table just added or renamed.
+  std::function<void(TImpFDTMngr&, int)> edit_fields;
+  bool written = false;  // the table was written (the field editor was reached)
+
+ private:
+  TOfferedFolder folder_;
+  int asked_ = 0;
+};
+
+// Logs in and opens the list of tables under the import-definition claim; the command ends
+// when it cannot be opened.
+void OpenTables(TCliContext& context, TFDTList& list) {
+  context.Login();
+  if (!list.Open()) EndCommand(FailureStatus());
+}
+
+int TablePosition(TCliContext& context, TFDTList& list, long long code) {
+  const int position = list.Manager()->FindCode(static_cast<uint16_t>(code));
+  if (position == 0) context.Refuse("no field definition table with code " + std::to_string(code));
+  return position;
+}
+
+TTypedNames RequiredTableName(TCliContext& context) {
+  TTypedNames names = TypedNames(context, "table's name", kTableNameCapacity);
+  if (!names.Given()) context.UsageError("the table's name: --name, --name-fa or --name-en");
+  return names;
+}
+
+int TablesAdd(TCliContext& context) {
+  const long long code = context.Number("CODE");
+  TConsoleTableHost host(context.options);
+  host.number = std::to_string(code);
+  host.names = RequiredTableName(context);
+  TFDTList list(host);
+  OpenTables(context, list);
+  list.Add();
+  if (!host.written) return FailureStatus();
+  return TablesShow(context, *list.Manager(), static_cast<uint16_t>(code));
+}
+
+int TablesEdit(TCliContext& context) {
+  const long long code = context.Number("CODE");
+  TConsoleTableHost host(context.options);
+  host.names = RequiredTableName(context);
+  TFDTList list(host);
+  OpenTables(context, list);
+  list.SetCurrent(TablePosition(context, list, code));
+  list.Edit();
+  if (!host.written) return FailureStatus();
+  return TablesShow(context, *list.Manager(), static_cast<uint16_t>(code));
+}
+
+int TablesDelete(TCliContext& context) {
+  const long long code = context.Number("CODE");
+  TConsoleTableHost host(context.options);
+  TFDTList list(host);
+  OpenTables(context, list);
+  list.SetCurrent(TablePosition(context, list, code));
+  list.Delete();
+  if (list.Manager()->FindCode(static_cast<uint16_t>(code)) != 0) return FailureStatus();
+  if (context.options.json) PrintJson(QJsonObject{{"deleted", code}});
+  return kExitDone;
+}
+
+// The choice of the incoming file, answered from the command line.
+class TConsoleFieldListHost final : public TFieldListHost {
+ public:
+  TIncomingKind kind = TIncomingKind::kIso;
+  TFileSelectValues select;
+
+  std::optional<TIncomingKind> AskIncomingKind() override { return kind; }
+  std::optional<std::string> AskExchangeFile() override { return select.path; }
+  bool AskFileSelect(TIncomingKind, TFileSelectValues& values) override {
+    values = select;
+    return CheckFileSelectValues(values);
+  }
+};
+
+int TablesFromSurvey(TCliContext& context) {
+  const TCliOptions& o = context.options;
+  const std::string& kind = context.Arg("KIND");
+  const long long code = *TypedNumber(context, "code", 1, 65535);
+  TConsoleFieldListHost files;
+  files.kind = kind == "xmf"   ? TIncomingKind::kExchange
+               : kind == "dbf" ? TIncomingKind::kDbf
+               : kind == "tagged" ? TIncomingKind::kTagged
+                                  : TIncomingKind::kIso;
+  TFileSelectValues& v = files.select;
+  v.path = context.Arg("FILE");
+  uint8_t separator = kind == "iso" ? 0x1F : kNoSeparator;
+  if (auto s = o.Value("separator"); s && !ParseSeparator(*s, separator)) {
+    context.UsageError("--separator takes one character, a number from 0 to 255, 0x.. or none");
+  }
+  v.separator = separator;
+  v.main_fields_only = separator == kNoSeparator;
+  for (const char* name : {"header-field", "header-lines", "tag-column", "tag-width",
+                           "content-column", "start-text"}) {
+    if (kind != "tagged" && o.Has(name)) {
+      context.UsageError(std::string("--") + name + " is a setting of tagged text files only");
+    }
+  }
+  if (kind == "xmf" && o.Has("separator")) {
+    context.UsageError("--separator is a setting of incoming files, not of an exchange file");
+  }
+  auto number_text = [&](const char* name, long long high, const char* fallback) {
+    std::optional<long long> n = TypedNumber(context, name, 0, high);
+    return n ? std::to_string(*n) : std::string(fallback);
+  };
+  v.header_field_text = number_text("header-field", 65535, "1");
+  v.header_lines_text = number_text("header-lines", 255, "1");
+  v.tag_column_text = number_text("tag-column", 255, "1");
+  v.tag_width_text = number_text("tag-width", 255, "3");
+  v.content_column_text = number_text("content-column", 255, "5");
+  v.start_text = o.Value("start-text").value_or("");
+  TConsoleTableHost host(o);
+  host.number = std::to_string(code);
+  host.names = RequiredTableName(context);
+
+  context.Login();
+  // The file is read before the table is made: a file that cannot be read leaves no empty
+  // table behind.
+  std::optional<TProposedFields> proposed = ProposeFieldList(files);
+  if (!proposed) return kExitRefused;
+  bool saved = false;
+  host.edit_fields = [&](TImpFDTMngr& mngr, int position) {
+    TFDTFieldsEditor editor(mngr, position);
+    if (!editor.Load()) return;
+    editor.Merge(*proposed);
+    saved = editor.Save();
+  };
+  TFDTList list(host);
+  OpenTables(context, list);
+  list.Add();
+  if (!saved) return FailureStatus();
+  return TablesShow(context, *list.Manager(), static_cast<uint16_t>(code));
+}
+
+// The field of `tag` in a table: its index, -1 when there is none.
+int FieldIndex(const TImpFieldTable& fields, long long tag) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].fld_Tag == tag) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The table of CODE in the field editor, with the field of TAG (when the form has one).
+struct TOpenFields {
+  TConsoleTableHost host;
+  TFDTList list;
+  std::optional<TFDTFieldsEditor> editor;
+  int index = -1;  // the field of TAG
+
+  explicit TOpenFields(const TCliOptions& o) : host(o), list(host) {}
+
+  void Open(TCliContext& context, bool need_field) {
+    OpenTables(context, list);
+    const long long code = context.Number("CODE");
+    editor.emplace(*list.Manager(), TablePosition(context, list, code));
+    if (!editor->Load()) EndCommand(FailureStatus());
+    if (!need_field) return;
+    index = FieldIndex(editor->Fields(), context.Number("TAG"));
+    if (index < 0) {
+      context.Refuse("the table with code " + std::to_string(code) + " has no field " +
+                     context.Arg("TAG"));
+    }
+  }
+  // Writes the table; the field at `shown` (or the whole table) is printed.
+  int Save(TCliContext& context, int shown) {
+    if (!editor->Save()) return FailureStatus();
+    if (shown < 0) {
+      return TablesShow(context, *list.Manager(), static_cast<uint16_t>(context.Number("CODE")));
+    }
+    const TImportFieldEntry& f = editor->Fields()[static_cast<size_t>(shown)];
+    if (context.options.json) {
+      PrintJson(QJsonObject{{"code", static_cast<int>(context.Number("CODE"))},
+                            {"field", FieldJson(f)}});
+    } else {
+      PrintFields({f});
+    }
+    return kExitDone;
+  }
+};
+
+// The field dialog's settings given on the command line.
+void ApplyFieldOptions(TCliContext& context, TFieldValues& v) {
+  const TCliOptions& o = context.options;
+  if (auto tag = TypedNumber(context, "tag", 1, 9999)) v.tag_text = std::to_string(*tag);
+  TypedNames(context, "field's name", kFieldNameCapacity).Into(v.persian_name, v.latin_name);
+  if (auto rtl = TypedDirection(context)) v.right_to_left = *rtl;
+  const std::pair<const char*, bool TFieldValues::*> flags[] = {
+      {"repeatable", &TFieldValues::repeatable},
+      {"merge-repeated", &TFieldValues::merge_repeated},
+      {"sub9-as-a", &TFieldValues::nine_as_a},
+      {"sub4-as-o", &TFieldValues::four_as_o}};
+  for (const std::string& given : o.Values("flag")) {
+    const size_t eq = given.find('=');
+    const std::string name = given.substr(0, eq), state = eq == std::string::npos ? "" : given.substr(eq + 1);
+    auto it = std::find_if(std::begin(flags), std::end(flags),
+                           [&](const auto& f) { return name == f.first; });
+    if (it == std::end(flags) || (state != "on" && state != "off")) {
+      context.UsageError("--flag takes NAME=on or NAME=off, NAME one of repeatable, "
+                         "merge-repeated, sub9-as-a, sub4-as-o");
+    }
+    v.*(it->second) = state == "on";
+  }
+  if (auto w = o.Value("whole")) {
+    if (*w == "none") {
+      v.whole = false;
+      v.whole_choice = -1;
+    } else {
+      v.whole = true;
+      v.whole_choice = 1 + SubFieldChoice(context, *w, "--whole");
+    }
+  }
+}
+
+int FieldsChange(TCliContext& context) {
+  const std::string& command = context.command->name;
+  const bool add = command == "import fields add";
+  TOpenFields open(context.options);
+  if (command == "import fields delete") {
+    open.Open(context, true);
+    open.editor->DeleteField(open.index);
+    if (open.editor->Saved()) return FailureStatus();  // not confirmed
+    return open.Save(context, -1);
+  }
+  TFieldValues v;
+  if (add) v.tag_text = context.Arg("TAG");
+  // The command line is checked before the claim is taken; the values are applied to the
+  // field once it is read.
+  ApplyFieldOptions(context, v);
+  open.Open(context, !add);
+  const TImpFieldTable& fields = open.editor->Fields();
+  if (add && fields.size() >= kFDTMaxFields) {
+    context.Refuse("the table holds " + std::to_string(kFDTMaxFields) +
+                   " fields, the most a table holds");
+  }
+  if (!add) {
+    v = ValuesFromField(fields[static_cast<size_t>(open.index)]);
+    ApplyFieldOptions(context, v);
+  }
+  if (!CheckFieldValues(v, fields, open.index)) return kExitRefused;
+  const int at = add ? static_cast<int>(fields.size()) : open.index;
+  open.editor->PutField(at, FieldFromValues(v));
+  return open.Save(context, at);
+}
+
+int FieldsSort(TCliContext& context) {
+  TOpenFields open(context.options);
+  open.Open(context, false);
+  open.editor->Sort();
+  return open.Save(context, -1);
+}
+
+int FieldsCopyFrom(TCliContext& context) {
+  TOpenFields open(context.options);
+  open.Open(context, false);
+  if (!open.editor->CopyFrom(TablePosition(context, open.list, context.Number("FROM_CODE")))) {
+    return FailureStatus();
+  }
+  return open.Save(context, -1);
+}
+
+// The sub-field's place among `subs` in the order of identifiers (after one of the same
+// identifier, which the order check then refuses).
+size_t SubFieldPlace(const std::vector<TImportSubFieldEntry>& subs, uint8_t id) {
+  size_t at = 0;
+  while (at < subs.size() && subs[at].sf_Char <= id) ++at;
+  return at;
+}
+
+int SubfieldsChange(TCliContext& context) {
+  const std::string& command = context.command->name;
+  const int choice = SubFieldChoice(context, context.Arg("ID"), "ID");
+  const uint8_t id = StoredId(choice);
+  std::optional<int> new_choice;
+  if (auto n = context.options.Value("id")) new_choice = SubFieldChoice(context, *n, "--id");
+  const TTypedNames names = TypedNames(context, "sub-field's name", kFieldNameCapacity);
+  const std::optional<bool> rtl = TypedDirection(context);
+
+  TOpenFields open(context.options);
+  open.Open(context, true);
+  const TImpFieldTable& fields = open.editor->Fields();
+  TFieldValues v = ValuesFromField(fields[static_cast<size_t>(open.index)]);
+  std::vector<TImportSubFieldEntry>& subs = v.sub_fields;
+  auto row_of = [&]() -> size_t {
+    for (size_t i = 0; i < subs.size(); ++i) {
+      if (subs[i].sf_Char == id) return i;
+    }
+    context.Refuse("field " + context.Arg("TAG") + " has no sub-field " + context.Arg("ID"));
+  };
+  if (command == "import subfields add") {
+    if (!CanAddSubField(subs)) return kExitRefused;
+    TSubFieldValues sv;
+    sv.id_choice = choice;
+    sv.right_to_left = rtl.value_or(v.right_to_left);  // the field's direction, as the list presets it
+    names.Into(sv.persian_name, sv.latin_name);
+    if (!CheckSubFieldValues(sv)) return kExitRefused;
+    subs.insert(subs.begin() + static_cast<std::ptrdiff_t>(SubFieldPlace(subs, id)),
+                SubFieldFromValues(sv));
+  } else if (command == "import subfields edit") {
+    const size_t row = row_of();
+    TSubFieldValues sv = ValuesFromSubField(subs[row]);
+    if (new_choice) sv.id_choice = *new_choice;
+    names.Into(sv.persian_name, sv.latin_name);
+    if (rtl) sv.right_to_left = *rtl;
+    if (!CheckSubFieldValues(sv)) return kExitRefused;
+    subs.erase(subs.begin() + static_cast<std::ptrdiff_t>(row));
+    const TImportSubFieldEntry changed = SubFieldFromValues(sv);
+    subs.insert(subs.begin() + static_cast<std::ptrdiff_t>(SubFieldPlace(subs, changed.sf_Char)),
+                changed);
+  } else {
+    if (!DeleteSubField(subs, row_of())) return kExitRefused;
+  }
+  if (!CheckSubFieldOrder(subs)) return kExitRefused;
+  // The field dialog's OK follows the list's Save: its checks hold for the changed list.
+  if (!CheckFieldValues(v, fields, open.index)) return kExitRefused;
+  open.editor->PutField(open.index, FieldFromValues(v));
+  return open.Save(context, open.index);
 }
 
 }  // namespace
@@ -730,6 +1362,68 @@ std::vector<TCliCommand> ImportCommands() {
   const TCliOption method{"method", "ID", "the conversion method's number"};
   const TCliOption defs{"defs", "DIR",
                         "an IMPFDT folder holding the methods and the field definition tables"};
+  // Editing the definitions.
+  const TCliArg method_number =
+      NumberArg("NUMBER", 0, 65535, "a conversion method's number (stays with the method)");
+  const TCliArg table_code =
+      NumberArg("CODE", 1, 65535, "a field definition table's code (stays with the table)");
+  const TCliArg field_tag = NumberArg("TAG", 0, 65535, "a field's tag (stays with the field)");
+  const TCliArg new_tag = NumberArg("TAG", 1, 9999, "the new field's tag");
+  const TCliArg subfield_id =
+      TextArg("ID", "a sub-field's identifier: * or a letter A to Z (stays with the sub-field)");
+  const TCliArg survey_kind =
+      ChoiceArg("KIND", {"iso", "dbf", "tagged", "xmf"},
+                "the file's kind: ISO 2709, dBASE table, tagged text or Timu-2 exchange file");
+  const std::vector<TCliOption> names = {
+      {"name", "TEXT", "the name (Persian when it holds a Persian letter, else Latin)"},
+      {"name-fa", "TEXT", "the Persian name (it wins over a Latin one)"},
+      {"name-en", "TEXT", "the Latin name"}};
+  const std::vector<TCliOption> direction = {{"rtl", nullptr, "right to left"},
+                                             {"ltr", nullptr, "left to right"}};
+  const std::vector<TCliOption> tagged = {
+      {"start-text", "TEXT", "tagged text: the start of a record's first line"},
+      {"header-lines", "N", "tagged text: the lines of a record's header"},
+      {"header-field", "N", "tagged text: the tag of the header lines"},
+      {"tag-column", "N", "tagged text: the column of the field number"},
+      {"tag-width", "N", "tagged text: the width of the field number"},
+      {"content-column", "N", "tagged text: the column where the text begins"}};
+  auto join = [](std::initializer_list<std::vector<TCliOption>> parts) {
+    std::vector<TCliOption> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const std::vector<TCliOption> method_options = join(
+      {{folder},
+       names,
+       {{"table", "CODE", "the field definition table's code"},
+        {"separator", "C",
+         "the sub-field separator: a character, a number, 0x.. or none (a blank)"},
+        {"standard", "S", "the text's standard: iran-system|sayeh|paniz|utf-8"},
+        {"direction", "D",
+         "how the direction is decided: field|windows-1256|windows-95|pars-azarakhsh|cds-isis|"
+         "unicode"}},
+       tagged});
+  const std::vector<TCliOption> method_edit_options =
+      join({method_options, {{"number", "N", "the method's new number"}}});
+  const std::vector<TCliOption> table_options = join({{folder}, names});
+  const std::vector<TCliOption> survey_options = join(
+      {table_options,
+       {{"code", "N", "the new table's code"},
+        {"separator", "C",
+         "the sub-field separator: a character, a number, 0x.. or none (main fields only)"}},
+       tagged});
+  const std::vector<TCliOption> field_options = join(
+      {{folder},
+       names,
+       direction,
+       {{"flag", "NAME=on|off",
+         "repeatable, merge-repeated (repeated sub-fields merged), sub9-as-a, sub4-as-o"},
+        {"whole", "ID|none", "the sub-field the whole content is also gathered in"}}});
+  const std::vector<TCliOption> field_edit_options =
+      join({field_options, {{"tag", "N", "the field's new tag (1 to 9999)"}}});
+  const std::vector<TCliOption> subfield_options = join({{folder}, names, direction});
+  const std::vector<TCliOption> subfield_edit_options =
+      join({subfield_options, {{"id", "ID", "the sub-field's new identifier"}}});
   return {
       {.name = "import survey",
        .forms = {{{kind, in}}},
@@ -802,6 +1496,130 @@ std::vector<TCliCommand> ImportCommands() {
                   "three.",
        .options = {folder},
        .run = Methods},
+      {.name = "import methods add",
+       .forms = {{{ServerArg(), kind, method_number}, {"table"}}},
+       .summary = "Add a conversion method at the end of the list of its kind, as the method "
+                  "editor does, under the import-definition claim. The editor's checks apply (a "
+                  "number no other method of the kind has, a table that exists, a name). Not "
+                  "given: separator 0, standard iran-system, direction field; for tagged text "
+                  "every setting 0.",
+       .options = method_options,
+       .run = MethodsChange,
+       .traits = kTakesHold},
+      {.name = "import methods edit",
+       .forms = {{{ServerArg(), kind, method_number}}},
+       .summary = "Change a conversion method: what is given replaces what it has (--number "
+                  "gives it another number), under the import-definition claim.",
+       .options = method_edit_options,
+       .run = MethodsChange,
+       .traits = kTakesHold},
+      {.name = "import methods delete",
+       .forms = {{{ServerArg(), kind, method_number}}},
+       .summary = "Delete a conversion method, after the list's question (--yes agrees), under "
+                  "the import-definition claim. The other methods keep their numbers.",
+       .options = {folder},
+       .run = MethodsChange,
+       .traits = kTakesHold},
+      {.name = "import tables add",
+       .forms = {{{ServerArg(), table_code}}},
+       .summary = "Add an empty field definition table with this code and a name, as the list "
+                  "of tables does, under the import-definition claim; then add its fields with "
+                  "'import fields add', or build it from a file with 'import tables "
+                  "from-survey'.",
+       .options = table_options,
+       .run = TablesAdd,
+       .traits = kTakesHold},
+      {.name = "import tables edit",
+       .forms = {{{ServerArg(), table_code}}},
+       .summary = "Rename a field definition table (its code and fields stay), under the "
+                  "import-definition claim.",
+       .options = table_options,
+       .run = TablesEdit,
+       .traits = kTakesHold},
+      {.name = "import tables delete",
+       .forms = {{{ServerArg(), table_code}}},
+       .summary = "Delete a field definition table with all its fields, after the list's "
+                  "warning (--yes agrees), under the import-definition claim. The other tables "
+                  "keep their codes.",
+       .options = {folder},
+       .run = TablesDelete,
+       .traits = kTakesHold},
+      {.name = "import tables from-survey",
+       .forms = {{{ServerArg(), survey_kind, in}, {"code"}}},
+       .summary = "Build a new field definition table from an incoming file: every field the "
+                  "survey finds, repeatable when it repeats in a record, with the sub-field "
+                  "identifiers seen after the separator (by default 1Fh for ISO 2709, none for "
+                  "the others: then every field has only its '*' sub-field), named as the field "
+                  "editor names them; or the field table of a Timu-2 exchange file (xmf). The "
+                  "file is read first; the table is then added under the import-definition "
+                  "claim, ready to edit with 'import fields'.",
+       .options = survey_options,
+       .run = TablesFromSurvey,
+       .traits = kTakesHold},
+      {.name = "import fields add",
+       .forms = {{{ServerArg(), table_code, new_tag}}},
+       .summary = "Add a field at the end of a table, as the field dialog does, and save the "
+                  "table, under the import-definition claim. The dialog's checks apply (a name, "
+                  "a tag and a name no other field has, a whole-content sub-field that exists). "
+                  "Not given: right to left, not repeatable, every flag off. The field gets its "
+                  "'*' sub-field, named as the field.",
+       .options = field_options,
+       .run = FieldsChange,
+       .traits = kTakesHold},
+      {.name = "import fields edit",
+       .forms = {{{ServerArg(), table_code, field_tag}}},
+       .summary = "Change a field of a table: what is given replaces what it has (--tag gives it "
+                  "another number), under the import-definition claim.",
+       .options = field_edit_options,
+       .run = FieldsChange,
+       .traits = kTakesHold},
+      {.name = "import fields delete",
+       .forms = {{{ServerArg(), table_code, field_tag}}},
+       .summary = "Delete a field of a table with its sub-fields, after the editor's question "
+                  "(--yes agrees), under the import-definition claim.",
+       .options = {folder},
+       .run = FieldsChange,
+       .traits = kTakesHold},
+      {.name = "import fields sort",
+       .forms = {{{ServerArg(), table_code}}},
+       .summary = "Sort a table's fields by tag and save it, under the import-definition claim.",
+       .options = {folder},
+       .run = FieldsSort,
+       .traits = kTakesHold},
+      {.name = "import fields copy-from",
+       .forms = {{{ServerArg(), table_code,
+                   NumberArg("FROM_CODE", 1, 65535, "the code of the table whose fields are taken")}}},
+       .summary = "Merge the fields of another table into this one, as the field editor's copy "
+                  "does: new tags are added, and for a tag both have the other table's settings "
+                  "and sub-field definitions win, the sub-fields being the union of both. Saved "
+                  "under the import-definition claim.",
+       .options = {folder},
+       .run = FieldsCopyFrom,
+       .traits = kTakesHold},
+      {.name = "import subfields add",
+       .forms = {{{ServerArg(), table_code, field_tag, subfield_id}}},
+       .summary = "Add a sub-field to a field, in the order of identifiers, and save the table, "
+                  "under the import-definition claim. A name is needed; the direction is the "
+                  "field's unless given; a field holds at most 27 sub-fields, each identifier "
+                  "once.",
+       .options = subfield_options,
+       .run = SubfieldsChange,
+       .traits = kTakesHold},
+      {.name = "import subfields edit",
+       .forms = {{{ServerArg(), table_code, field_tag, subfield_id}}},
+       .summary = "Change a sub-field: what is given replaces what it has (--id gives it another "
+                  "identifier), under the import-definition claim.",
+       .options = subfield_edit_options,
+       .run = SubfieldsChange,
+       .traits = kTakesHold},
+      {.name = "import subfields delete",
+       .forms = {{{ServerArg(), table_code, field_tag, subfield_id}}},
+       .summary = "Delete a sub-field, after the list's question (--yes agrees), under the "
+                  "import-definition claim. The '*' sub-field stays, and one the field gathers "
+                  "its whole content in cannot go while the field names it.",
+       .options = {folder},
+       .run = SubfieldsChange,
+       .traits = kTakesHold},
   };
 }
 

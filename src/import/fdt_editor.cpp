@@ -280,6 +280,17 @@ bool CanDeleteSubField(const TImportSubFieldEntry& sub) {
   return true;
 }
 
+bool DeleteSubField(std::vector<TImportSubFieldEntry>& subs, size_t row) {
+  if (row >= subs.size()) return false;
+  if (ShowMessageDlg("تاييد حذف رکورد تحت مکاننما", TMsgDlgType::mtConfirmation, mbYesNo) !=
+      mrYes) {
+    return false;
+  }
+  if (!CanDeleteSubField(subs[row])) return false;
+  subs.erase(subs.begin() + static_cast<std::ptrdiff_t>(row));
+  return true;
+}
+
 bool CheckSubFieldOrder(const std::vector<TImportSubFieldEntry>& subs) {
   for (size_t i = 1; i < subs.size(); ++i) {
     if (subs[i].sf_Char <= subs[i - 1].sf_Char) {
@@ -428,6 +439,17 @@ void TFDTFieldsEditor::DeleteField(int index) {
 void TFDTFieldsEditor::Sort() {
   SortFieldsByTag(fields_);
   saved_ = false;
+}
+
+bool TFDTFieldsEditor::CopyFrom(int position) {
+  TImpFDTDirEntry entry;
+  TImpFieldTable fields;
+  if (!mngr_.LoadFDT(position, entry, fields)) {
+    ShowError("امکان خواندن از جدول مورد نظر وجود ندارد.");
+    return false;
+  }
+  Merge({fields, TMergeSource::kDefinitions});
+  return true;
 }
 
 void TFDTFieldsEditor::Merge(const TProposedFields& proposed) {

@@ -71,6 +71,9 @@ TImportSubFieldEntry SubFieldFromValues(const TSubFieldValues& values);
 // The sub-field list (TImpFDTSubFields): its checks.
 bool CanAddSubField(const std::vector<TImportSubFieldEntry>& subs);
 bool CanDeleteSubField(const TImportSubFieldEntry& sub);  // after the confirmation
+// The list's Delete: asks, refuses the "@" sub-field, removes the one at `row`; false when
+// nothing was removed.
+bool DeleteSubField(std::vector<TImportSubFieldEntry>& subs, size_t row);
 bool CheckSubFieldOrder(const std::vector<TImportSubFieldEntry>& subs);
 // The identifiers in order, "@" shown as "*".
 std::string SubFieldSetText(const TImportFieldEntry& field);
@@ -137,6 +140,9 @@ class TFDTFieldsEditor {
   void PutField(int index, const TImportFieldEntry& field);
   void DeleteField(int index);  // asks first
   void Sort();
+  // Merges the fields of the table at `position` of the same folder, its definitions
+  // winning; false after a message when it cannot be read.
+  bool CopyFrom(int position);
   // Merges a proposed list; a survey's encoding report stays beside the fields until the
   // next survey.
   void Merge(const TProposedFields& proposed);

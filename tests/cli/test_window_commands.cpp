@@ -61,14 +61,10 @@ const std::set<std::string> kKnownGaps = {
     // The commands the issue on the console's missing work asks for.
     "banks unsort", "banks redefine", "banks terms", "banks term <add>", "banks term <change>",
     "banks term <delete>",
-    "import methods add", "import methods edit", "import methods delete",
-    "import tables add", "import tables edit", "import tables delete", "import tables from-survey",
-    "import fields add", "import fields edit", "import fields delete",
-    "import subfields add", "import subfields edit", "import subfields delete",
     "labels edit", "labels rect <add>", "labels rect <change>", "labels rect <delete>",
     "labels add-grid --replace",
     // Window work no issue has asked the console for yet.
-    "banks import --start", "import fields sort", "import fields copy-from",
+    "banks import --start",
 };
 
 // Each window action and the commands that do its work. A command is named as the table

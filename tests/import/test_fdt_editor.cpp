@@ -116,6 +116,40 @@ TEST(SubFieldList, OrderCountAndTheWholeSubField) {
   EXPECT_EQ(SubFieldSetText(f), "*AZ");
 }
 
+// The sub-field list's Delete and the field editor's copy from another table, as the windows
+// and the console both run them.
+TEST(FieldEditor, DeletesSubFieldsAndCopiesAnotherTable) {
+  test::ScriptedUI ui;
+  std::vector<TImportSubFieldEntry> subs = FieldDef(1, "@AB").SubFields;
+  ui.Expect(TMsgDlgType::mtConfirmation, "تاييد حذف رکورد تحت مکاننما", mrNo);
+  EXPECT_FALSE(DeleteSubField(subs, 2));
+  ui.Expect(TMsgDlgType::mtConfirmation, "تاييد حذف رکورد تحت مکاننما", mrYes)
+      .Expect(TMsgDlgType::mtError, "قابل حذف نيست");
+  EXPECT_FALSE(DeleteSubField(subs, 0));
+  EXPECT_FALSE(DeleteSubField(subs, 3));  // no such row: nothing asked
+  ASSERT_EQ(subs.size(), 3u);
+  ui.Expect(TMsgDlgType::mtConfirmation, "تاييد حذف رکورد تحت مکاننما", mrYes);
+  EXPECT_TRUE(DeleteSubField(subs, 1));
+  ASSERT_EQ(subs.size(), 2u);
+  EXPECT_EQ(subs[1].sf_Char, 'B');
+
+  test::TempDir dir;
+  test::WriteDefs(dir.path(), 1, {FieldDef(245, "@A")}, {});
+  test::WriteDefs(dir.path(), 2, {FieldDef(245, "@B", 1), FieldDef(100, "@")}, {});
+  TImpFDTMngr mngr(dir.path());
+  TFDTFieldsEditor editor(mngr, 1);
+  ASSERT_TRUE(editor.Load());
+  ASSERT_TRUE(editor.CopyFrom(2));
+  EXPECT_FALSE(editor.Saved());
+  ASSERT_EQ(editor.Fields().size(), 2u);
+  EXPECT_EQ(Ids(editor.Fields()[0]), "@AB");
+  EXPECT_EQ(editor.Fields()[0].fld_Dir, 1);  // the other table's settings win
+  EXPECT_EQ(editor.Fields()[1].fld_Tag, 100);
+  ui.Expect(TMsgDlgType::mtError, "امکان خواندن از جدول مورد نظر وجود ندارد.");
+  EXPECT_FALSE(editor.CopyFrom(3));
+  EXPECT_EQ(editor.Fields().size(), 2u);
+}
+
 TEST(FieldList, MergeAndSort) {
   TImpFieldTable table = {FieldDef(300, "@A", 1), FieldDef(100, "@"), FieldDef(200, "@B")};
   const TImpFieldTable before = table;

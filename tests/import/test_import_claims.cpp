@@ -137,5 +137,48 @@ TEST_F(ImportClaimTest, TableListHoldsTheClaimAndReleasesItOnErrors) {
   EXPECT_EQ(OtherWorkstation(), 0);
 }
 
+// The console's editing commands take the same claim: while a window holds it each of them
+// is refused and changes nothing; once it is released they go through.
+TEST_F(ImportClaimTest, EditingCommandsTakeTheSameClaim) {
+  ScriptedUI ui;
+  ui.AllowUnexpected();
+  WriteDefs(Impfdt(), 33, {FieldDef(100, "@A")}, {IsoMethod(41, 33)});
+  WriteFile(home_ / "in.iso", IsoRecord({{245, "x"}}));
+  const std::vector<std::vector<std::string>> commands = {
+      {"methods", "add", "iso", "42", "--table", "33", "--name", "M"},
+      {"methods", "delete", "iso", "41", "--yes"},
+      {"tables", "add", "34", "--name", "T"},
+      {"tables", "from-survey", "iso", home_ / "in.iso", "--code", "35", "--name", "S"},
+      {"fields", "add", "33", "200", "--name", "F"},
+      {"fields", "sort", "33"},
+      {"subfields", "delete", "33", "100", "A", "--yes"},
+  };
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin() + 2, Address());
+    args.insert(args.begin(), "import");
+    return RunAsAdmin(args);
+  };
+  const auto before = fs::file_size(Impfdt() + "IFDT0033.DEF");
+  const auto methods_before = fs::file_size(Impfdt() + "ISO.DEF");
+  MethodHost host;
+  {
+    TMethodList list(TMethodKind::kIso, host);
+    ASSERT_TRUE(list.Open());
+    for (const auto& c : commands) {
+      ChildResult r = run(c);
+      EXPECT_EQ(r.exit_code, 1) << c[0] << " " << c[1] << "\n" << r.err;
+      EXPECT_NE(r.err.find("204"), std::string::npos) << c[0] << " " << c[1] << "\n" << r.err;
+    }
+    EXPECT_EQ(fs::file_size(Impfdt() + "IFDT0033.DEF"), before);
+    EXPECT_EQ(fs::file_size(Impfdt() + "ISO.DEF"), methods_before);
+    EXPECT_FALSE(fs::exists(Impfdt() + "IFDT0034.DEF"));
+  }
+  for (const auto& c : commands) {
+    ChildResult r = run(c);
+    EXPECT_EQ(r.exit_code, 0) << c[0] << " " << c[1] << "\n" << r.err;
+  }
+  EXPECT_TRUE(fs::exists(Impfdt() + "IFDT0035.DEF"));
+}
+
 }  // namespace
 }  // namespace orv::test

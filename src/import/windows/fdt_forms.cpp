@@ -218,13 +218,7 @@ void TImpFDTSubFields::EditSubField() {
 
 void TImpFDTSubFields::DeleteSubField() {
   const int row = GridRow(grid_);
-  if (row < 0 || static_cast<size_t>(row) >= subs_.size()) return;
-  if (ShowMessageDlg("تاييد حذف رکورد تحت مکاننما", TMsgDlgType::mtConfirmation, mbYesNo) !=
-      mrYes) {
-    return;
-  }
-  if (!CanDeleteSubField(subs_[row])) return;
-  subs_.erase(subs_.begin() + row);
+  if (row < 0 || !orv::DeleteSubField(subs_, static_cast<size_t>(row))) return;
   saved_ = false;
   ShowList(row);
 }
@@ -632,14 +626,7 @@ void TImpFDTFields::CopyFromTable() {
   RunCommand([this] {
     TImportFDT picker(mngr_, this);
     if (!picker.Open() || picker.exec() != QDialog::Accepted || picker.Picked() < 1) return;
-    TImpFDTDirEntry entry;
-    TImpFieldTable fields;
-    if (!mngr_.LoadFDT(picker.Picked(), entry, fields)) {
-      ShowError("امکان خواندن از جدول مورد نظر وجود ندارد.");
-      return;
-    }
-    editor_.Merge({fields, TMergeSource::kDefinitions});
-    ShowList(0);
+    if (editor_.CopyFrom(picker.Picked())) ShowList(0);
   });
 }
 
