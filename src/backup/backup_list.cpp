@@ -2,6 +2,7 @@
 
 #include "backup/backup_texts.h"
 #include "backup/backup_tool.h"
+#include "backup/rotation.h"
 #include "backup/verify.h"
 #include "databases/db_checks.h"
 #include "requests/dispatcher.h"
@@ -65,7 +66,7 @@ void TBackupList::Remove(size_t row) {
   if (row < rows_.size()) rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
-bool TBackupList::Run(uint8_t kind) {
+bool TBackupList::Run(uint8_t kind, unsigned keep) {
   for (TBackupRow& r : rows_) r.bu_DBIsOpen = false;
   auto release_all = [&] {
     for (TBackupRow& r : rows_) {
@@ -93,12 +94,17 @@ bool TBackupList::Run(uint8_t kind) {
         continue;
       }
       TBackupTool tool(r.bu_DBID, kind, WorkDirPath());
-      if (!tool.Make({*target}) || !tool.WriteCopy(*target)) AbortCommand();
+      // With a count to keep, each chosen directory holds a dated set per run under ID/.
+      auto write = [&](const std::string& dir) {
+        return keep == 0 ? tool.WriteCopy(dir) : WriteRotatedCopy(tool, r.bu_DBID, dir, keep);
+      };
+      const std::string first = keep == 0 ? *target : RotationDirectory(*target, r.bu_DBID);
+      if (!tool.Make({first}) || !write(*target)) AbortCommand();
       while (ShowMessageDlg(std::string(texts::kVerified) + "\r" + std::string(texts::kDoneAnotherCopy),
                             TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
         std::optional<std::string> copy = host_.ChooseTarget(r.bu_DBID, r.bu_DbName);
         if (!copy) break;
-        if (!tool.WriteCopy(*copy)) AbortCommand();
+        if (!write(*copy)) AbortCommand();
       }
       ReleaseDatabase(1, r.bu_DBID);
       r.bu_DBIsOpen = false;

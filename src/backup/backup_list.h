@@ -43,8 +43,10 @@ class TBackupList {
   // Every database of the session's list, without parent look-ups.
   void AddAll();
   void Remove(size_t row);
-  // Runs the backups of kind 11 or 12. True when every row was done.
-  bool Run(uint8_t kind);
+  // Runs the backups of kind 11 or 12. True when every row was done. With `keep` (1..kMaxKeep)
+  // each set goes into a dated folder under the chosen directory's ID/ and the oldest beyond
+  // `keep` are removed once it passed (0: the set goes into the chosen directory itself).
+  bool Run(uint8_t kind, unsigned keep = 0);
 
  private:
   bool AddOne(uint16_t id, int depth);

@@ -210,6 +210,19 @@ constexpr std::string_view kRestoreQuestion =
 constexpr std::string_view kOK = "تاييد";
 constexpr std::string_view kCancel = "لغو";
 
+// Rotated backups: dated folders under DIR/ID/, the oldest removed beyond a count.
+constexpr std::string_view kKeepSets = "نگهداري آخرين";
+constexpr std::string_view kKeepSetsAfter = "پشتيبان در پوشه هاي تاريخ دار";
+constexpr std::string_view kKeepLimit = "تعداد پشتيبانهاي نگهداري شده حداکثر ";
+constexpr std::string_view kLeftAlone =
+    "موارد زير پشتيبان دوره اي ساخته اين برنامه نيستند و دست نخورده ماندند:";
+constexpr std::string_view kNotASetFolder = "پوشه اي که پشتيبان دوره اي نيست";
+constexpr std::string_view kNotASetFile = "فايلي که پشتيبان دوره اي نيست";
+constexpr std::string_view kNoSetMarker = "پوشه بدون فايل نشانه ORVANE.SET";
+constexpr std::string_view kMarkerOtherDatabase = "نشانه آن متعلق به پايگاه ديگري است";
+constexpr std::string_view kSetHoldsOthers = "پوشه فايلهاي ديگري نيز دارد: ";
+constexpr std::string_view kUnfinishedSet = "پشتيبان ناتمام (آزمايش آن پايان نيافته است)";
+
 constexpr std::string_view kLRM = "\u200E";
 
 }  // namespace orv::backup::texts

@@ -14,6 +14,7 @@
 #include "backup/backup_tool.h"
 #include "backup/identify.h"
 #include "backup/restore_tool.h"
+#include "backup/rotation.h"
 #include "backup/verify.h"
 #include "cli/cli.h"
 #include "databases/active_database.h"
@@ -71,6 +72,10 @@ int BackupCreate(TCliContext& context) {
   const std::string kind_text = o.Value("kind").value_or("full");
   if (!ParseIds(*o.Value("db"), ids)) context.UsageError("--db takes ids from 1 to 65535, parted by commas");
   if (kind_text != "full" && kind_text != "definitions") context.UsageError("--kind is full or definitions");
+  long long keep = 0;
+  if (o.Value("keep") && !ParseNumber(*o.Value("keep"), 1, backup::kMaxKeep, keep)) {
+    context.UsageError("--keep takes a count from 1 to " + std::to_string(backup::kMaxKeep));
+  }
   IgnoreFileSizeSignal();
   const uint8_t kind = kind_text == "full" ? backup::kFullBackup : backup::kDefinitionsBackup;
   context.Login();
@@ -95,10 +100,11 @@ int BackupCreate(TCliContext& context) {
     }
     ids = all;
   }
-  // One database: its set goes into DIR itself; several: each into DIR/ID/.
+  // One database: its set goes into DIR itself; several: each into DIR/ID/. Rotated: each
+  // run's set into a dated folder under DIR/ID/ (made by the rotation).
   auto target_for = [&](const std::string& dir, uint16_t id) {
     std::string t = WithSlash(dir);
-    if (ids.size() > 1) t += std::to_string(id) + "/";
+    if (ids.size() > 1 || keep > 0) t += std::to_string(id) + "/";
     return t;
   };
   std::vector<uint16_t> captured;
@@ -125,8 +131,26 @@ int BackupCreate(TCliContext& context) {
       // would need.
       bool ok = tool.Make(targets);
       std::vector<std::string> written;
-      for (const std::string& t : targets) {
+      QJsonArray removed, left_alone;
+      const std::vector<std::string> roots = [&] {
+        std::vector<std::string> r{*to};
+        for (const std::string& c : o.Values("copy-to")) r.push_back(c);
+        return r;
+      }();
+      for (size_t i = 0; i < targets.size(); ++i) {
         if (!ok) break;
+        const std::string& t = targets[i];
+        if (keep > 0) {
+          backup::TRotationResult rotation;
+          ok = backup::WriteRotatedCopy(tool, id, roots[i], static_cast<unsigned>(keep), &rotation);
+          if (ok) written.push_back(rotation.set_dir);
+          for (const std::string& r : rotation.removed) {
+            std::fprintf(stderr, "removed the old set %s\n", r.c_str());
+            removed.append(Q(r));
+          }
+          for (const std::string& l : rotation.left) left_alone.append(Q(l));
+          continue;
+        }
         std::error_code ec;
         platform::EnsureDirectory(t, ec);
         ok = tool.WriteCopy(t);
@@ -139,6 +163,10 @@ int BackupCreate(TCliContext& context) {
       QJsonObject set{{"db", id}, {"kind", Q(kind_text)}, {"archives", static_cast<int>(tool.Entries().size())},
                       {"bytes", static_cast<qint64>(tool.TotalSize())}, {"targets", dirs},
                       {"verified", ok}};
+      if (keep > 0) {
+        set["removed"] = removed;
+        set["left_alone"] = left_alone;
+      }
       sets.append(set);
       if (!o.json) {
         std::printf("%u\t%s\t%zu archives\t%llu bytes\t%s\t%s\n", id, kind_text.c_str(),
@@ -192,6 +220,89 @@ int BackupIdentify(TCliContext& context) {
     return kExitRefused;
   }
   return kExitDone;
+}
+
+// The rotated sets under a directory, each with its date, database, kind and size, and with
+// --verify whether it still passes the test a backup gives a new set. Exit 1 when a set is
+// incomplete or did not verify.
+int BackupList(TCliContext& context) {
+  const TCliOptions& o = context.options;
+  const bool verify = o.Has("verify");
+  IgnoreFileSizeSignal();
+  std::string problem;
+  std::optional<backup::TSetListing> listing = backup::ListRotatedSets(context.Arg("DIR"), problem);
+  if (!listing) {
+    ShowError(problem);
+    return kExitRefused;
+  }
+  if (!listing->left.empty()) {
+    std::fprintf(stderr, "%s\n", std::string(backup::texts::kLeftAlone).c_str());
+    for (const std::string& l : listing->left) std::fprintf(stderr, "  %s\n", l.c_str());
+  }
+  if (verify) {
+    std::fprintf(stderr, "testing %zu sets...\n", listing->sets.size());
+    std::unique_ptr<TProgress> progress = UserInterface().CreateProgress();
+    progress->ShowProgress(backup::texts::kTesting, true);
+    const bool done = backup::VerifyListedSets(*listing, progress.get());
+    progress->Close();
+    if (!done) return FailureStatus();
+  }
+  if (listing->sets.empty() && !o.json) {
+    std::fprintf(stderr, "no rotated backup sets in %s\n", context.Arg("DIR").c_str());
+  }
+  bool all_good = true;
+  QJsonArray sets;
+  for (const backup::TListedSet& s : listing->sets) {
+    const bool whole = s.problems.empty();
+    const bool good = whole && (!s.verified || *s.verified);
+    all_good &= good;
+    const std::string kind = !s.signature ? "-"
+                             : s.signature->kind == backup::kFullBackup ? "full"
+                                                                       : "definitions";
+    // The database's names as the set keeps them (a Persian name is a stored name).
+    std::string name, name_en;
+    if (s.signature) {
+      const std::string& f = s.signature->fdb_name;
+      name_en = AnsiToDisplay(s.signature->edb_name);
+      name = f.empty() ? name_en : ServerTextToDisplay(f.front() == '~' ? f.substr(1) : f);
+    }
+    std::string state = !whole ? "incomplete" : !s.verified ? "complete"
+                                            : *s.verified   ? "verified"
+                                                            : "FAILED";
+    if (o.json) {
+      QJsonArray problems;
+      for (const std::string& p : s.problems) problems.append(Q(p));
+      QJsonObject j{{"db", s.db},
+                    {"name", Q(name)},
+                    {"name_en", Q(name_en)},
+                    {"folder", Q(s.folder)},
+                    {"path", Q(s.path)},
+                    {"made", Q(backup::SetFolderDate(s.folder))},
+                    {"kind", Q(kind)},
+                    {"bytes", static_cast<qint64>(s.bytes)},
+                    {"archives", s.signature ? static_cast<qint64>(s.signature->entry_count) : 0},
+                    {"complete", whole},
+                    {"problems", problems},
+                    {"verified", s.verified ? QJsonValue(*s.verified) : QJsonValue()}};
+      if (s.verified && !*s.verified) j["detail"] = Q(s.detail);
+      sets.append(j);
+    } else {
+      std::printf("%u\t%s\t%s\t%s\t%llu bytes\t%s\t%s\n", s.db, name.empty() ? "-" : name.c_str(),
+                  backup::SetFolderDate(s.folder).c_str(), kind.c_str(),
+                  static_cast<unsigned long long>(s.bytes), state.c_str(), s.path.c_str());
+      if (!whole) {
+        for (const std::string& p : s.problems) std::fprintf(stderr, "%s: %s\n", s.path.c_str(), p.c_str());
+      } else if (s.verified && !*s.verified) {
+        std::fprintf(stderr, "%s: %s\n", s.path.c_str(), s.detail.c_str());
+      }
+    }
+  }
+  if (o.json) {
+    QJsonArray left;
+    for (const std::string& l : listing->left) left.append(Q(l));
+    PrintJson(QJsonObject{{"sets", sets}, {"left_alone", left}, {"ok", all_good}});
+  }
+  return all_good ? kExitDone : kExitRefused;
 }
 
 // The restore's windows on a terminal: the report and the parent list printed on standard
@@ -358,9 +469,25 @@ std::vector<TCliCommand> BackupCommands() {
                     "The target directory (made when missing); not the database's own directory "
                     "nor anything inside it."},
                    {"kind", "full|definitions", "Every file group (default) or the definition files only."},
-                   {"copy-to", "DIR", "A further copy of the same set (may be given more than once)."}},
+                   {"copy-to", "DIR", "A further copy of the same set (may be given more than once)."},
+                   {"keep", "N",
+                    "Rotated sets: each run's set goes into its own dated folder DIR/ID/DATE/ "
+                    "(and so for every --copy-to), and once it has passed its test the oldest "
+                    "sets there beyond N are removed (N from 1 to 1000). A failed run removes "
+                    "nothing old; folders there that are not such sets are left alone and named."}},
        .run = &BackupCreate,
        .traits = kTakesHold},
+      {.name = "backup list",
+       .forms = {{{DirArg("DIR", "a directory of rotated sets (made by backup create --keep), or "
+                                 "one database's folder DIR/ID in it")}}},
+       .summary = "Lists the rotated backup sets under DIR (DIR/ID/DATE/): for each its date, "
+                  "database (number and name), kind and size, and whether it is whole. With --verify each whole "
+                  "set is also tested as a backup tests a new set (every archive through the "
+                  "decompressor). No server is needed. Anything under DIR that is not such a "
+                  "set is named and left alone. Exits 1 when a set is incomplete or did not "
+                  "verify.",
+       .options = {{"verify", nullptr, "Test every set's archives as well."}},
+       .run = &BackupList},
       {.name = "backup identify",
        .forms = {{{set_dir}}},
        .summary = "Shows what the backup set in DIR holds: database, kind, date, the database's "

@@ -1,10 +1,13 @@
 // The backup commands against the real server: the whole cycle (create, identify, verify,
 // restore into another database with the special number adopted, every file byte-identical),
 // damaged sets, compressor programs that fail, a disk-full write, a target path with blanks
-// and Persian letters, and each long step stopped with Ctrl+C.
+// and Persian letters, each long step stopped with Ctrl+C, and rotated sets (the newest kept,
+// nothing else under DIR/ID touched, nothing old removed by a failed run) with their listing.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +15,8 @@
 #include <random>
 #include <fstream>
 
+#include "backup/backup_texts.h"
+#include "backup/rotation.h"
 #include "support/cli_fixture.h"
 
 namespace orv::test {
@@ -472,6 +477,232 @@ TEST_F(BackupCliTest, ATargetInsideTheDatabaseIsRefused) {
   // Beside it is fine, and the database was released each time.
   ChildResult beside = Create(69, home_ / "beside");
   EXPECT_EQ(beside.exit_code, 0) << beside.err;
+}
+
+// Rotated sets: DIR/ID/DATE/ per run, the newest N kept. ---------------------------------
+
+// Every entry under a directory (links and pipes as what they are) with each file's bytes:
+// what a run must leave as it was.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(dir)) return out;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(dir).string();
+    const fs::file_status st = it->symlink_status();
+    if (fs::is_symlink(st)) {
+      out[rel] = "link to " + fs::read_symlink(it->path()).string();
+    } else if (fs::is_regular_file(st)) {
+      out[rel] = Slurp(it->path());
+    } else {
+      out[rel] = fs::is_directory(st) ? "directory" : "other";
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SetFolders(const std::string& place) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(place)) {
+    const std::string name = e.path().filename();
+    if (!e.is_symlink() && e.is_directory() && fs::exists(e.path() / "ORVANE.SET") &&
+        backup::IsSetFolderName(name) && name.rfind("2000-", 0) != 0) {
+      out.push_back(name);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(BackupCliTest, RotatedSetsKeepTheNewestAndLeaveEverythingElseAlone) {
+  AddDatabase(80, false);
+  const std::string place = sets_ + "/80";
+  // Beside the sets, things that are not ours, several with a set's name and older than any
+  // (the first to go if they were taken for sets).
+  fs::create_directories(place + "/notes");
+  Spit(place + "/notes/keep.txt", "mine");
+  fs::create_directories(place + "/2000-01-01T000000Z");
+  Spit(place + "/2000-01-01T000000Z/BACK.SGN", "no marker");
+  fs::create_directories(place + "/2000-01-02T000000Z");
+  Spit(place + "/2000-01-02T000000Z/ORVANE.SET",
+       backup::MarkerText(81, "2000-01-02T000000Z", backup::TMarkerState::kVerified));
+  ChildResult r = Create(80, home_ / "elsewhere", {"--keep", "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string real_set = home_ / ("elsewhere/80/" + SetFolders(home_ / "elsewhere/80").at(0));
+  fs::create_directory_symlink(real_set, place + "/2000-01-03T000000Z");
+  ASSERT_EQ(::mkfifo((place + "/2000-01-04T000000Z").c_str(), 0600), 0);
+  Spit(place + "/README", "x");
+  const auto foreign = Tree(place);
+  const auto elsewhere = Tree(home_ / "elsewhere");
+  auto still_there = [&] {
+    auto now = Tree(place);
+    for (const auto& [name, bytes] : foreign) {
+      EXPECT_EQ(now[name], bytes) << name;
+    }
+    EXPECT_TRUE(Tree(home_ / "elsewhere") == elsewhere) << "the link was not followed";
+  };
+
+  std::vector<std::string> made;
+  for (int run = 0; run < 3; ++run) {
+    r = Create(80, sets_, {"--keep", "2", "--json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const QJsonObject set = Json(r)["sets"].toArray()[0].toObject();
+    const std::string target = set["targets"].toArray()[0].toString().toStdString();
+    made.push_back(fs::path(target).parent_path().filename());
+    EXPECT_EQ(target, place + "/" + made.back() + "/");
+    EXPECT_TRUE(set["verified"].toBool());
+    // Each thing left alone is named.
+    for (const char* name : {"notes", "README", "2000-01-01T000000Z", "2000-01-02T000000Z",
+                             "2000-01-03T000000Z", "2000-01-04T000000Z"}) {
+      EXPECT_NE(r.err.find(std::string(place) + "/" + name), std::string::npos) << name << r.err;
+    }
+    EXPECT_NE(r.err.find(backup::texts::kLeftAlone), std::string::npos);
+    EXPECT_EQ(set["left_alone"].toArray().size(), 6) << r.out;
+    const QJsonArray removed = set["removed"].toArray();
+    if (run < 2) {
+      EXPECT_TRUE(removed.isEmpty()) << run;
+    } else {
+      ASSERT_EQ(removed.size(), 1);
+      EXPECT_EQ(removed[0].toString().toStdString(), place + "/" + made[0] + "/");
+    }
+    still_there();
+  }
+  EXPECT_EQ(SetFolders(place), (std::vector<std::string>{made[1], made[2]}));
+  EXPECT_TRUE(std::is_sorted(made.begin(), made.end())) << "names sort by the time of the run";
+
+  // A set of ours that someone put another file into is not removed with it, and is named.
+  Spit(place + "/" + made[1] + "/extra.txt", "someone's");
+  r = Create(80, sets_, {"--keep", "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("extra.txt"), std::string::npos) << r.err;
+  const std::vector<std::string> now = SetFolders(place);
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[0], made[1]);
+  EXPECT_EQ(Slurp(place + "/" + made[1] + "/extra.txt"), "someone's");
+  EXPECT_TRUE(fs::exists(place + "/" + made[1] + "/BACK.DAT"));
+  EXPECT_FALSE(fs::exists(place + "/" + made[2]));
+  still_there();
+}
+
+TEST_F(BackupCliTest, AFailedRotatedRunRemovesNothingOld) {
+  AddDatabase(81, false);
+  const std::string place = sets_ + "/81";
+  ASSERT_EQ(Create(81, sets_, {"--keep", "1"}).exit_code, 0);
+  ASSERT_EQ(Create(81, sets_, {"--keep", "1"}).exit_code, 0);
+  const auto before = Tree(place);
+  ASSERT_EQ(SetFolders(place).size(), 1u);
+  const std::string real = fs::path(ORVANE_CLI_BIN).parent_path().string();
+  struct TCase {
+    const char* what;
+    std::string compressor, decompressor;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"the compressor fails", "exit 3", "exec " + real + "/WDCOMP.SYS \"$@\"", "Dos Exit Code: 3"},
+      {"the new set fails its test", "exec " + real + "/WCOMP.SYS \"$@\"",
+       "[ \"$1\" = -t ] && exit 9; exec " + real + "/WDCOMP.SYS \"$@\"",
+       "فايل پشتيبان پس از ايجاد بررسي شد و سالم نيست"},
+      {"the new set's test is stopped with Ctrl+C", "exec " + real + "/WCOMP.SYS \"$@\"",
+       "[ \"$1\" = -t ] && { kill -INT $PPID; exec /bin/sleep 60; }; exec " + real +
+           "/WDCOMP.SYS \"$@\"",
+       "عمليات تهيه پشتيبان لغو شد."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = FakeArchivers(home_ / "fake", c.compressor, c.decompressor);
+    ChildResult r = Create(81, sets_, {"--keep", "1", "--json"}, {{"ORVANE_ARCHIVER_DIR", dir}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(Json(r)["ok"].toBool());
+    EXPECT_TRUE(Tree(place) == before) << "the old set kept, the new folder gone";
+  }
+  // A count that cannot be kept is refused with its limit, before anything is done.
+  for (const char* keep : {"0", "1001", "-1", "two"}) {
+    ChildResult r = Create(81, sets_, {"--keep", keep});
+    EXPECT_EQ(r.exit_code, 2) << keep;
+    EXPECT_NE(r.err.find("1 to 1000"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(Tree(place) == before);
+  // A database folder that is a link is not entered: nothing is written where it leads.
+  fs::create_directories(home_ / "led to");
+  fs::create_directories(home_ / "linked root");
+  fs::create_directory_symlink(home_ / "led to", home_ / "linked root/81");
+  ChildResult r = Create(81, home_ / "linked root", {"--keep", "1"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(fs::is_empty(home_ / "led to"));
+  EXPECT_TRUE(fs::is_symlink(home_ / "linked root/81"));
+}
+
+TEST_F(BackupCliTest, ListShowsTheSetsAndVerifyFindsOnesDamagedAfterwards) {
+  AddDatabase(82, false);
+  AddDatabase(83, false);
+  const std::string root = home_ / "listed";
+  ASSERT_EQ(Create(82, root, {"--keep", "3"}).exit_code, 0);
+  ASSERT_EQ(Create(82, root, {"--keep", "3", "--kind", "definitions"}).exit_code, 0);
+  ASSERT_EQ(Create(83, root, {"--keep", "3"}).exit_code, 0);
+  Spit(root + "/stray.txt", "not a set");
+
+  ChildResult r = Run({"--json", "backup", "list", root});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonObject out = Json(r);
+  QJsonArray sets = out["sets"].toArray();
+  ASSERT_EQ(sets.size(), 3);
+  const std::pair<int, const char*> expected[] = {{82, "full"}, {82, "definitions"}, {83, "full"}};
+  for (int i = 0; i < 3; ++i) {
+    const QJsonObject s = sets[i].toObject();
+    EXPECT_EQ(s["db"].toInt(), expected[i].first);
+    EXPECT_EQ(s["name_en"].toString().toStdString(), "DB" + std::to_string(expected[i].first));
+    EXPECT_EQ(s["kind"].toString().toStdString(), expected[i].second);
+    const std::string path = s["path"].toString().toStdString();
+    uint64_t bytes = 0;
+    for (const char* f : {"BACK.SGN", "BACK.DIR", "BACK.DAT"}) bytes += fs::file_size(path + f);
+    EXPECT_EQ(s["bytes"].toInteger(), static_cast<qint64>(bytes));
+    EXPECT_TRUE(s["complete"].toBool());
+    EXPECT_TRUE(s["verified"].isNull()) << "not tested without --verify";
+    EXPECT_EQ(s["made"].toString().toStdString(),
+              backup::SetFolderDate(s["folder"].toString().toStdString()));
+  }
+  ASSERT_EQ(out["left_alone"].toArray().size(), 1);
+  EXPECT_NE(out["left_alone"][0].toString().indexOf("stray.txt"), -1);
+  // One database's folder alone.
+  r = Run({"--json", "backup", "list", root + "/82"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(r)["sets"].toArray().size(), 2);
+
+  r = Run({"--json", "backup", "list", root, "--verify"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const QJsonValue s : Json(r)["sets"].toArray()) EXPECT_TRUE(s["verified"].toBool());
+
+  // Damaged after the fact: archive bytes changed in one set, BACK.DAT cut short in another.
+  const std::string first = sets[0].toObject()["path"].toString().toStdString();
+  const std::string third = sets[2].toObject()["path"].toString().toStdString();
+  std::string dat = Slurp(first + "BACK.DAT");
+  for (size_t i = dat.size() / 2; i < dat.size() / 2 + 64 && i < dat.size(); ++i) dat[i] ^= 0x5A;
+  Spit(first + "BACK.DAT", dat);
+  fs::resize_file(third + "BACK.DAT", fs::file_size(third + "BACK.DAT") / 2);
+
+  r = Run({"--json", "backup", "list", root, "--verify"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  out = Json(r);
+  EXPECT_FALSE(out["ok"].toBool());
+  sets = out["sets"].toArray();
+  ASSERT_EQ(sets.size(), 3);
+  EXPECT_FALSE(sets[0].toObject()["verified"].toBool());
+  EXPECT_FALSE(sets[0].toObject()["detail"].toString().isEmpty());
+  EXPECT_TRUE(sets[0].toObject()["complete"].toBool()) << "whole, but no longer passes its test";
+  EXPECT_TRUE(sets[1].toObject()["verified"].toBool());
+  EXPECT_FALSE(sets[2].toObject()["complete"].toBool());
+  EXPECT_FALSE(sets[2].toObject()["verified"].toBool());
+  EXPECT_FALSE(sets[2].toObject()["problems"].toArray().isEmpty());
+  EXPECT_TRUE(fs::is_empty(home_.path() + "/Temp")) << "the tests' copies are removed";
+
+  // Without --verify the cut set is still seen; the text form says which.
+  r = Run({"backup", "list", root});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("incomplete"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tcomplete\t"), std::string::npos) << r.out;
+  // Not a directory of sets at all.
+  r = Run({"backup", "list", root + "/stray.txt"});
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 }  // namespace

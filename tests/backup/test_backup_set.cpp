@@ -12,6 +12,7 @@
 #include <random>
 
 #include "backup/backup_set.h"
+#include "backup/rotation.h"
 #include "backup/set_files.h"
 #include "backup/work_marker.h"
 #include "platform/files.h"
@@ -251,6 +252,60 @@ TEST(Names, ArchiveNamesMasksAndSuffixes) {
   EXPECT_TRUE(IsArchiveName("DATS5.Z1"));
   EXPECT_FALSE(IsArchiveName("TOOLONGNAME.Z1"));
   EXPECT_FALSE(IsArchiveName("A.B.C"));
+}
+
+TEST(Rotation, FolderNamesSortByTimeAndOnlyTheirOwnShapeIsASet) {
+  // 2026-12-14 03:15:00 UTC.
+  const int64_t t = 1797218100;
+  EXPECT_EQ(backup::SetFolderName(t), "2026-12-14T031500Z");
+  EXPECT_EQ(backup::SetFolderName(t, 1), "2026-12-14T031500Z-01");
+  EXPECT_EQ(backup::SetFolderDate("2026-12-14T031500Z-01"), "2026-12-14 03:15:00 UTC (01)");
+  // Later runs, and a second run within the same second, sort after.
+  const std::vector<std::string> in_order = {
+      backup::SetFolderName(t - 86400), backup::SetFolderName(t), backup::SetFolderName(t, 1),
+      backup::SetFolderName(t, 2),      backup::SetFolderName(t, 10), backup::SetFolderName(t + 1),
+      backup::SetFolderName(t + 86400 * 400)};
+  EXPECT_TRUE(std::is_sorted(in_order.begin(), in_order.end()));
+  for (const std::string& n : in_order) EXPECT_TRUE(backup::IsSetFolderName(n)) << n;
+  for (const char* not_a_set : {"", "2026-12-14T031500", "2026-12-14T031500Z-", "2026-12-14T031500Z-00",
+                                "2026-12-14T031500Z-1", "2026-12-14T031500Z-001", "2026-12-14 031500Z",
+                                "2026-12-14T03150aZ", "x2026-12-14T031500Z", "2026-12-14T031500Z/",
+                                "..", "12"}) {
+    EXPECT_FALSE(backup::IsSetFolderName(not_a_set)) << not_a_set;
+  }
+}
+
+TEST(Rotation, OnlyAWholeMarkerOfOursSaysWhatTheSetIs) {
+  using backup::TMarkerState;
+  const std::string verified = backup::MarkerText(12, "2026-12-14T031500Z", TMarkerState::kVerified);
+  uint16_t db = 0;
+  EXPECT_EQ(backup::ParseMarker(verified, &db), TMarkerState::kVerified);
+  EXPECT_EQ(db, 12);
+  EXPECT_EQ(backup::ParseMarker(backup::MarkerText(7, "x", TMarkerState::kWriting)),
+            TMarkerState::kWriting);
+  const std::string no_end = verified.substr(0, verified.size() - 1);
+  EXPECT_EQ(backup::ParseMarker(no_end), TMarkerState::kVerified) << "a last line without its end";
+  struct TCase {
+    const char* what;
+    std::string text;
+  };
+  const TCase damaged[] = {
+      {"empty", ""},
+      {"another heading", "some other set\ndatabase 12\nmade x\nstate verified\n"},
+      {"no database", "orvane rotated backup set\nmade x\nstate verified\nmore\n"},
+      {"database 0", "orvane rotated backup set\ndatabase 0\nmade x\nstate verified\n"},
+      {"database too large", "orvane rotated backup set\ndatabase 65536\nmade x\nstate verified\n"},
+      {"database with a leading zero", "orvane rotated backup set\ndatabase 012\nmade x\nstate verified\n"},
+      {"database beyond any number", "orvane rotated backup set\ndatabase 99999999999999999999999\nmade x\nstate verified\n"},
+      {"no state", "orvane rotated backup set\ndatabase 12\nmade x\n\n"},
+      {"an unknown state", "orvane rotated backup set\ndatabase 12\nmade x\nstate done\n"},
+      {"cut short", verified.substr(0, 40)},
+      {"beyond its size", verified + std::string(5000, 'x')},
+      {"binary", std::string("\0\xff\n\n\n\n", 6)},
+  };
+  for (const TCase& c : damaged) {
+    EXPECT_EQ(backup::ParseMarker(c.text), TMarkerState::kNone) << c.what;
+  }
 }
 
 TEST(WorkMarker, ClaimsExclusivelyAndReclaimsWhatACrashLeft) {

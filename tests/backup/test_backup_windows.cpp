@@ -1,11 +1,14 @@
 // The backup windows offscreen and the backup list's run against the real server: the menu
 // items, a child's parent joining the list, the databases captured while the targets are
 // chosen (another station is refused) and released when the run ends, even when it failed;
-// the identification report's lines; a run cancelled from its progress window.
+// the identification report's lines; a run cancelled from its progress window; the window's
+// choice of rotated sets.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "backup/backup_list.h"
 #include "backup/backup_texts.h"
 #include "backup/identify.h"
+#include "backup/rotation.h"
 #include "backup/windows/backup_forms.h"
 #include "backup/windows/install.h"
 #include "requests/dispatcher.h"
@@ -125,6 +129,63 @@ TEST_F(BackupListTest, ACancelFromTheProgressWindowEndsTheRunAndReleasesTheDatab
   }
   EXPECT_EQ(list.Rows().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(work_.path() + "/BACK.SGN"));
+  Client other;
+  ASSERT_TRUE(OpenOther(other));
+  EXPECT_NE(other.Call(rq::kCaptureDatabase, 0, 1).Param, 120) << "still captured";
+}
+
+// The window with the directory chosen for every row (the picker itself is the folder
+// chooser's, tested with it).
+class TPickedBackupWindow final : public TBackUpDBs {
+ public:
+  explicit TPickedBackupWindow(std::string dir) : TBackUpDBs(nullptr), dir_(std::move(dir)) {}
+  std::optional<std::string> ChooseTarget(uint16_t, const std::string&) override { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+TEST_F(BackupListTest, TheWindowsKeepChoiceMakesDatedSetsAndKeepsTheNewest) {
+  std::ofstream(*temp_ / "root/databases/parent/A.DEF") << "definitions";
+  const std::string root = work_.path() + "/rotated";
+  TPickedBackupWindow w(root + "/");
+  auto* keep = w.findChild<QCheckBox*>("cb_Keep");
+  auto* count = w.findChild<QSpinBox*>("se_Keep");
+  ASSERT_TRUE(keep && count);
+  EXPECT_EQ(w.KeepCount(), 0u) << "off by default: the set goes into the chosen directory";
+  EXPECT_FALSE(count->isEnabled());
+  keep->setChecked(true);
+  EXPECT_TRUE(count->isEnabled());
+  EXPECT_EQ(count->maximum(), static_cast<int>(backup::kMaxKeep));
+  count->setValue(2);
+  std::vector<std::string> made;
+  for (int run = 0; run < 3; ++run) {
+    w.AddDatabases({1});
+    ScriptedUI ui;
+    ui.Expect(TMsgDlgType::mtConfirmation, std::string(backup::texts::kConfirmBackup), mrYes)
+        .Expect(TMsgDlgType::mtConfirmation, std::string(backup::texts::kVerified), mrNo);
+    w.findChild<QAction*>("tb_Backup")->trigger();
+    EXPECT_TRUE(w.List().Rows().empty()) << "run " << run;
+    // The same layout as the console's: ROOT/ID/DATE/ with the marker and the set.
+    std::vector<std::string> now;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/1")) {
+      now.push_back(e.path().filename());
+      EXPECT_TRUE(backup::IsSetFolderName(now.back())) << now.back();
+      std::ifstream marker(e.path() / "ORVANE.SET");
+      const std::string text((std::istreambuf_iterator<char>(marker)), {});
+      EXPECT_EQ(backup::ParseMarker(text), backup::TMarkerState::kVerified) << text;
+      for (const char* f : {"BACK.SGN", "BACK.DIR", "BACK.DAT"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(e.path() / f)) << f;
+      }
+    }
+    std::sort(now.begin(), now.end());
+    for (const std::string& n : now) {
+      if (std::find(made.begin(), made.end(), n) == made.end()) made.push_back(n);
+    }
+    EXPECT_EQ(now.size(), std::min<size_t>(run + 1, 2)) << "run " << run;
+  }
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(root + "/1/" + made[0])) << "the oldest went";
   Client other;
   ASSERT_TRUE(OpenOther(other));
   EXPECT_NE(other.Call(rq::kCaptureDatabase, 0, 1).Param, 120) << "still captured";

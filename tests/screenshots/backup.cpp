@@ -2,11 +2,14 @@
 // database picker, the target picker, the identification report alone and inside a restore,
 // and the set's parent list.
 //
-//   backup-list.png       backup-picker.png     backup-path.png
+//   backup-list.png       backup-list-keep.png (rotated sets chosen)
+//   backup-picker.png     backup-path.png
 //   backup-identify.png   backup-identify-restore.png   backup-parents.png
 //   folder-choice.png     (the folder choice other windows open on their "..." button)
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QThread>
 #include <QTreeView>
 
@@ -67,6 +70,10 @@ void ShootBackupWindows(TShots& shots) {
     RunCommand([&] { window.AddDatabases({2}); });
     window.show();
     shots.Save(&window, "backup-list.png");
+    // Rotated sets chosen: seven kept in dated folders.
+    window.findChild<QCheckBox*>("cb_Keep")->setChecked(true);
+    window.findChild<QSpinBox*>("se_Keep")->setValue(7);
+    shots.Save(&window, "backup-list-keep.png");
     TBackUpAddMultyDB picker(nullptr);
     picker.show();
     shots.Save(&picker, "backup-picker.png");

@@ -1,6 +1,7 @@
 #include "backup/windows/backup_forms.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeView>
@@ -20,6 +22,7 @@
 #include "backup/backup_set.h"
 #include "backup/backup_texts.h"
 #include "backup/identify.h"
+#include "backup/rotation.h"
 #include "databases/db_common.h"
 #include "shell/session.h"
 #include "requests/dispatcher.h"
@@ -194,7 +197,27 @@ TBackUpDBs::TBackUpDBs(QWidget* parent) : QDialog(parent), list_(*this) {
   kind_->addButton(defs, backup::kDefinitionsBackup);
   box_layout->addWidget(full);
   box_layout->addWidget(defs);
-  layout->addWidget(box);
+  // Rotated sets: each run's set in a dated folder under the chosen directory's ID/, the
+  // oldest beyond the count removed once the new one has passed its test.
+  auto* keep_row = new QHBoxLayout;
+  keep_ = new QCheckBox(Q(texts::kKeepSets), this);
+  keep_->setObjectName("cb_Keep");
+  keep_count_ = new QSpinBox(this);
+  keep_count_->setObjectName("se_Keep");
+  keep_count_->setRange(1, static_cast<int>(backup::kMaxKeep));
+  keep_count_->setValue(7);
+  keep_count_->setEnabled(false);
+  auto* keep_after = new QLabel(Q(texts::kKeepSetsAfter), this);
+  keep_after->setObjectName("lb_Keep");
+  connect(keep_, &QCheckBox::toggled, keep_count_, &QWidget::setEnabled);
+  keep_row->addWidget(keep_);
+  keep_row->addWidget(keep_count_);
+  keep_row->addWidget(keep_after);
+  keep_row->addStretch(1);
+  auto* options = new QHBoxLayout;
+  options->addWidget(box);
+  options->addLayout(keep_row);
+  layout->addLayout(options);
   resize(680, 380);
 }
 
@@ -242,8 +265,12 @@ void TBackUpDBs::RunBackups() {
     TBackUpDBs* w;
     ~TRefill() { w->Refill(); }
   } refill{this};
-  list_.Run(static_cast<uint8_t>(kind_->checkedId()));
+  list_.Run(static_cast<uint8_t>(kind_->checkedId()), KeepCount());
   if (list_.Rows().empty()) QDialog::accept();
+}
+
+unsigned TBackUpDBs::KeepCount() const {
+  return keep_->isChecked() ? static_cast<unsigned>(keep_count_->value()) : 0;
 }
 
 void TBackUpDBs::reject() {

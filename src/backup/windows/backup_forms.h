@@ -14,6 +14,8 @@
 #include "backup/restore_tool.h"
 
 class QButtonGroup;
+class QCheckBox;
+class QSpinBox;
 class QFileSystemModel;
 class QLabel;
 class QListWidget;
@@ -62,6 +64,8 @@ class TBackUpDBs : public QDialog, public backup::TBackupListHost {
   std::optional<std::string> ChooseTarget(uint16_t db, const std::string& name) override;
   void AddDatabases(const std::vector<uint16_t>& ids);
   backup::TBackupList& List() { return list_; }
+  // The count of rotated sets to keep, 0 when the set goes into the chosen directory itself.
+  unsigned KeepCount() const;
 
  protected:
   void reject() override;
@@ -76,6 +80,8 @@ class TBackUpDBs : public QDialog, public backup::TBackupListHost {
   backup::TBackupList list_;
   QTableWidget* grid_;
   QButtonGroup* kind_;
+  QCheckBox* keep_;
+  QSpinBox* keep_count_;
 };
 
 class TBackUpIdentifier : public QDialog {
