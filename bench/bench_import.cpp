@@ -31,6 +31,7 @@
 #include "import/imp_run.h"
 #include "import/iso_reader.h"
 #include "import/xmf_file.h"
+#include "text/import_text.h"
 #include "ui/messages.h"
 
 namespace orv {
@@ -181,7 +182,9 @@ class TQuietUI final : public TUserInterface {
 };
 
 // The method of the run in an IMPFDT folder: ISO 2709 method 1, with the sub-field separator
-// 1Fh, on field table 1, which defines every tag of the file with its sub-fields.
+// 1Fh, on field table 1, which defines every tag of the file with its sub-fields, its text
+// read by content as Unicode (UTF-8), as the sample records are written: a method that does
+// not fit the file's text stops the run with a question before it converts anything.
 bool WriteDefinitions(const std::string& iso, const std::string& impfdt) {
   TIsoMngr reader(iso);
   std::optional<TSurveyResult> survey = reader.FieldSurvey(0x1F);
@@ -192,6 +195,8 @@ bool WriteDefinitions(const std::string& iso, const std::string& impfdt) {
   m.iso.Number = 1;
   m.iso.Separator = 0x1F;
   m.iso.FieldTable = 1;
+  m.iso.DirByContent = 1;
+  m.iso.ContentKind = kContentUnicode;
   return survey && fdt.InsFDT(1, {1, "bench"}, survey->fields) && methods.Insert(1, m);
 }
 

@@ -1,7 +1,8 @@
 // Server text form throughput, beside the C library's iconv on the same text:
 //   server form:  100 MB of text (measured as UTF-8), line by line from UTF-16 to the server
 //                 text form (mapping, reordering, shaping, lam-alef), and back again for the
-//                 round trip, each into a string kept from line to line;
+//                 round trip, each into a string kept from line to line; and the way back
+//                 alone, from the server form of each line made beforehand;
 //   import:       the imported-text conversions that reorder and shape, on the same lines as
 //                 an import run hands them over: the Unicode conversion (UTF-8 in) and the
 //                 direction reorderer for Windows text (code page 1256 in);
@@ -96,6 +97,27 @@ void BM_ServerFormToServerOnly(benchmark::State& state) {
   SetBytes(state, c);
 }
 
+// From the server form back to UTF-16 alone: the lines' server forms are made once, outside
+// the measured loop.
+void BM_ServerFormFromServerOnly(benchmark::State& state) {
+  const test::TTextCorpus& c = TheCorpus(static_cast<int>(state.range(0)));
+  if (c.utf8.empty()) {
+    state.SkipWithError("no sample records");
+    return;
+  }
+  TUnicodeCnv cnv;
+  std::vector<std::string> server(c.Lines());
+  for (size_t i = 0; i < c.Lines(); ++i) cnv.UnicodeToServer(c.modes[i], c.Utf16(i), server[i]);
+  std::u16string back;
+  for (auto _ : state) {
+    for (size_t i = 0; i < c.Lines(); ++i) {
+      cnv.ServerToUnicode(c.modes[i], server[i], back);
+      benchmark::DoNotOptimize(back.data());
+    }
+  }
+  SetBytes(state, c);
+}
+
 // The imported-text conversion of an import method by content (kind 4: UTF-8, kind 0: Windows
 // code page 1256), each line from its own direction to right to left, as the field of a
 // Persian sub-field is stored.
@@ -155,7 +177,7 @@ void BM_IconvUtf8ToCp1256(benchmark::State& state) {
   SetBytes(state, c);
 }
 
-// Each text: iconv, the round trip, the one way, then the two imported-text conversions, so
+// Each text: iconv, the round trip, each way alone, then the two imported-text conversions, so
 // that every figure stands beside its peer's of the same run.
 #define ORV_TEXT_BENCH(fn, ...) \
   BENCHMARK(fn)->Args({__VA_ARGS__})->Unit(benchmark::kMillisecond)->Iterations(3)
@@ -163,6 +185,7 @@ void BM_IconvUtf8ToCp1256(benchmark::State& state) {
   ORV_TEXT_BENCH(BM_IconvUtf8ToCp1256, text);                \
   ORV_TEXT_BENCH(BM_ServerFormRoundTrip, text);              \
   ORV_TEXT_BENCH(BM_ServerFormToServerOnly, text);           \
+  ORV_TEXT_BENCH(BM_ServerFormFromServerOnly, text);         \
   ORV_TEXT_BENCH(BM_ImportText, text, kContentUnicode);      \
   ORV_TEXT_BENCH(BM_ImportText, text, kContentWindows)
 ORV_TEXT_BENCHES(0);

@@ -1027,21 +1027,13 @@ void TUnicodeCnv::ScanRuns() {
   const auto& levels = kLevels[kRightToLeft][0];
   const auto& levels_noted = kLevels[kRightToLeft][1];
   size_t count = 0;
+  GrowTo(LevelRuns, 3 * len + 4);
   uint64_t* runs = LevelRuns.data();
-  uint64_t* runs_end = runs + LevelRuns.size();
   uint8_t current = 0xFF;  // no level yet
   auto record = [&](size_t start, uint8_t level, bool marker) {
     runs[count] = uint64_t{start} << 3 | uint64_t{marker} << 2 | level;
     count += (level != current) | marker;
     current = level;
-  };
-  // Each turn of the loops below records at most three entries; room for them is made first.
-  auto make_room = [&]() {
-    if (static_cast<size_t>(runs_end - runs) - count < 3) {
-      LevelRuns.resize(2 * LevelRuns.size() + 16);
-      runs = LevelRuns.data();
-      runs_end = runs + LevelRuns.size();
-    }
   };
   size_t markers = 0;
   size_t pos = 0;
@@ -1057,7 +1049,7 @@ void TUnicodeCnv::ScanRuns() {
   };
 
   while (pos < len) {
-    make_room();
+    
     uint8_t k = kClass[t[pos]];
     if (IsStrong(k)) {
       // Letters. A stretch of letters of one class is one run: each letter would be resolved,
@@ -1069,7 +1061,7 @@ void TUnicodeCnv::ScanRuns() {
       size_t first = pos;  // the stretch's first letter
       size_t e;            // where the stretch stops
       for (;;) {
-        make_room();
+        
         const ByteTable& stretch = kStretchBytes[k];
         e = first + 1;
         // The stretch and the last letter of class k in it (t[len], the terminating zero,
@@ -1558,18 +1550,20 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
   }
   if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
     // Lam-alef: the pairs 91h F3h (the joiners between are gone) become F2h, from the left.
-    // Two pairs never share a byte, so only the bytes between pairs move. The first pair is
-    // found by looking for F3h alone (memchr), which few bytes of a text are.
-    size_t j = 1;
-    for (;;) {
-      const void* f3 = len > j ? std::memchr(r + j, 0xF3, len - j) : nullptr;
-      j = f3 ? static_cast<size_t>(static_cast<const uint8_t*>(f3) - r) : len;
-      if (j == len || r[j - 1] == 0x91) break;
-      ++j;
-    }
+    // Two pairs never share a byte, so only the bytes between pairs move, and the bytes looked
+    // at are always ahead of those written. Each pair is found by looking for F3h alone
+    // (memchr), which few bytes of a text are.
+    auto pair_from = [r, len](size_t j) {  // the F3h of the first pair at or after j (>= 1)
+      for (;;) {
+        const void* f3 = len > j ? std::memchr(r + j, 0xF3, len - j) : nullptr;
+        if (!f3) return len;
+        j = static_cast<size_t>(static_cast<const uint8_t*>(f3) - r);
+        if (r[j - 1] == 0x91) return j;
+        ++j;
+      }
+    };
     size_t w = 0, i = 0;
-    for (; j < len; ++j) {
-      if (r[j] != 0xF3 || r[j - 1] != 0x91) continue;
+    for (size_t j = pair_from(1); j < len; j = pair_from(j + 2)) {
       std::memmove(r + w, r + i, j - 1 - i);
       w += j - 1 - i;
       r[w++] = 0xF2;
@@ -1755,13 +1749,22 @@ void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16stri
   if (mode == 0) {
     // A left-to-right paragraph with nothing right to left in it and no Persian digit is
     // its own logical order, with no run to mark, no join break and no ligature.
+    // (Looked at eight bytes at a time, up to the first eight that hold such a byte.)
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
     uint8_t seen = 0;
-    for (char c : bytes) seen |= kFromServerFlags[static_cast<uint8_t>(c)];
+    size_t i = 0;
+    for (; i + 8 <= n && seen == 0; i += 8) {
+      for (size_t k = 0; k < 8; ++k) seen |= kFromServerFlags[b[i + k]];
+    }
+    for (; i < n; ++i) seen |= kFromServerFlags[b[i]];
     if (seen == 0) {
-      out.resize(bytes.size());
-      for (size_t i = 0; i < bytes.size(); ++i) {
-        out[i] = kServerToUnicode[static_cast<uint8_t>(bytes[i])];
+      out.resize(n);
+      char16_t* o = out.data();
+      for (i = 0; i + 8 <= n; i += 8) {
+        for (size_t k = 0; k < 8; ++k) o[i + k] = kServerToUnicode[b[i + k]];
       }
+      for (; i < n; ++i) o[i] = kServerToUnicode[b[i]];
       return;
     }
   }

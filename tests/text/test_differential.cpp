@@ -7,6 +7,7 @@
 // converter and one output string serve all the lines, as in a conversion run.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -95,6 +96,36 @@ TEST_P(Differential, ImportedTextAgreesWithTheReference) {
                 << int{target} << ": " << Hex(bytes);
           }
         }
+      }
+    }
+  }
+}
+
+// Every text of up to five characters from lam, alef, the non-joiner and the joiner, a space,
+// a Latin letter and a digit: the lam-alef pairs next to each other, overlapping, split by a
+// joiner, at either end. Both directions, both paragraph directions, against the reference.
+TEST(DifferentialShortTexts, LamAlefNeighboursAgreeWithTheReference) {
+  const char16_t alphabet[] = {u'\u0644', u'\u0627', u'\u200C', u'\u200D', u' ', u'a', u'1'};
+  constexpr size_t kLetters = std::size(alphabet);
+  TUnicodeCnv cnv;
+  frozen::TUnicodeCnv reference;
+  std::string server;
+  std::u16string back, text;
+  for (size_t length = 1; length <= 5; ++length) {
+    size_t count = 1;
+    for (size_t k = 0; k < length; ++k) count *= kLetters;
+    for (size_t n = 0; n < count; ++n) {
+      text.clear();
+      for (size_t k = 0, rest = n; k < length; ++k, rest /= kLetters) {
+        text.push_back(alphabet[rest % kLetters]);
+      }
+      for (int mode : {0, 2}) {
+        const std::string expected = reference.UnicodeToServer(mode, text);
+        cnv.UnicodeToServer(mode, text, server);
+        ASSERT_EQ(server, expected) << "mode " << mode << ": " << Hex(text);
+        cnv.ServerToUnicode(mode, expected, back);
+        ASSERT_EQ(back, reference.ServerToUnicode(mode, expected)) << "mode " << mode << ": "
+                                                                    << Hex(expected);
       }
     }
   }
