@@ -51,5 +51,9 @@ function(orvane_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
+    # The journal of administrative actions that the tests' changes write goes to the build
+    # tree, never to the account's own (a test of the journal gives its own directory).
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
+               ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state"
+               LABELS "${ARG_LABELS}")
 endfunction()

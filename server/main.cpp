@@ -13,6 +13,7 @@
 
 #include "core.h"
 #include "event_loop.h"
+#include "journal/journal.h"
 #include "options.h"
 #include "text/wire_paths.h"
 #include "platform/safe_dir.h"
@@ -67,6 +68,9 @@ bool AdminPassword(const orv::srv::TOptions& options, orv::srv::TCoreConfig& con
 
 int main(int argc, char** argv) {
   using namespace orv::srv;
+  // The server writes its demo content with the client's own file code; that is no
+  // administrator's action on this station.
+  orv::journal::SetEnabled(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   TOptions options;
   std::string error;

@@ -9,6 +9,7 @@
 #include "backup/set_files.h"
 #include "backup/verify.h"
 #include "databases/db_common.h"
+#include "journal/journal.h"
 #include "platform/db_directory.h"
 #include "platform/diagnostics.h"
 #include "platform/directory.h"
@@ -53,6 +54,9 @@ TBackupTool::TBackupTool(uint16_t db, uint8_t kind, string work_dir)
 TBackupTool::~TBackupTool() = default;
 
 bool TBackupTool::Make(const std::vector<string>& targets) {
+  // A backup that ends before its set is built is journaled here, with what stopped it; once
+  // built, each copy written is journaled by WriteCopy.
+  journal::TJournaledWork journaled("backup", "database " + std::to_string(db_));
   if (GetDBInfo(1, db_, info_) != kDone) return false;
   db_dir_ = NormalisedDirectory(WirePathToLocal(info_.DefinitionPath));
   for (const string& t : targets) {
@@ -79,7 +83,9 @@ bool TBackupTool::Make(const std::vector<string>& targets) {
     ShowError(texts::kNoMarker);
     return false;
   }
-  return BuildArchives();
+  const bool built = BuildArchives();
+  if (built) journaled.Forget();
+  return built;
 }
 
 bool TBackupTool::BuildArchives() {
@@ -293,6 +299,7 @@ bool TBackupTool::TargetAllowed(const string& target) const {
 
 bool TBackupTool::WriteCopy(const string& target_in) {
   const string t = target_in.empty() || target_in.back() == '/' ? target_in : target_in + "/";
+  journal::TJournaledWork journaled("backup", "database " + std::to_string(db_) + " to " + t);
   if (!TargetAllowed(t)) {
     ShowError(texts::kSetFailed);
     return false;
@@ -435,6 +442,7 @@ bool TBackupTool::WriteCopy(const string& target_in) {
   for (int j : aside) target.Remove(OldName(names[j]), ec);
   last_set_id_ = s->set_id;
   progress->Close();
+  journaled.Done();
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "backup/archive_members.h"
@@ -14,6 +15,7 @@
 #include "backup/set_files.h"
 #include "backup/verify.h"
 #include "backup/work_marker.h"
+#include "journal/journal.h"
 #include "platform/db_directory.h"
 #include "platform/diagnostics.h"
 #include "platform/directory.h"
@@ -803,8 +805,17 @@ bool ResetDictionary(const string& db_dir, const std::vector<uint8_t>& sfields) 
 }
 
 bool RunRestore(const TRestoreOptions& options, TRestoreHost& host) {
+  // A restore that may change the database is journaled, whatever becomes of it; a
+  // verification or a dry run changes nothing.
+  std::optional<journal::TJournaledWork> journaled;
+  if (options.mode == TRestoreMode::kRestore && !options.check_only) {
+    journaled.emplace("restore", "database " + std::to_string(options.db) + " from " +
+                                     options.set_dir);
+  }
   TRestoreRun run(options, host);
-  return run.Run();
+  const bool ok = run.Run();
+  if (ok && journaled) journaled->Done();
+  return ok;
 }
 
 }  // namespace orv::backup

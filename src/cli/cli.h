@@ -140,6 +140,7 @@ std::vector<TCliCommand> BackupCommands();
 std::vector<TCliCommand> MasterFileCommands();
 std::vector<TCliCommand> ImportCommands();
 std::vector<TCliCommand> LabelCommands();
+std::vector<TCliCommand> JournalCommands();
 // All of them, in the order of the help text.
 std::vector<TCliCommand> AllCommands();
 

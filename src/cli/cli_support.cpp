@@ -597,7 +597,8 @@ TLoggedIn::~TLoggedIn() {
 std::vector<TCliCommand> AllCommands() {
   std::vector<TCliCommand> all;
   for (auto group : {ServerCommands, DatabaseCommands, UserCommands, TermBankCommands,
-                     BackupCommands, MasterFileCommands, ImportCommands, LabelCommands}) {
+                     BackupCommands, MasterFileCommands, ImportCommands, LabelCommands,
+                     JournalCommands}) {
     for (TCliCommand& c : group()) all.push_back(std::move(c));
   }
   return all;

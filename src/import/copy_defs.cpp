@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "import/import_claim.h"
+#include "journal/journal.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/import_files.h"
@@ -80,6 +81,8 @@ std::optional<TImportDefsCopyReport> CopyImportDefsToServer(const TImportDefsCop
   // The server's definitions change under the claim, as in the editors.
   TImportDefClaim claim;
   if (!claim.Held()) return std::nullopt;
+  // Journaled from here on: done when every file was copied, else with what was said.
+  journal::TJournaledWork journaled("import definitions copy", "from " + *source);
   TImportDefsCopyReport report;
   report.target = *server + std::string(kImpFdt) + "/";
   if (platform::DirectoryExists(report.target)) {
@@ -116,6 +119,7 @@ std::optional<TImportDefsCopyReport> CopyImportDefsToServer(const TImportDefsCop
     }
   }
   if (report.failed.empty() && report.skipped.empty()) {
+    journaled.Done();
     ShowMessageDlg("عمل کپي بدرستي انجام شد.", TMsgDlgType::mtInformation, mbOK);
     return report;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "journal/journal.h"
 #include "platform/byte_order.h"
 #include "platform/diagnostics.h"
 #include "platform/directory.h"
@@ -258,9 +259,12 @@ bool TImpFDTMngr::ReadDirectoryBytes(std::string& bytes, bool quiet) {
 bool TImpFDTMngr::WriteDirectoryBytes(const std::string& bytes) {
   std::error_code ec;
   if (!platform::WriteFileAtomically(DirectoryPath(), bytes.data(), bytes.size(), ec)) {
-    ShowError(IOErrorText(ec, TFileAction::kWriting, DirectoryPath()));
+    const std::string text = IOErrorText(ec, TFileAction::kWriting, DirectoryPath());
+    journal::RecordWork("import field tables save", DirectoryPath(), journal::kFailed, text);
+    ShowError(text);
     return false;
   }
+  journal::RecordWork("import field tables save", DirectoryPath(), journal::kDone);
   return true;
 }
 
@@ -351,9 +355,12 @@ bool TImpFDTMngr::WriteTableFile(uint16_t code, const TImpFieldTable& fields) {
   const std::string bytes = EncodeTableFile(fields);
   std::error_code ec;
   if (!platform::WriteFileAtomically(TablePath(code), bytes.data(), bytes.size(), ec)) {
+    journal::RecordWork("import field table save", TablePath(code), journal::kFailed,
+                        IOErrorText(ec, TFileAction::kWriting, TablePath(code)));
     ShowError(kCannotMakeTable);
     return false;
   }
+  journal::RecordWork("import field table save", TablePath(code), journal::kDone);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "journal/journal.h"
 #include "platform/files.h"
 #include "platform/safe_dir.h"
 #include "ui/messages.h"
@@ -211,8 +212,13 @@ bool TImpDefMngr::Load(std::string& bytes) {
 
 bool TImpDefMngr::Store(const std::string& bytes) {
   std::error_code ec;
-  if (platform::WriteFileAtomically(Path(), bytes.data(), bytes.size(), ec)) return true;
-  ShowError("خطاي شماره " + std::to_string(ec.value()) + Texts(kind_).access);
+  if (platform::WriteFileAtomically(Path(), bytes.data(), bytes.size(), ec)) {
+    journal::RecordWork("import methods save", Path(), journal::kDone);
+    return true;
+  }
+  const std::string text = "خطاي شماره " + std::to_string(ec.value()) + Texts(kind_).access;
+  journal::RecordWork("import methods save", Path(), journal::kFailed, text);
+  ShowError(text);
   return false;
 }
 

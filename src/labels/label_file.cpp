@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "labels/label_texts.h"
+#include "journal/journal.h"
 #include "platform/byte_order.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
@@ -171,8 +172,11 @@ void TLabelFile::Store(const TContents& contents) {
   for (const TLabelRecord& r : contents.records) bytes.insert(bytes.end(), r.begin(), r.end());
   std::error_code ec;
   if (!platform::WriteFileAtomically(path_, bytes.data(), bytes.size(), ec)) {
+    journal::RecordWork("labels save", path_, journal::kFailed,
+                        IOErrorText(ec, TFileAction::kWriting, path_));
     FailIO(ec, TFileAction::kWriting, path_);
   }
+  journal::RecordWork("labels save", path_, journal::kDone);
 }
 
 void TLabelFile::OpenOrCreate() { Load(true); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "journal/journal.h"
 #include "masterfile/database_defs.h"
 #include "masterfile/master_log.h"
 #include "masterfile/master_texts.h"
@@ -257,12 +258,12 @@ struct TReorgRun {
 
 }  // namespace
 
-TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
+namespace {
+
+// The reorganization once the administrator has agreed to it.
+TMaintenanceOutcome Reorganize(const TMaintenanceSettings& s) {
   TMaintenanceOutcome o;
   TFileOps& ops = s.ops ? *s.ops : SystemFileOps();
-  if (ShowMessageDlg(txt::kConfirmReorganize, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
-    return o;
-  }
   if (!RecoverSwitch(s.dir, ops, o)) return o;
 
   std::error_code ec;
@@ -435,6 +436,19 @@ TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
   }
   o.done = true;
   ShowMessageDlg(FinalMessage(true, o), TMsgDlgType::mtInformation, mbOK);
+  return o;
+}
+
+}  // namespace
+
+TMaintenanceOutcome ReorganizeMasterFile(const TMaintenanceSettings& s) {
+  if (ShowMessageDlg(txt::kConfirmReorganize, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
+    return {};
+  }
+  // Journaled once agreed to: done, cancelled (the files unchanged) or failed.
+  journal::TJournaledWork journaled("master reorganize", "master file in " + s.dir);
+  TMaintenanceOutcome o = Reorganize(s);
+  if (o.done && !o.cancelled) journaled.Done();
   return o;
 }
 

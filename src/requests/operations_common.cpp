@@ -1,6 +1,9 @@
 #include "requests/operations_common.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "requests/operations_journal.h"
 
 namespace orv::ops {
 
@@ -35,8 +38,11 @@ uint16_t Dispatch(const TOp& op, int slot, TRequestRec& rec, const TRefusalHandl
   const uint16_t extra_param = rec.ExtraParam;
   std::vector<uint8_t> payload;
   if (op.held_by_other != 0) payload = rec.Payload;
+  // A change is journaled with what the request names, read before the reply replaces it.
+  const std::optional<TJournaledChange> change = DescribeChange(rec);
   for (int attempt = 1;; ++attempt) {
     if (DispatchRequest(slot, rec) != kDone) {
+      if (change) JournalChange(slot, *change, TChangeOutcome::kFailed, 0, op.client_error);
       ShowClientError(op.client_error);
       return kFailed;
     }
@@ -51,9 +57,13 @@ uint16_t Dispatch(const TOp& op, int slot, TRequestRec& rec, const TRefusalHandl
     rec.ExtraParam = extra_param;
     rec.Payload = payload;
   }
-  if (!rec.Refused()) return kDone;
+  if (!rec.Refused()) {
+    if (change) JournalChange(slot, *change, TChangeOutcome::kDone, 0, 0);
+    return kDone;
+  }
 
   const uint16_t number = rec.Param;
+  if (change) JournalChange(slot, *change, TChangeOutcome::kRefused, number, 0);
   if (refusal.error) *refusal.error = number;
   if (refusal.in_use && number == kErrorInUse) {
     refusal.in_use->Databases = rec.LongLo();

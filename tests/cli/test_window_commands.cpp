@@ -30,6 +30,7 @@
 #include "import/windows/fdt_forms.h"
 #include "import/windows/get_files_form.h"
 #include "import/windows/method_forms.h"
+#include "journal/windows/journal_form.h"
 #include "labels/label_pages.h"
 #include "labels/windows/label_generate_form.h"
 #include "labels/windows/label_prn_edit_form.h"
@@ -73,6 +74,8 @@ const std::set<std::string> kKnownGaps = {
 const std::map<std::string, std::vector<std::string>> kCommandsOf = {
     // The main window's menus.
     {"TMainForm.mi_EditServers", {"servers"}},
+    {"TMainForm.mi_Journal", {"journal"}},
+    {"TJournalForm.tb_Reload", {"journal"}},
     {"TMainForm.mi_ServerList", {"db list"}},
     {"TMainForm.mi_EdtName", {"settings set"}},
     {"TMainForm.mi_EditCenterKind", {"settings set"}},
@@ -240,6 +243,7 @@ const std::map<std::string, std::string> kExceptions = {
     {"TSrvUsrsEffective.tb_Print", kPrintList},
     {"TSrvUsrsEffective.tb_Reload", kReload},
     {"TSrvUsrsEffective.bt_Close", kClose},
+    {"TJournalForm.bt_Close", kClose},
     {"TSrvUsrAdd.bt_Cancel", kDialog},
     {"TSrvUserFascs.bt_Cancel", kDialog},
     {"TRepositoryInfDlg.bt_Cancel", kDialog},
@@ -355,6 +359,7 @@ TEST(WindowCommands, EveryWindowActionHasACommand) {
       {"TUserSchems", [] { return std::make_unique<TUserSchems>(); }},
       {"TSrvUsrsEdit", [] { return std::make_unique<TSrvUsrsEdit>(0); }},
       {"TSrvUsrsEffective", [] { return std::make_unique<TSrvUsrsEffective>(); }},
+      {"TJournalForm", [&] { return std::make_unique<TJournalForm>(nullptr, dir / "journal"); }},
       {"TSrvUsrAdd", [] { return std::make_unique<TSrvUsrAdd>(TUserFields{}); }},
       {"TSrvUserFascs", [&] { return std::make_unique<TSrvUserFascs>(lookups, 1); }},
       {"TRepositoryInfDlg", [] { return std::make_unique<TRepositoryInfDlg>("x", TRepositoryUser{}); }},

@@ -261,7 +261,7 @@ int Run() {
       g_shots.connected = true;
       for (auto shoot : {ShootDatabaseWindows, ShootUserWindows, ShootTermBankWindows,
                          ShootBackupWindows, ShootMasterFileWindows, ShootImportWindows,
-                         ShootLabelWindows}) {
+                         ShootLabelWindows, ShootJournalWindows}) {
         shoot(g_shots);
       }
       g_shots.connected = false;

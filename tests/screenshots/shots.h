@@ -38,5 +38,6 @@ void ShootBackupWindows(TShots& shots);
 void ShootMasterFileWindows(TShots& shots);
 void ShootImportWindows(TShots& shots);
 void ShootLabelWindows(TShots& shots);
+void ShootJournalWindows(TShots& shots);
 
 }  // namespace orv

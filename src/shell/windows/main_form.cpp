@@ -44,6 +44,7 @@ const std::vector<TMenuDef>& MainMenus() {
            {"mi_LogOut", "قطع اتصال از سرور", "Ctrl+D", false},
            {"mi_DBSelect", "انتخاب پايگاه فعال", "Ctrl+S", true},
            {"mi_EditServers", "تدوين ليست سرورهاي تاويسک", "Ctrl+L", false},
+           {"mi_Journal", "دفتر کارهاي مدير سيستم", "", false},
            {"mi_Exit", "قطع اتصال و خروج از نرم افزار", "Ctrl+X", false},
        }},
       {"mn_Server",

@@ -3,6 +3,7 @@
 #include "backup/windows/install.h"
 #include "databases/windows/install.h"
 #include "import/windows/install.h"
+#include "journal/windows/install.h"
 #include "labels/windows/install.h"
 #include "masterfile/windows/install.h"
 #include "shell/windows/main_form.h"
@@ -19,6 +20,7 @@ void InstallSubsystemWindows(TMainForm& form) {
   InstallMasterFileWindows(form);
   InstallImportWindows(form);
   InstallLabelWindows(form);
+  InstallJournalWindows(form);
 }
 
 }  // namespace orv
