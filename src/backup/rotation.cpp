@@ -266,16 +266,35 @@ bool WriteRotatedCopy(TBackupTool& tool, uint16_t db, const string& root_in, uns
     return false;
   }
   // A folder of its own, named by the time the run began; another run's folder of the same
-  // second is never taken (MakeDir fails on any name in use).
+  // second is never taken (MakeDir fails on any name in use). Within one second the new name
+  // comes after every name already there, so that it also sorts as the newest when an older
+  // set of that second was removed meanwhile and its name is free again.
   const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
+  int first = 0;
+  {
+    const string plain = SetFolderName(now, 0);
+    std::vector<platform::TSafeEntry> present;
+    std::error_code list_ec;
+    if (place.List(present, list_ec)) {
+      for (const platform::TSafeEntry& e : present) {
+        if (!IsSetFolderName(e.name) || e.name.compare(0, plain.size(), plain) != 0) continue;
+        const int n = e.name.size() == plain.size() ? 0 : std::stoi(e.name.substr(plain.size() + 1));
+        first = std::max(first, n + 1);
+      }
+    }
+  }
   string folder;
   platform::TSafeDir set;
-  for (int n = 0; n <= kMaxCollision && !set.IsOpen(); ++n) {
+  for (int n = first; n <= kMaxCollision && !set.IsOpen(); ++n) {
     folder = SetFolderName(now, n);
     set = place.MakeDir(folder, 0755, ec);
     if (!set.IsOpen() && ec != std::errc::file_exists) break;
+  }
+  if (folder.empty()) {  // every name of this second is taken
+    folder = SetFolderName(now, kMaxCollision);
+    ec = std::make_error_code(std::errc::file_exists);
   }
   if (!set.IsOpen()) {
     ShowError(IOErrorText(ec, TFileAction::kCreating, place.PathOf(folder)));

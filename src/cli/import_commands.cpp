@@ -272,6 +272,30 @@ QJsonObject MethodCheckJson(const TMethodEncodingCheck& c) {
   return o;
 }
 
+// The records a reader took at another length than they stated: where, which, and why.
+QJsonArray RepairedJson(const std::vector<TRepairedRecord>& repaired) {
+  QJsonArray out;
+  for (const TRepairedRecord& r : repaired) {
+    out.append(QJsonObject{{"at", static_cast<qint64>(r.at)},
+                           {"bytes", static_cast<qint64>(r.bytes)},
+                           {"record", static_cast<qint64>(r.record)},
+                           {"stated_length", static_cast<qint64>(r.stated)},
+                           {"why", Q(r.why)}});
+  }
+  return out;
+}
+
+void PrintRepaired(const std::vector<TRepairedRecord>& repaired, uint64_t total,
+                   const char* caption) {
+  if (total == 0) return;
+  std::printf("%s%llu\n", caption, static_cast<unsigned long long>(total));
+  for (const TRepairedRecord& r : repaired) {
+    std::printf("  record %llu at %llu, %llu bytes (stated %llu)\n",
+                static_cast<unsigned long long>(r.record), static_cast<unsigned long long>(r.at),
+                static_cast<unsigned long long>(r.bytes), static_cast<unsigned long long>(r.stated));
+  }
+}
+
 // ---- import survey ----
 
 int Survey(TCliContext& context) {
@@ -326,9 +350,13 @@ int Survey(TCliContext& context) {
     QJsonObject doc{{"records", static_cast<qint64>(result->records)},
                     {"fields", FieldsJson(result->fields)},
                     {"encoding", EncodingJson(result->encoding)},
-                    {"skipped", stretches}};
+                    {"skipped", stretches},
+                    {"repaired", RepairedJson(skipped.Repaired())}};
     if (skipped.Total() > skipped.Items().size()) {
       doc["skipped_total"] = static_cast<qint64>(skipped.Total());
+    }
+    if (skipped.RepairedTotal() > skipped.Repaired().size()) {
+      doc["repaired_total"] = static_cast<qint64>(skipped.RepairedTotal());
     }
     PrintJson(doc);
   } else {
@@ -343,6 +371,7 @@ int Survey(TCliContext& context) {
                     static_cast<unsigned long long>(s.bytes), s.why.c_str());
       }
     }
+    PrintRepaired(skipped.Repaired(), skipped.RepairedTotal(), "Repaired: ");
   }
   return kExitDone;
 }
@@ -587,10 +616,14 @@ int Convert(TCliContext& context) {
                     {"read", static_cast<qint64>(r.read)},
                     {"converted", static_cast<qint64>(r.converted)},
                     {"skipped", skipped},
+                    {"repaired", RepairedJson(r.repaired)},
                     {"messages", messages}};
     if (r.encoding) doc["encoding"] = MethodCheckJson(*r.encoding);
     if (r.skipped_total > r.skipped.size()) {
       doc["skipped_total"] = static_cast<qint64>(r.skipped_total);
+    }
+    if (r.repaired_total > r.repaired.size()) {
+      doc["repaired_total"] = static_cast<qint64>(r.repaired_total);
     }
     PrintJson(doc);
   } else {
@@ -605,6 +638,7 @@ int Convert(TCliContext& context) {
                     static_cast<unsigned long long>(s.bytes), s.why.c_str());
       }
     }
+    PrintRepaired(r.repaired, r.repaired_total, "Repaired:  ");
   }
   return r.outcome == TRunOutcome::kDone ? kExitDone : kExitRefused;
 }

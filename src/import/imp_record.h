@@ -5,7 +5,9 @@
 // a data area of at most 65530 bytes: the form the record converter and the exchange file
 // take. A reader keeps a log of the stretches of its file that it had to pass over (damaged
 // records, bytes between records that are no record, a record cut short by the end of the
-// file), each with its byte position in the file and why.
+// file), each with its byte position in the file and why, and of the records it took although
+// they were not quite as their file said (a record whose stated length was wrong, read at the
+// length its own directory and terminators agree on).
 
 #include <cstdint>
 #include <functional>
@@ -54,8 +56,19 @@ struct TSkippedStretch {
   std::string why;      // English
 };
 
-// The stretches a reader skipped in its current pass: the first kKept are kept, the rest
-// counted. A handler, when set, sees every one as it is found.
+// A record that was read, but not as its file stated it: taken at another length than its
+// leader gives.
+struct TRepairedRecord {
+  uint64_t at = 0;      // its first byte's position in the file, from 0
+  uint64_t bytes = 0;   // the length taken, in bytes of the file
+  uint64_t record = 0;  // its place among the records the reader found in the file, from 1
+  uint64_t stated = 0;  // the length its leader states
+  std::string why;      // English
+};
+
+// The stretches a reader skipped in its current pass, and the records it repaired: the first
+// kKept of each are kept, the rest counted. A handler, when set, sees every skipped stretch as
+// it is found. A repaired record was read: it is no skipped stretch and not in Total().
 class TSkipLog {
  public:
   static constexpr size_t kKept = 1000;
@@ -63,6 +76,8 @@ class TSkipLog {
   void Clear() {
     items_.clear();
     total_ = 0;
+    repairs_.clear();
+    repaired_total_ = 0;
   }
   void Add(TSkippedStretch s) {
     ++total_;
@@ -75,9 +90,18 @@ class TSkipLog {
     handler_ = std::move(handler);
   }
 
+  void AddRepaired(TRepairedRecord r) {
+    ++repaired_total_;
+    if (repairs_.size() < kKept) repairs_.push_back(std::move(r));
+  }
+  const std::vector<TRepairedRecord>& Repaired() const { return repairs_; }
+  uint64_t RepairedTotal() const { return repaired_total_; }
+
  private:
   std::vector<TSkippedStretch> items_;
   uint64_t total_ = 0;
+  std::vector<TRepairedRecord> repairs_;
+  uint64_t repaired_total_ = 0;
   std::function<void(const TSkippedStretch&)> handler_;
 };
 

@@ -282,6 +282,8 @@ void TRun::Go() {
   auto keep_skipped = [&](const TImpReader& reader) {
     report_.skipped = reader.Skipped().Items();
     report_.skipped_total = reader.Skipped().Total();
+    report_.repaired = reader.Skipped().Repaired();
+    report_.repaired_total = reader.Skipped().RepairedTotal();
   };
 
   if (kind_ == TMethodKind::kIso) {

@@ -77,6 +77,9 @@ struct TRunReport {
   uint64_t converted = 0;  // records written to the exchange file
   std::vector<TSkippedStretch> skipped;  // what the reader passed over (the first ones)
   uint64_t skipped_total = 0;
+  // Records read at another length than they stated (the first ones).
+  std::vector<TRepairedRecord> repaired;
+  uint64_t repaired_total = 0;
   std::vector<std::string> messages;  // every message the run showed, in order
   bool kept = false;                  // the exchange file stands at its path
   // The first records against the method's character standard, looked at before the run.

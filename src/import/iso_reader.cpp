@@ -1,5 +1,7 @@
 #include "import/iso_reader.h"
 
+#include <algorithm>
+
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -11,7 +13,8 @@ constexpr uint8_t kRecordTerminator = 0x1D;
 constexpr size_t kLeader = 24;
 constexpr uint32_t kMinRecord = 25;  // the leader and the directory's closing byte
 // A record's length has 5 digits; the leader of the record after it is looked at as well.
-constexpr size_t kLookAhead = 99999 + kLeader;
+constexpr uint32_t kMaxLength = 99999;
+constexpr size_t kLookAhead = kMaxLength + kLeader;
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -32,44 +35,115 @@ bool LooksLikeLeader(const uint8_t* p, size_t avail) {
          IsDigit(p[21]);
 }
 
+bool ParseRecord(const uint8_t* p, uint32_t length, TImpRecord* record, std::string& why);
+
+// The length on which the parts of the record at p agree: its directory (every entry all
+// digits), every field of it that is not empty ending with the field terminator (the
+// directory's closing byte) where its entry says, and the record terminator right after the
+// field that ends last. 0 when they do not agree (a damaged directory among them), when the
+// record has no field, or when the record so found would not be read (more than 99999 bytes,
+// or refused as it stands).
+uint32_t AgreedLength(const uint8_t* p, size_t avail) {
+  uint32_t base = 0;
+  if (avail < kLeader || !Digits(p + 12, 5, base) || !IsDigit(p[20]) || !IsDigit(p[21])) {
+    return 0;
+  }
+  const uint32_t len_digits = p[20] - '0';
+  const uint32_t start_digits = p[21] - '0';
+  if (len_digits == 0 || start_digits == 0) return 0;
+  const uint32_t width = 3 + len_digits + start_digits;
+  if (base < kMinRecord + width || base > avail) return 0;
+  const uint32_t count = (base - kMinRecord) / width;
+  if (count > kImpMaxFields) return 0;
+  const uint8_t field_terminator = p[base - 1];
+  if (IsDigit(field_terminator)) return 0;
+  const uint8_t* data = p + base;
+  const size_t data_avail = avail - base;
+  uint64_t end = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = p + kLeader + size_t{i} * width;
+    uint32_t tag = 0, field_length = 0, start = 0;
+    if (!Digits(e, 3, tag) || !Digits(e + 3, len_digits, field_length) ||
+        !Digits(e + 3 + len_digits, start_digits, start)) {
+      return 0;
+    }
+    if (field_length == 0) continue;
+    const uint64_t field_end = uint64_t{start} + field_length;
+    if (field_end > data_avail || data[field_end - 1] != field_terminator) return 0;
+    end = std::max(end, field_end);
+  }
+  if (end == 0 || end >= data_avail) return 0;
+  const uint8_t last = data[end];
+  if (last != kRecordTerminator &&
+      (field_terminator == kFieldTerminator || last != field_terminator)) {
+    return 0;
+  }
+  const uint64_t length = base + end + 1;
+  if (length > kMaxLength) return 0;
+  std::string ignored;
+  if (!ParseRecord(p, static_cast<uint32_t>(length), nullptr, ignored)) return 0;
+  return static_cast<uint32_t>(length);
+}
+
+struct TLength {
+  uint32_t length = 0;  // 0: no record begins at p as the file stands
+  bool repaired = false;
+  uint32_t stated = 0;  // the leader's length, when repaired
+};
+
 // The length of the record that begins at p when it matches what the file holds: the record
 // ends with the record terminator, or exactly at the end of the file, or where another record
-// begins (or with the closing byte, below).
-// 0, with the reason, otherwise. `avail` bytes are at hand (fewer than kLookAhead only at the
-// end of the file).
-uint32_t MatchingLength(const uint8_t* p, size_t avail, std::string* why) {
+// begins (or with the closing byte, below). When the stated length does not match but the
+// record's own parts agree on another one (AgreedLength), the record is taken at that length
+// and marked repaired. 0, with the reason, otherwise. `avail` bytes are at hand (fewer than
+// kLookAhead only at the end of the file).
+TLength MatchingLength(const uint8_t* p, size_t avail, std::string* why) {
   uint32_t length = 0;
   if (avail < 5 || !Digits(p, 5, length)) {
     if (why) *why = "bytes that begin no record";
-    return 0;
+    return {};
   }
+  std::string reason;
   if (length < kMinRecord) {
-    if (why) *why = "record length " + std::to_string(length) + " is below 25";
-    return 0;
-  }
-  if (length > avail) {
+    if (why) reason = "record length " + std::to_string(length) + " is below 25";
+  } else if (length > avail) {
     if (why) {
-      *why = "record length " + std::to_string(length) + " runs past the end of the file (" +
-             std::to_string(avail) + " bytes left)";
+      reason = "record length " + std::to_string(length) + " runs past the end of the file (" +
+               std::to_string(avail) + " bytes left)";
     }
-    return 0;
+  } else {
+    const uint8_t last = p[length - 1];
+    if (last == kRecordTerminator || length == avail ||
+        LooksLikeLeader(p + length, avail - length)) {
+      return {length};
+    }
+    // Records that end with the directory's closing byte: files that use one terminator for
+    // fields and records, and records whose length leaves out a record terminator that
+    // follows.
+    uint32_t base = 0;
+    if (avail >= kLeader && Digits(p + 12, 5, base) && base >= 1 && base <= length &&
+        last == p[base - 1] && (last != kFieldTerminator || p[length] == kRecordTerminator)) {
+      return {length};
+    }
+    if (why) {
+      reason = "record length " + std::to_string(length) +
+               " does not match the record (no terminator at its end and no record after it)";
+    }
   }
-  const uint8_t last = p[length - 1];
-  if (last == kRecordTerminator || length == avail || LooksLikeLeader(p + length, avail - length)) {
-    return length;
+  // The stated length is wrong (a length counted in characters of multi-byte text, a record
+  // terminator that stands a few bytes off): the record's own parts may still say where it
+  // ends. Well-formed records never come here.
+  if (const uint32_t agreed = AgreedLength(p, avail)) {
+    if (why) {
+      *why = "record length " + std::to_string(length) +
+             " does not match the record; its directory, its field terminators and its record "
+             "terminator agree on " +
+             std::to_string(agreed);
+    }
+    return {agreed, true, length};
   }
-  // Records that end with the directory's closing byte: files that use one terminator for
-  // fields and records, and records whose length leaves out a record terminator that follows.
-  uint32_t base = 0;
-  if (avail >= kLeader && Digits(p + 12, 5, base) && base >= 1 && base <= length &&
-      last == p[base - 1] && (last != kFieldTerminator || p[length] == kRecordTerminator)) {
-    return length;
-  }
-  if (why) {
-    *why = "record length " + std::to_string(length) +
-           " does not match the record (no terminator at its end and no record after it)";
-  }
-  return 0;
+  if (why) *why = std::move(reason);
+  return {};
 }
 
 // Checks the record of `length` bytes at p and, when `record` is given, hands it out. False
@@ -160,7 +234,7 @@ bool ParseRecord(const uint8_t* p, uint32_t length, TImpRecord* record, std::str
 // every record with the field terminator, with the byte that ended the stretch before it:
 // `before`).
 bool BeginsGoodRecord(const uint8_t* p, size_t avail, uint8_t before) {
-  const uint32_t length = MatchingLength(p, avail, nullptr);
+  const uint32_t length = MatchingLength(p, avail, nullptr).length;
   if (length == 0) return false;
   std::string ignored;
   uint32_t base = 0;
@@ -241,7 +315,8 @@ TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* reco
     }
     if (avail == 0) return TReadResult::kEnd;
     const uint64_t at = s.FileOffset(s.Position());
-    const uint32_t length = MatchingLength(s.Data(), static_cast<size_t>(avail), &why);
+    const TLength found_length = MatchingLength(s.Data(), static_cast<size_t>(avail), &why);
+    const uint32_t length = found_length.length;
     if (length == 0) {
       // Pass over everything up to the next place where a record begins.
       const bool looked_like_record = avail >= 5 && IsDigit(s.Data()[0]);
@@ -269,9 +344,17 @@ TReadResult TIsoMngr::Step(TStrippedStream& s, uint64_t& found, TImpRecord* reco
       continue;
     }
     ++found;
+    std::string repair;
+    if (found_length.repaired) repair = why;
     const bool good = ParseRecord(s.Data(), length, record, why);
     s.Advance(length);
-    if (good) return TReadResult::kRecord;
+    if (good) {
+      if (found_length.repaired) {
+        skipped_.AddRepaired(
+            {at, s.FileOffset(s.Position()) - at, found, found_length.stated, std::move(repair)});
+      }
+      return TReadResult::kRecord;
+    }
     skipped_.Add({at, s.FileOffset(s.Position()) - at, found, why});
   }
 }

@@ -13,6 +13,15 @@
 // data area is above 65530 bytes, is passed over whole. Each is logged with its position and
 // why (Skipped()). Every good record after them is read. A well-formed file reads exactly as
 // its layout says. Memory is bounded whatever the file's size.
+//
+// A record whose stated length is wrong (counted in characters of multi-byte text, or with
+// its record terminator a few bytes before or after where the length says) is still read
+// when its own parts agree on another length: every directory entry all digits, every field
+// ending with the field terminator where its entry says, and the record terminator right
+// after the field that ends last. It is taken at that length and logged as repaired, with its
+// position (Skipped().Repaired()). The counting pass, the reading pass and the survey go by
+// this one rule, so they find the same records. A record whose directory is damaged does not
+// agree with itself and is passed over as before.
 
 #include <cstdint>
 #include <optional>

@@ -36,6 +36,19 @@ inline std::string IsoRecord(const std::vector<std::pair<int, std::string>>& fie
   return Digits(length, 5) + "nam a22" + Digits(base, 5) + "   4500" + directory + "\x1E" + data;
 }
 
+// The record with another length in its leader.
+inline std::string WithStatedLength(std::string record, size_t length) {
+  record.replace(0, 5, Digits(length, 5));
+  return record;
+}
+
+// The number of characters of UTF-8 text (the bytes that begin one).
+inline size_t Utf8Characters(const std::string& bytes) {
+  return static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 }  // namespace orv::test
 
 namespace orv::test {

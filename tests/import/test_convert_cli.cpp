@@ -37,6 +37,47 @@ class ConvertCliTest : public CliServerTest {
   TImpFieldTable Table() { return {FieldDef(100, "@"), FieldDef(245, "@A")}; }
 };
 
+// A record taken at the length its parts agree on is reported as repaired, with its place,
+// by the survey and by the run, in JSON and in text; it is not among the skipped.
+TEST_F(ConvertCliTest, SurveyAndConvertReportRepairedRecords) {
+  const std::string a = IsoRecord({{100, "Author"}});
+  const std::string b = IsoRecord({{245,
+                                    "Title\x1F"
+                                    "aSub"}});
+  WriteFile(home_ / "in.iso", a + WithStatedLength(b, b.size() - 15));
+  WriteDefs(home_ / "defs", 5, Table(), {IsoMethod(3, 5)});
+  const std::vector<std::vector<std::string>> commands = {
+      {"import", "survey", "iso", home_ / "in.iso"},
+      {"import", "convert", "iso", home_ / "in.iso", home_ / "out.XMF", "--method", "3", "--defs",
+       home_ / "defs"}};
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[1]);
+    ChildResult r = Run(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("Repaired"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("record 2 at " + std::to_string(a.size()) + ", " + std::to_string(b.size()) +
+                   " bytes (stated " + std::to_string(b.size() - 15) + ")"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Skipped"), std::string::npos) << r.out;
+    args.push_back("--json");
+    r = Run(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    QJsonObject doc = Json(r);
+    EXPECT_EQ(doc[args[1] == "survey" ? "records" : "converted"].toInt(), 2);
+    EXPECT_TRUE(doc["skipped"].toArray().isEmpty());
+    QJsonArray repaired = doc["repaired"].toArray();
+    ASSERT_EQ(repaired.size(), 1);
+    QJsonObject o = repaired[0].toObject();
+    EXPECT_EQ(o["at"].toInt(), static_cast<int>(a.size()));
+    EXPECT_EQ(o["bytes"].toInt(), static_cast<int>(b.size()));
+    EXPECT_EQ(o["record"].toInt(), 2);
+    EXPECT_EQ(o["stated_length"].toInt(), static_cast<int>(b.size() - 15));
+    EXPECT_FALSE(o["why"].toString().isEmpty());
+  }
+}
+
 TEST_F(ConvertCliTest, ConvertWithDefinitionsAtHand) {
   WriteDefs(home_ / "defs", 5, Table(), {IsoMethod(3, 5)});
   WriteIso();

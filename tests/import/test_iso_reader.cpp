@@ -15,12 +15,16 @@ namespace {
 
 using test::Digits;
 using test::IsoRecord;
+using test::Utf8Characters;
+using test::WithStatedLength;
 
 struct ReadAll {
   std::optional<uint64_t> counted;
   std::vector<TImpRecord> records;
-  std::vector<TSkippedStretch> skipped;        // of the reading pass
-  std::vector<TSkippedStretch> count_skipped;  // of the counting pass
+  std::vector<TSkippedStretch> skipped;         // of the reading pass
+  std::vector<TSkippedStretch> count_skipped;   // of the counting pass
+  std::vector<TRepairedRecord> repaired;        // of the reading pass
+  std::vector<TRepairedRecord> count_repaired;  // of the counting pass
 };
 
 ReadAll ReadFile(const std::string& path) {
@@ -29,6 +33,7 @@ ReadAll ReadFile(const std::string& path) {
   EXPECT_TRUE(reader.Ready());
   r.counted = reader.CountRecords();
   r.count_skipped = reader.Skipped().Items();
+  r.count_repaired = reader.Skipped().Repaired();
   EXPECT_TRUE(reader.Open());
   TImpRecord rec;
   TReadResult result;
@@ -36,6 +41,7 @@ ReadAll ReadFile(const std::string& path) {
   EXPECT_EQ(result, TReadResult::kEnd);
   EXPECT_TRUE(reader.Eof());
   r.skipped = reader.Skipped().Items();
+  r.repaired = reader.Skipped().Repaired();
   reader.Close();
   return r;
 }
@@ -114,9 +120,6 @@ TEST(IsoReader, DamagedStretchesAreSkippedAndReported) {
   const std::string a = IsoRecord({{245, "First"}});
   const std::string b = IsoRecord({{245, "Second"}, {100, "B"}});
   const std::string third = IsoRecord({{245, "Third"}});
-  // A record whose length was counted in characters: two bytes short.
-  std::string short_length = IsoRecord({{245, "Caf\xC3\xA9 \xC3\xA9t\xC3\xA9"}});
-  short_length.replace(0, 5, Digits(short_length.size() - 2, 5));
   // A directory entry whose start needs 17 bits (70531).
   std::string far_start = IsoRecord({{245, "Far"}});
   far_start.replace(24 + 7, 5, "70531");
@@ -156,10 +159,6 @@ TEST(IsoReader, DamagedStretchesAreSkippedAndReported) {
        a + b + "12a45" + third.substr(5) + a,
        {"First", "Second", "First"},
        {{a.size() + b.size(), "begin no record"}}},
-      {"length counted in characters",
-       a + short_length + b,
-       {"First", "Second"},
-       {{a.size(), "does not match"}}},
       {"start beyond 16 bits",
        a + far_start + b,
        {"First", "Second"},
@@ -181,6 +180,12 @@ TEST(IsoReader, DamagedStretchesAreSkippedAndReported) {
        {"First"},
        {{a.size(), "past the end of the file"}}},
       {"truncated leader", a + "0012", {"First"}, {{a.size(), "begin no record"}}},
+      // A length that leaves out the record terminator: the record ends with the directory's
+      // closing byte as its length says, and the terminator after it is passed over.
+      {"length one short of the record terminator",
+       a + WithStatedLength(b, b.size() - 1) + a,
+       {"First", "Second", "First"},
+       {{a.size() + b.size() - 1, "begin no record"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,6 +198,7 @@ TEST(IsoReader, DamagedStretchesAreSkippedAndReported) {
       // The first field of tag 245 (tag 100 sorts first in b).
       EXPECT_EQ(FieldText(rec, rec.dir.size() - 1), c.firsts[i]);
     }
+    EXPECT_TRUE(r.repaired.empty());
     ASSERT_EQ(r.skipped.size(), c.skipped.size());
     for (size_t i = 0; i < c.skipped.size(); ++i) {
       EXPECT_EQ(r.skipped[i].at, c.skipped[i].first);
@@ -203,6 +209,177 @@ TEST(IsoReader, DamagedStretchesAreSkippedAndReported) {
       EXPECT_EQ(r.count_skipped[i].bytes, r.skipped[i].bytes);
     }
   }
+}
+
+// Records whose stated length is wrong while their directory, their field terminators and a
+// record terminator agree on another length: each kind made from a well-formed record, read
+// exactly as that record reads, and logged as repaired where it stands.
+TEST(IsoReader, RecordsWithAWrongLengthAreTakenAtTheLengthTheirPartsAgreeOn) {
+  const std::string a = IsoRecord({{245, "First"}});
+  const std::string b = IsoRecord({{245, "Second"}, {100, "B"}});
+  // Persian text in UTF-8: two bytes a letter.
+  const std::string good =
+      IsoRecord({{245, "\xDA\xA9\xD8\xAA\xD8\xA7\xD8\xA8 \xD9\x81\xD8\xA7\xD8\xB1\xD8\xB3\xDB\x8C"},
+                 {100, "\xD9\x86\xD9\x88\xDB\x8C\xD8\xB3\xD9\x86\xD8\xAF\xD9\x87"}});
+  const TImpRecord expected = ReadBytes(good).records.at(0);
+  const size_t n = good.size();
+  const std::string in_characters = WithStatedLength(good, Utf8Characters(good));
+  ASSERT_EQ(Utf8Characters(good) + 16, n);  // 16 letters of two bytes
+  auto hashes = [](std::string s) {
+    for (char& c : s) {
+      if (c == '\x1E' || c == '\x1D') c = '#';
+    }
+    return s;
+  };
+  std::string wrapped;  // CR LF after every 50 bytes
+  for (size_t i = 0; i < in_characters.size(); i += 50)
+    wrapped += in_characters.substr(i, 50) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t records;                // in all; the repaired ones read as `good`
+    std::vector<size_t> repaired;  // the places of the repaired records among those read, from 0
+    std::vector<std::pair<uint64_t, uint64_t>> at;  // (at, bytes) of each repair in the file
+    std::vector<uint64_t> stated;
+    size_t skipped = 0;
+  } cases[] = {
+      {"one record whose leader length is 15 bytes short",
+       WithStatedLength(good, n - 15),
+       1,
+       {0},
+       {{0, n}},
+       {n - 15}},
+      {"length counted in characters, records after it",
+       a + in_characters + b,
+       3,
+       {1},
+       {{a.size(), n}},
+       {Utf8Characters(good)}},
+      {"two in a row counted in characters",
+       a + in_characters + in_characters + b,
+       4,
+       {1, 2},
+       {{a.size(), n}, {a.size() + n, n}},
+       {Utf8Characters(good), Utf8Characters(good)}},
+      {"length counted in characters, last in the file",
+       a + in_characters,
+       2,
+       {1},
+       {{a.size(), n}},
+       {Utf8Characters(good)}},
+      {"terminator 3 bytes before the stated length",
+       a + WithStatedLength(good, n + 3) + b,
+       3,
+       {1},
+       {{a.size(), n}},
+       {n + 3}},
+      {"terminator 3 bytes before the stated length, at the end of the file",
+       a + WithStatedLength(good, n + 3),
+       2,
+       {1},
+       {{a.size(), n}},
+       {n + 3}},
+      {"terminator 4 bytes after the stated length",
+       a + WithStatedLength(good, n - 4) + b,
+       3,
+       {1},
+       {{a.size(), n}},
+       {n - 4}},
+      {"stated length below 25", WithStatedLength(good, 7) + b, 2, {0}, {{0, n}}, {7}},
+      {"after bytes that begin no record",
+       a + "\x1A\x1A" + in_characters + b,
+       3,
+       {1},
+       {{a.size() + 2, n}},
+       {Utf8Characters(good)},
+       1},
+      {"broken into lines",
+       a + wrapped,
+       2,
+       {1},
+       {{a.size(), wrapped.size()}},
+       {Utf8Characters(good)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadAll r = ReadBytes(c.bytes);
+    EXPECT_EQ(r.counted, c.records);
+    ASSERT_EQ(r.records.size(), c.records);
+    EXPECT_EQ(r.skipped.size(), c.skipped);
+    ASSERT_EQ(r.repaired.size(), c.repaired.size());
+    for (size_t i = 0; i < c.repaired.size(); ++i) {
+      const TImpRecord& rec = r.records[c.repaired[i]];
+      EXPECT_EQ(rec.dir, expected.dir);
+      EXPECT_EQ(rec.data, expected.data);
+      const TRepairedRecord& log = r.repaired[i];
+      EXPECT_EQ(log.at, c.at[i].first);
+      EXPECT_EQ(log.bytes, c.at[i].second);
+      EXPECT_EQ(log.stated, c.stated[i]);
+      EXPECT_EQ(log.record, c.repaired[i] + 1);
+      EXPECT_NE(log.why.find("agree on " + std::to_string(n)), std::string::npos) << log.why;
+      // The counting pass repairs the same records.
+      ASSERT_EQ(r.count_repaired.size(), r.repaired.size());
+      EXPECT_EQ(r.count_repaired[i].at, log.at);
+      EXPECT_EQ(r.count_repaired[i].bytes, log.bytes);
+    }
+  }
+
+  // Files that end fields and records with one byte.
+  ReadAll r = ReadBytes(hashes(a) + hashes(WithStatedLength(good, n + 3)) + hashes(b));
+  ASSERT_EQ(r.records.size(), 3u);
+  EXPECT_EQ(r.counted, 3u);
+  ASSERT_EQ(r.repaired.size(), 1u);
+  EXPECT_EQ(r.repaired[0].at, a.size());
+  EXPECT_EQ(r.repaired[0].bytes, n);
+  EXPECT_EQ(r.records[1].dir, expected.dir);
+  EXPECT_TRUE(r.skipped.empty());
+}
+
+// A wrong length whose record does not agree with itself on another one stays skipped, and
+// the records around it are read.
+TEST(IsoReader, WrongLengthsWithoutAgreementStaySkipped) {
+  const std::string a = IsoRecord({{245, "First"}});
+  const std::string b = IsoRecord({{245, "Second"}});
+  const std::string good = IsoRecord({{245, "Title"}, {100, "Name"}});
+  const size_t n = good.size();
+  auto damaged = [&](size_t at, char c) {
+    std::string s = WithStatedLength(good, n + 3);
+    s[at] = c;
+    return s;
+  };
+  const size_t data = 24 + 2 * 12 + 1;  // where the data begins
+  std::string no_field =
+      "00027nam a2200025   4500\x1E"
+      "x\x1D";
+  no_field = WithStatedLength(no_field, 30);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a directory entry not all digits", damaged(24 + 4, 'A')},
+      {"a field length one short", damaged(24 + 6, '5')},  // 245 ends before its terminator
+      {"a field terminator overwritten", damaged(data + 5, 'x')},
+      {"no record terminator after the last field", damaged(n - 1, 'x')},
+      {"a damaged base address", damaged(14, 'x')},
+      {"no field at all", no_field},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadAll r = ReadBytes(a + c.bytes + b);
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(r.counted, 2u);
+    EXPECT_EQ(FieldText(r.records[1], 0), "Second");
+    EXPECT_TRUE(r.repaired.empty());
+    EXPECT_TRUE(r.count_repaired.empty());
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].at, a.size());
+    EXPECT_EQ(r.skipped[0].bytes, c.bytes.size());
+  }
+  // Cut short by the end of the file: its last field is not there to agree.
+  ReadAll r = ReadBytes(a + WithStatedLength(good, n + 3).substr(0, n - 8));
+  EXPECT_EQ(r.records.size(), 1u);
+  EXPECT_TRUE(r.repaired.empty());
+  EXPECT_EQ(r.skipped.size(), 1u);
 }
 
 TEST(IsoReader, RefusedRecordKeepsItsNumber) {
@@ -236,6 +413,7 @@ TEST(IsoReader, ResynchronisesAfterLongStretchesAndOneTerminatorFiles) {
   };
   std::string damaged = hashes(IsoRecord({{245, "Damaged"}}));
   damaged.replace(0, 5, Digits(damaged.size() + 3, 5));  // its length no longer matches
+  damaged[24 + 1] = 'A';                                 // nor does its directory
   r = ReadBytes(hashes(a) + damaged + hashes(b));
   ASSERT_EQ(r.records.size(), 2u);
   EXPECT_EQ(FieldText(r.records[1], 0), "Second");
@@ -349,6 +527,8 @@ TEST(IsoReader, RealFiles) {
     EXPECT_EQ(r.counted, c.records);
     EXPECT_EQ(r.records.size(), c.records);
     EXPECT_EQ(r.skipped.size(), c.skipped);
+    // None of them has a record whose parts agree on another length than it states.
+    EXPECT_TRUE(r.repaired.empty());
     const uint64_t size = std::filesystem::file_size(path);
     uint64_t end = 0;
     for (const TSkippedStretch& s : r.skipped) {

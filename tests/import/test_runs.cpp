@@ -300,6 +300,72 @@ TEST_F(Runs, OversizedRecordsAreReportedWithTheirNumber) {
   EXPECT_EQ(r.messages.size(), 2u);
 }
 
+// Records whose stated length is wrong but whose parts agree on another: the counting pass,
+// the survey and the run find the same records, and the exchange file holds what the same
+// file with right lengths gives.
+TEST_F(Runs, RepairedRecordsAreCountedSurveyedAndConvertedAlike) {
+  // UTF-8 text through the Unicode converter.
+  test::WriteDefs(defs_, 3, table_, {test::IsoMethod(1, 3, 0x1F, 0, 1, kContentUnicode)});
+  const std::string persian =
+      "\xDA\xA9\xD8\xAA\xD8\xA7\xD8\xA8\x1F"
+      "a\xD9\x81\xD8\xA7\xD8\xB1\xD8\xB3\xDB\x8C";
+  std::vector<std::string> records;
+  for (int i = 0; i < 5; ++i) {
+    records.push_back(test::IsoRecord({{245, persian + std::to_string(i)}, {100, "Name"}}));
+  }
+  const std::string& r1 = records[1];
+  const std::string& r2 = records[2];
+  const std::string& r3 = records[3];
+  std::string twin, damaged;
+  for (const std::string& r : records) twin += r;
+  damaged = records[0] + test::WithStatedLength(r1, test::Utf8Characters(r1)) +
+            test::WithStatedLength(r2, r2.size() + 3) + test::WithStatedLength(r3, r3.size() - 4) +
+            records[4];
+  ASSERT_EQ(damaged.size(), twin.size());
+  test::WriteFile(dir_ / "twin.iso", twin);
+  test::WriteFile(dir_ / "in.iso", damaged);
+
+  test::ScriptedUI ui;
+  ui.Expect(TMsgDlgType::mtInformation, "عمل تبديل فايل ISO به پايان رسيد.")
+      .Expect(TMsgDlgType::mtInformation, "عمل تبديل فايل ISO به پايان رسيد.");
+  const TRunReport r = Run(TMethodKind::kIso, dir_ / "in.iso");
+  EXPECT_EQ(r.outcome, TRunOutcome::kDone);
+  EXPECT_EQ(r.counted, 5u);
+  EXPECT_EQ(r.read, 5u);
+  EXPECT_EQ(r.converted, 5u);
+  EXPECT_TRUE(r.skipped.empty());
+  ASSERT_EQ(r.repaired.size(), 3u);
+  EXPECT_EQ(r.repaired_total, 3u);
+  uint64_t at = records[0].size();
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.repaired[i].record, i + 2);
+    EXPECT_EQ(r.repaired[i].at, at);
+    EXPECT_EQ(r.repaired[i].bytes, records[i + 1].size());
+    at += records[i + 1].size();
+  }
+  const Xmf x = ReadXmf(dir_ / "OUT.XMF");
+  ASSERT_EQ(Run(TMethodKind::kIso, dir_ / "twin.iso", 1, dir_ / "TWIN.XMF").converted, 5u);
+  const Xmf expected = ReadXmf(dir_ / "TWIN.XMF");
+  EXPECT_EQ(x.slots, 5);
+  ASSERT_EQ(x.records.size(), 5u);
+  EXPECT_EQ(x.records, expected.records);
+
+  TIsoMngr reader(dir_ / "in.iso");
+  std::optional<TSurveyResult> survey = reader.FieldSurvey(0x1F);
+  ASSERT_TRUE(survey);
+  EXPECT_EQ(survey->records, 5u);
+  EXPECT_EQ(reader.Skipped().RepairedTotal(), 3u);
+  EXPECT_EQ(reader.Skipped().Total(), 0u);
+  TIsoMngr twin_reader(dir_ / "twin.iso");
+  std::optional<TSurveyResult> twin_survey = twin_reader.FieldSurvey(0x1F);
+  ASSERT_TRUE(twin_survey);
+  ASSERT_EQ(survey->fields.size(), twin_survey->fields.size());
+  for (size_t i = 0; i < survey->fields.size(); ++i) {
+    EXPECT_EQ(survey->fields[i].fld_Tag, twin_survey->fields[i].fld_Tag);
+    EXPECT_EQ(survey->fields[i].fld_SubFieldSet, twin_survey->fields[i].fld_SubFieldSet);
+  }
+}
+
 TEST_F(Runs, PreviewShowsTheFirstRecords) {
   test::WriteDefs(defs_, 3, table_, {test::IsoMethod(1, 3, 0x1F, kStandardUtf8)});
   std::string iso;
