@@ -84,6 +84,7 @@ class TConsoleDefineHost final : public TDBsDefineHost {
     if (!edit) return false;
     fields.choice = edit->choice;
     if (edit->choice == TEditChoice::kId) fields.id = edit->id;
+    if (edit->choice == TEditChoice::kPath) fields.definition_path = edit->definition_path;
     if (new_name_fa) fields.name_fa = *new_name_fa;
     if (new_name_en) fields.name_en = *new_name_en;
     edit.reset();
@@ -206,12 +207,17 @@ int OnDatabase(TCliContext& context, TConsoleDefineHost& host, uint16_t id,
 int Edit(TCliContext& context) {
   const TCliOptions& options = context.options;
   const long long id = context.Number("ID");
-  if (!options.Has("name-fa") && !options.Has("name-en")) {
-    context.UsageError("give --name-fa, --name-en or both");
+  const auto path = options.Value("definition-path");
+  if (path && (options.Has("name-fa") || options.Has("name-en"))) {
+    context.UsageError("give the names or --definition-path, not both");
+  }
+  if (!path && !options.Has("name-fa") && !options.Has("name-en")) {
+    context.UsageError("give --name-fa, --name-en or both, or --definition-path");
   }
   TConsoleDefineHost host;
   host.edit = TEditFields{};
-  host.edit->choice = TEditChoice::kName;
+  host.edit->choice = path ? TEditChoice::kPath : TEditChoice::kName;
+  if (path) host.edit->definition_path = *path;
   host.new_name_fa = options.Value("name-fa");
   host.new_name_en = options.Value("name-en");
   const auto db = static_cast<uint16_t>(id);
@@ -251,6 +257,15 @@ int RebuildChildren(TCliContext& context) {
 }
 
 // ---- the parent table ----
+
+// Whether a name is Persian: it holds a letter of the Arabic script.
+bool HoldsPersianLetters(std::string_view text) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0xD8 && b <= 0xDB) return true;  // U+0600 to U+06FF
+  }
+  return false;
+}
 
 class TConsoleParentHost final : public TParentDBSHost {
  public:
@@ -299,7 +314,16 @@ int Parents(TCliContext& context) {
   const TCliOptions& options = context.options;
   const long long id = context.Number("ID"), parent_id = context.Number("PARENT_ID");
   const bool adding = context.Took("add");
-  const bool listing = !adding && !context.Took("remove");
+  const bool renaming = context.Took("rename");
+  const bool listing = !adding && !renaming && !context.Took("remove");
+  std::optional<std::string> name = options.Value("name");
+  if (renaming && !name && !options.Has("name-fa") && !options.Has("name-en")) {
+    context.UsageError("'rename' needs --name, --name-fa or --name-en");
+  }
+  if (name && (options.Has("name-fa") || options.Has("name-en"))) {
+    context.UsageError("give --name or --name-fa and --name-en, not both");
+  }
+  if (name && !renaming) context.UsageError("--name goes with 'rename'");
   std::optional<uint16_t> number;
   if (auto n = options.Value("number")) {
     number = ParseParentNumber(*n);
@@ -370,6 +394,26 @@ int Parents(TCliContext& context) {
       editor.Remove(added);
       return status;
     }
+  } else if (renaming) {
+    const int row = editor.RowConnectedTo(parent);
+    if (row < 0) {
+      Fail("no entry of the parent table of database " + std::to_string(id) +
+           " is connected to database " + std::to_string(parent_id));
+      return kExitRefused;
+    }
+    // The name dialog with the entry's number locked: one name, Persian or Latin.
+    TNameFields names;
+    if (name) {
+      const bool persian = HoldsPersianLetters(*name);
+      names.name_fa = persian ? *name : "";
+      names.name_en = persian ? "" : *name;
+    } else {
+      names.name_fa = options.Value("name-fa").value_or("");
+      names.name_en = options.Value("name-en").value_or("");
+    }
+    host.names = names;
+    editor.SetCurrent(row);
+    if (!editor.Rename()) return FailureStatus();
   } else {
     const int row = editor.RowConnectedTo(parent);
     if (row < 0) {
@@ -446,8 +490,12 @@ std::vector<TCliCommand> DatabaseCommands() {
        .run = Introduce},
       {.name = "db edit",
        .forms = {on_database},
-       .summary = "Change a database's names.",
-       .options = {kNameFaOption, kNameEnOption},
+       .summary = "Change a database's names, or its definition path: the directory where "
+                  "this workstation reaches the database's files, proven to the server with a "
+                  "fresh probe file, as the edit dialog's fourth choice does.",
+       .options = {kNameFaOption, kNameEnOption,
+                   {"definition-path", "DIR",
+                    "The database's directory as this workstation reaches it."}},
        .run = Edit},
       {.name = "db renumber",
        .forms = {{{ServerArg(), IdArg(), IdArg("NEW_ID")}}},
@@ -475,15 +523,18 @@ std::vector<TCliCommand> DatabaseCommands() {
       {.name = "db parents",
        .forms = {on_database,
                  {{ServerArg(), IdArg(), Word("add"), IdArg("PARENT_ID")}},
-                 {{ServerArg(), IdArg(), Word("remove"), IdArg("PARENT_ID")}}},
+                 {{ServerArg(), IdArg(), Word("remove"), IdArg("PARENT_ID")}},
+                 {{ServerArg(), IdArg(), Word("rename"), IdArg("PARENT_ID")}}},
        .summary = "Show a child database's parent table (DBLIST.PAR); 'add' makes an entry for "
                   "parent database PARENT_ID (named after it unless names are given) and "
                   "connects it; 'remove' disconnects the entry connected to PARENT_ID and "
-                  "deletes it. The directory is reached through the database's definition "
-                  "path, or through --path. Adding and removing take the database for "
-                  "administration.",
+                  "deletes it; 'rename' gives the entry connected to PARENT_ID another name "
+                  "(--name: Persian when it holds Persian letters, else Latin). The directory "
+                  "is reached through the database's definition path, or through --path. "
+                  "Adding, removing and renaming take the database for administration.",
        .options = {kPathOption, TCliOption{"number", "N", "The new entry's parent number (1 to 65535)."},
-                   kNameFaOption, kNameEnOption},
+                   kNameFaOption, kNameEnOption,
+                   TCliOption{"name", "TEXT", "The entry's new name ('rename')."}},
        .run = Parents,
        .traits = kTakesHold | kStopsWork},
       {.name = "db print",

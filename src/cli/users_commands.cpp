@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "cli/cli.h"
 #include "requests/dispatcher.h"
@@ -18,11 +19,18 @@ namespace orv::cli {
 namespace {
 
 // The console never opens a window: the workflows it runs get their answers beforehand.
+// A dialog the command line has answers for applies them (and says no when they cannot be
+// taken); any other is cancelled.
 class TNoWindows final : public TUsersHost {
  public:
-  bool EditUser(TUserFields&) override { return false; }
+  std::function<bool(TUserFields&)> user_dialog;
+  std::function<bool(TRepositoryUser&)> archive_dialog;
+
+  bool EditUser(TUserFields& fields) override { return user_dialog && user_dialog(fields); }
   std::optional<std::vector<TUserRight>> EditRights(uint16_t) override { return std::nullopt; }
-  bool EditRepositoryUser(std::string_view, TRepositoryUser&) override { return false; }
+  bool EditRepositoryUser(std::string_view, TRepositoryUser& user) override {
+    return archive_dialog && archive_dialog(user);
+  }
 };
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
@@ -112,10 +120,12 @@ struct TClaimedUsers {
   TServerUsers users{windows, claim.UserCount()};
 };
 
-TServerUsers& ClaimedUsers(TCliContext& context) {
+TClaimedUsers& ClaimedList(TCliContext& context) {
   context.Login();
-  return context.Hold<TClaimedUsers>().users;
+  return context.Hold<TClaimedUsers>();
 }
+
+TServerUsers& ClaimedUsers(TCliContext& context) { return ClaimedList(context).users; }
 
 // The user named by the argument NAME, in the claimed list: a name stays with its user,
 // where the number a list shows moves up after a user before it is deleted.
@@ -715,6 +725,480 @@ int UsersEffective(TCliContext& context) {
   return kExitDone;
 }
 
+// ---- the command line's names for what the windows list ----
+
+// A name of the console for each item of a list the windows show in Persian. An item is
+// named by its console name, by its number (from 1) or by its Persian text.
+std::optional<size_t> ItemOf(const std::string& text, const std::vector<std::string_view>& names,
+                             const std::vector<std::string_view>& texts) {
+  long long number = 0;
+  if (ParseNumber(text, 1, static_cast<long long>(names.size()), number)) {
+    return static_cast<size_t>(number - 1);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (text == names[i] || (i < texts.size() && text == texts[i])) return i;
+  }
+  return std::nullopt;
+}
+
+std::string NameList(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::string_view n : names) text += (text.empty() ? "" : ", ") + std::string(n);
+  return text;
+}
+
+// "NAME=on" or "NAME=off" of an option that switches items of a list; the command ends with a
+// usage error naming the items when it is neither.
+std::pair<size_t, bool> SwitchOf(TCliContext& context, const std::string& option,
+                                 const std::string& text,
+                                 const std::vector<std::string_view>& names,
+                                 const std::vector<std::string_view>& texts) {
+  const auto equals = text.rfind('=');
+  bool on = false;
+  std::optional<size_t> item;
+  if (equals != std::string::npos && ParseSwitch(text.substr(equals + 1), on)) {
+    item = ItemOf(text.substr(0, equals), names, texts);
+  }
+  if (!item) {
+    context.UsageError("--" + option + " takes NAME=on or NAME=off, NAME one of " +
+                       NameList(names) + " (or its number)");
+  }
+  return {*item, on};
+}
+
+template <size_t N>
+std::vector<std::string_view> TextsOf(const std::array<std::string_view, N>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+// Whether a name is Persian: it holds a letter of the Arabic script.
+bool HoldsPersianLetters(std::string_view text) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0xD8 && b <= 0xDB) return true;  // U+0600 to U+06FF
+  }
+  return false;
+}
+
+// The scheme options as the console names them, in the order of the options dialog.
+const std::vector<std::string_view> kOptionNames = {
+    "view-records",      "search",           "edit-master-sets",  "list-entry-files",
+    "edit-entry-sets",   "delete-set",       "manage-reports",    "view-reports",
+    "view-master-sets",  "view-entry-sets",  "classified-report", "index-report",
+    "enter-data",        "delete-entry-file", "indirect-edit",    "delete-correction-file",
+    "disambiguate",      "append-entries",   "apply-corrections", "add-records",
+    "edit-records",      "delete-records",   "update-dictionary", "export",
+    "backup-disk"};
+const std::vector<std::string_view> kPresetNames = {"all",          "search",
+                                                    "search-reports", "master-reports",
+                                                    "full-reports", "data-entry"};
+const std::vector<std::string_view> kSearchNames = {"simple", "full", "advanced", "special"};
+const std::vector<std::string_view> kDisplayNames = {"thumbnail", "abstract", "image", "text",
+                                                     "audio",     "video",    "whole-work"};
+
+std::vector<std::string_view> OptionTexts() {
+  std::vector<std::string_view> texts;
+  for (const TSchemeOption& o : kSchemeOptions) texts.push_back(o.text);
+  return texts;
+}
+
+std::vector<std::string_view> PresetTexts() {
+  std::vector<std::string_view> texts;
+  for (const TSchemePreset& p : kSchemePresets) texts.push_back(p.name);
+  return texts;
+}
+
+// ---- users edit and the archive user ----
+
+int UsersEdit(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  std::optional<size_t> level;
+  if (auto text = options.Value("level")) {
+    size_t index = 0;
+    if (!ParseLevel(*text, index)) {
+      context.UsageError("LEVEL is none, low, medium, high, unlimited, or 0, 64, 128, 192, 255");
+    }
+    level = index;
+  }
+  static const std::vector<std::string_view> kFlagNames = {"multiple-stations", "web-entry"};
+  std::vector<std::pair<size_t, bool>> flags;
+  for (const std::string& f : options.Values("flag")) {
+    flags.push_back(SwitchOf(context, "flag", f, kFlagNames, {}));
+  }
+  const std::optional<std::string> rename = options.Value("rename");
+  if (!level && flags.empty() && !rename) {
+    context.UsageError("give --level, --flag or --rename");
+  }
+  TClaimedUsers& claimed = ClaimedList(context);
+  const TNamedUser user = NamedUser(context, claimed.users);
+  if (auto other = rename ? claimed.users.FindUser(*rename) : std::nullopt;
+      other && *other != user.number) {
+    context.Refuse("there is a user '" + *rename + "' on the server already");
+  }
+  // The user dialog, answered from the command line and checked as the dialog checks it.
+  claimed.windows.user_dialog = [&](TUserFields& fields) {
+    if (level) fields.level = *level;
+    for (const auto& [flag, on] : flags) (flag == 0 ? fields.multiple_stations : fields.web_entry) = on;
+    if (rename) fields.name = *rename;
+    if (fields.multiple_stations && !fields.multiple_stations_enabled &&
+        !(user.info.Flags & kUserMultipleStations)) {
+      context.Refuse("a personal-library server has no access from several stations");
+    }
+    if (auto problem = CheckUserFields(fields)) {
+      ShowError(*problem);
+      return false;
+    }
+    return true;
+  };
+  if (!claimed.users.EditNumber(user.number)) return kExitRefused;
+  const TUserInfo info = claimed.users.ReadUser(user.number);
+  const std::string name = UserNameToDisplay(info.Name);
+  if (options.json) {
+    PrintJson(QJsonObject{{"number", user.number},
+                          {"name", Q(name)},
+                          {"level", info.Level},
+                          {"level_name", Q(kLevelNames[LevelIndex(info.Level)])},
+                          {"multiple_stations", (info.Flags & kUserMultipleStations) != 0},
+                          {"web_data_entry", (info.Flags & kUserWebDataEntry) != 0}});
+  } else {
+    std::printf("edited user %u: %s\n", user.number, name.c_str());
+  }
+  return kExitDone;
+}
+
+// What the command line says of an archive user: nothing (it is shown), a new name, a new
+// password (from a file, or none), or no archive user at all.
+struct TArchiveChange {
+  std::optional<std::string> user;
+  std::optional<std::string> password;
+  bool clear = false;
+
+  bool Any() const { return user || password || clear; }
+};
+
+TArchiveChange ArchiveChange(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  TArchiveChange change;
+  change.clear = options.Has("clear");
+  change.user = options.Value("user");
+  if (options.Has("new-password-file") && options.Has("no-password")) {
+    context.UsageError("give either --new-password-file or --no-password");
+  }
+  if (change.clear && (change.user || options.Has("new-password-file") ||
+                       options.Has("no-password"))) {
+    context.UsageError("--clear takes the archive user away: give it alone");
+  }
+  if (options.Has("no-password")) change.password = "";
+  if (auto file = options.Value("new-password-file")) {
+    std::string problem;
+    auto line = ReadFirstLine(*file, problem);
+    if (!line) {
+      Fail("the new password file: " + problem);
+      EndCommand(kExitUsage);
+    }
+    change.password = *line;
+  }
+  return change;
+}
+
+// The archive user dialog of `stored_name` (shown as `shown_name`), answered from the command
+// line; prints the archive user as it stands after.
+int ArchiveUser(TCliContext& context, TNoWindows& windows, const std::string& stored_name,
+                const std::string& shown_name, bool administrator) {
+  const TArchiveChange change = ArchiveChange(context);
+  TRepositoryUser now;
+  bool read = false;
+  windows.archive_dialog = [&](TRepositoryUser& user) {
+    read = true;
+    if (change.clear) user = TRepositoryUser{};
+    if (change.user) user.Name = *change.user;
+    if (change.password) user.Password = *change.password;
+    if (auto problem = change.Any() ? CheckRepositoryUser(user) : std::nullopt) {
+      ShowError(*problem);
+      EndCommand(kExitRefused);
+    }
+    now = user;
+    return change.Any();
+  };
+  EditRepositoryUser(windows, stored_name, shown_name, administrator);
+  if (!read) return kExitRefused;
+  const std::string name = TrimText(now.Name);
+  const bool password_set = !name.empty() && !TrimText(now.Password).empty();
+  if (context.options.json) {
+    PrintJson(QJsonObject{{"user", Q(shown_name)},
+                          {"archive_user", Q(name)},
+                          {"password_set", password_set},
+                          {"changed", change.Any()}});
+  } else {
+    std::printf("Archive user of %s: %s%s\n", shown_name.c_str(), name.empty() ? "-" : name.c_str(),
+                name.empty() ? "" : password_set ? " (password set)" : " (no password)");
+  }
+  return kExitDone;
+}
+
+int UsersArchiveUser(TCliContext& context) {
+  ArchiveChange(context);  // the command line's faults before the login
+  TClaimedUsers& claimed = ClaimedList(context);
+  const TNamedUser user = NamedUser(context, claimed.users);
+  return ArchiveUser(context, claimed.windows, user.info.Name, UserNameToDisplay(user.info.Name),
+                     false);
+}
+
+int SettingsAdminArchiveUser(TCliContext& context) {
+  ArchiveChange(context);
+  context.Login();
+  TNoWindows windows;
+  const std::string administrator(kAdministratorName);
+  return ArchiveUser(context, windows, administrator, administrator, true);
+}
+
+// ---- the digital-resources service ----
+
+void PrintDigitalResources(const TCliOptions& options, const TDigitalResourcesFields& d) {
+  if (options.json) {
+    QJsonObject search, display;
+    for (size_t i = 0; i < kSearchFlagCount; ++i) search[Q(kSearchNames[i])] = d.search[i];
+    for (size_t i = 0; i < kDisplayFlagCount; ++i) display[Q(kDisplayNames[i])] = d.display[i];
+    PrintJson(QJsonObject{{"active", d.active},
+                          {"guest_url", Q(d.guest_url)},
+                          {"member_url", Q(d.member_url)},
+                          {"broker_user", Q(d.broker_user)},
+                          {"broker_password_set", !d.broker_password.empty()},
+                          {"search", search},
+                          {"display", display}});
+    return;
+  }
+  auto on = [](const auto& values, const std::vector<std::string_view>& names) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (values[i]) text += (text.empty() ? "" : ", ") + std::string(names[i]);
+    }
+    return text.empty() ? std::string("-") : text;
+  };
+  std::printf("Active:          %s\nGuest URL:       %s\nMember URL:      %s\n"
+              "Broker user:     %s\nBroker password: %s\nSearch:          %s\n"
+              "Display:         %s\n",
+              YesNo(d.active), d.guest_url.c_str(), d.member_url.c_str(), d.broker_user.c_str(),
+              d.broker_password.empty() ? "(none)" : "(set)", on(d.search, kSearchNames).c_str(),
+              on(d.display, kDisplayNames).c_str());
+}
+
+int SettingsDigitalResources(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  const bool set = context.Took("set");
+  static const char* const kSetOptions[] = {"active",      "guest-url", "member-url",
+                                            "broker-user", "broker-password-file",
+                                            "search",      "display"};
+  bool any = false;
+  for (const char* o : kSetOptions) any = any || options.Has(o);
+  if (set != any) {
+    context.UsageError(set ? "'set' needs at least one of --active, --guest-url, --member-url, "
+                             "--broker-user, --broker-password-file, --search, --display"
+                           : "the options that change the service go with 'set'");
+  }
+  bool active = false;
+  if (auto a = options.Value("active"); a && !ParseSwitch(*a, active)) {
+    context.UsageError("--active is on or off");
+  }
+  std::vector<std::pair<size_t, bool>> search, display;
+  for (const std::string& s : options.Values("search")) {
+    search.push_back(SwitchOf(context, "search", s, kSearchNames, TextsOf(kSearchFlagNames)));
+  }
+  for (const std::string& s : options.Values("display")) {
+    display.push_back(SwitchOf(context, "display", s, kDisplayNames, TextsOf(kDisplayFlagNames)));
+  }
+  std::optional<std::string> broker_password;
+  if (auto file = options.Value("broker-password-file")) {
+    std::string problem;
+    broker_password = ReadFirstLine(*file, problem);
+    if (!broker_password) {
+      Fail("the broker password file: " + problem);
+      return kExitUsage;
+    }
+  }
+  context.Login();
+  TDigitalResourcesFields fields = ReadDigitalResources();
+  if (set) {
+    if (options.Has("active")) fields.active = active;
+    if (auto v = options.Value("guest-url")) fields.guest_url = *v;
+    if (auto v = options.Value("member-url")) fields.member_url = *v;
+    if (auto v = options.Value("broker-user")) fields.broker_user = *v;
+    if (broker_password) fields.broker_password = *broker_password;
+    for (const auto& [i, on] : search) fields.search[i] = on;
+    for (const auto& [i, on] : display) fields.display[i] = on;
+    if (ApplyDigitalResources(fields) != TApplyResult::kDone) return kExitRefused;
+    fields = ReadDigitalResources();
+  }
+  PrintDigitalResources(options, fields);
+  return kExitDone;
+}
+
+// ---- editing the access schemes ----
+
+// The scheme and options dialogs answered from the command line.
+class TConsoleSchemes final : public TSchemesHost {
+ public:
+  std::optional<std::string> key;   // as typed
+  std::optional<std::string> name;  // Persian when it holds Persian letters, else Latin
+  std::optional<size_t> preset;
+  std::vector<std::pair<size_t, bool>> options;
+  bool declined = false;  // the preset's question was not agreed to
+
+  bool EditScheme(TSchemeFields& fields) override {
+    if (key) fields.key = *key;
+    if (name) {
+      const bool persian = HoldsPersianLetters(*name);
+      fields.persian = persian ? *name : "";
+      fields.latin = persian ? "" : *name;
+    }
+    return true;
+  }
+  bool EditOptions(TOptionChecks& checks) override {
+    if (preset && !ConfirmPreset(*preset, checks)) {
+      declined = true;
+      return false;
+    }
+    for (const auto& [i, on] : options) checks[i] = on;
+    return true;
+  }
+};
+
+void SchemeOptionsFromCommandLine(TCliContext& context, TConsoleSchemes& host) {
+  const TCliOptions& options = context.options;
+  if (auto p = options.Value("preset")) {
+    host.preset = ItemOf(*p, kPresetNames, PresetTexts());
+    if (!host.preset) {
+      context.UsageError("--preset is one of " + NameList(kPresetNames) + " (or its number)");
+    }
+  }
+  for (const std::string& o : options.Values("option")) {
+    host.options.push_back(SwitchOf(context, "option", o, kOptionNames, OptionTexts()));
+  }
+}
+
+// The schemes' list and the row of KEY; the command ends when there is none.
+size_t SchemeRow(TCliContext& context, const TSchemeList& list) {
+  const long long key = context.Number("KEY");
+  for (size_t i = 0; i < list.Rows().size(); ++i) {
+    if (list.Rows()[i].sch_Key == key) return i;
+  }
+  context.Refuse("no access scheme " + std::to_string(key) + " on the server");
+}
+
+void RefuseTakenKey(TCliContext& context, const TSchemeList& list, long long key) {
+  for (const TSchemeRow& r : list.Rows()) {
+    if (r.sch_Key == key) {
+      context.Refuse("there is an access scheme " + std::to_string(key) + " on the server "
+                     "already");
+    }
+  }
+}
+
+int PrintSchemeDone(TCliContext& context, const TSchemeRow& row, const char* what) {
+  const std::vector<int> checked = CheckedOptionNumbers(row.options);
+  if (context.options.json) {
+    PrintJson(QJsonObject{{"key", row.sch_Key},
+                          {"persian_name", Q(row.sch_Name)},
+                          {"latin_name", Q(row.sch_EName)},
+                          {"options", NumbersJson(checked)},
+                          {what, true}});
+  } else {
+    std::printf("%s access scheme %u: %s (options %s)\n", what, row.sch_Key,
+                SchemeCaption(row).c_str(), Join(checked).c_str());
+  }
+  return kExitDone;
+}
+
+int SchemesAdd(TCliContext& context) {
+  TConsoleSchemes host;
+  host.key = std::to_string(context.Number("KEY"));
+  host.name = context.options.Value("name");
+  SchemeOptionsFromCommandLine(context, host);
+  context.Login();
+  TSchemeList list;
+  list.Load();
+  RefuseTakenKey(context, list, context.Number("KEY"));
+  const auto row = list.Insert(host);
+  if (!row || host.declined || !list.Save()) return kExitRefused;
+  return PrintSchemeDone(context, list.Rows()[*row], "added");
+}
+
+int SchemesEdit(TCliContext& context) {
+  const TCliOptions& options = context.options;
+  TConsoleSchemes host;
+  std::optional<long long> new_key;
+  if (auto k = options.Value("new-key")) {
+    long long value = 0;
+    if (!ParseNumber(*k, 0, 65535, value)) context.UsageError("--new-key is a number from 0 to 65535");
+    new_key = value;
+    host.key = std::to_string(value);
+  }
+  host.name = options.Value("name");
+  SchemeOptionsFromCommandLine(context, host);
+  if (!new_key && !host.name && !host.preset && host.options.empty()) {
+    context.UsageError("give --name, --new-key, --preset or --option");
+  }
+  context.Login();
+  TSchemeList list;
+  list.Load();
+  const size_t row = SchemeRow(context, list);
+  if (new_key && *new_key != context.Number("KEY")) RefuseTakenKey(context, list, *new_key);
+  if ((new_key || host.name) && !list.Edit(row, host)) return kExitRefused;
+  if ((host.preset || !host.options.empty()) && !list.EditOptions(row, host)) return kExitRefused;
+  if (!list.Save()) return kExitRefused;
+  return PrintSchemeDone(context, list.Rows()[row], "edited");
+}
+
+int SchemesDelete(TCliContext& context) {
+  context.Login();
+  TSchemeList list;
+  list.Load();
+  const size_t row = SchemeRow(context, list);
+  const TSchemeRow deleted = list.Rows()[row];
+  if (!list.Delete(row) || !list.Save()) return kExitRefused;
+  return PrintSchemeDone(context, deleted, "deleted");
+}
+
+int SchemesOptions(TCliContext& context) {
+  context.Login();
+  TSchemeList list;
+  list.Load();
+  const TSchemeRow& row = list.Rows()[SchemeRow(context, list)];
+  const TOptionChecks checks = ChecksOf(row.options);
+  QJsonArray rows;
+  for (size_t i = 0; i < kSchemeOptionCount; ++i) {
+    if (context.options.json) {
+      rows.append(QJsonObject{{"number", static_cast<int>(i + 1)},
+                              {"name", Q(kOptionNames[i])},
+                              {"text", Q(kSchemeOptions[i].text)},
+                              {"on", checks[i]}});
+    } else {
+      std::printf("%2zu\t%-22s\t%s\t%s\n", i + 1, std::string(kOptionNames[i]).c_str(),
+                  checks[i] ? "on" : "off", std::string(kSchemeOptions[i].text).c_str());
+    }
+  }
+  if (context.options.json) PrintJson(QJsonObject{{"key", row.sch_Key}, {"options", rows}});
+  return kExitDone;
+}
+
+int SchemesPresets(TCliContext& context) {
+  QJsonArray rows;
+  for (size_t i = 0; i < kSchemePresets.size(); ++i) {
+    std::vector<int> numbers(kSchemePresets[i].options.begin(), kSchemePresets[i].options.end());
+    if (context.options.json) {
+      rows.append(QJsonObject{{"number", static_cast<int>(i + 1)},
+                              {"name", Q(kPresetNames[i])},
+                              {"text", Q(kSchemePresets[i].name)},
+                              {"options", NumbersJson(numbers)}});
+    } else {
+      std::printf("%zu\t%-15s\t%s\t%s\n", i + 1, std::string(kPresetNames[i]).c_str(),
+                  std::string(kSchemePresets[i].name).c_str(), Join(numbers).c_str());
+    }
+  }
+  if (context.options.json) PrintJson(QJsonObject{{"presets", rows}});
+  return kExitDone;
+}
+
 const TCliOption kNewPasswordFile{"new-password-file", "FILE",
                                   "The new password: the first line of FILE, a file only its "
                                   "owner may read (else a prompt without echo on a terminal)."};
@@ -728,6 +1212,19 @@ std::vector<TCliCommand> UserCommands() {
               "after a user before them is deleted)");
   const TCliForm on_server{{ServerArg()}};
   const TCliForm on_user{{ServerArg(), name}};
+  const TCliArg scheme_key =
+      NumberArg("KEY", 0, 65535, "an access scheme's key (stays with the scheme)");
+  const TCliOption scheme_name{"name", "TEXT",
+                               "The scheme's name (Persian when it holds Persian letters, else "
+                               "Latin)."};
+  const TCliOption scheme_preset{"preset", "P",
+                                 "Start the options from a preset: all, search, search-reports, "
+                                 "master-reports, full-reports, data-entry (or its number)."};
+  const TCliOption scheme_option{"option", "NAME=on|off",
+                                 "One option on or off, by the name 'schemes options' shows or "
+                                 "its number (may be given more than once)."};
+  const TCliOption archive_user{"user", "NAME", "The archive user's name."};
+  const TCliOption archive_clear{"clear", nullptr, "No archive user."};
   return {
       {.name = "users list",
        .forms = {on_server},
@@ -790,6 +1287,25 @@ std::vector<TCliCommand> UserCommands() {
                    {"revoke", nullptr, "Remove the rights."}},
        .run = UsersRights,
        .traits = kTakesHold},
+      {.name = "users edit",
+       .forms = {on_user},
+       .summary = "Change a user's level, flags or name, as the user dialog does (a user "
+                  "without rights is saved after the question; --yes agrees).",
+       .options = {{"level", "LEVEL",
+                    "none, low, medium, high, unlimited (or 0, 64, 128, 192, 255)."},
+                   {"flag", "NAME=on|off",
+                    "multiple-stations or web-entry, on or off (may be given more than once)."},
+                   {"rename", "NEW", "The user's new name."}},
+       .run = UsersEdit,
+       .traits = kTakesHold},
+      {.name = "users archive-user",
+       .forms = {on_user},
+       .summary = "Show or change the digital-archive user of a user: --user names it, "
+                  "--new-password-file or --no-password gives its password (else it stays), "
+                  "--clear takes it away. The password is never shown.",
+       .options = {archive_user, kNewPasswordFile, kNoPassword, archive_clear},
+       .run = UsersArchiveUser,
+       .traits = kTakesHold},
       {.name = "schemes list",
        .forms = {on_server},
        .summary = "List the access schemes: key, Persian name, Latin name, the numbers of the "
@@ -800,6 +1316,34 @@ std::vector<TCliCommand> UserCommands() {
                                           "an access scheme's key (stays with the scheme)")}}},
        .summary = "Show one access scheme with its 25 options.",
        .run = SchemesShow},
+      {.name = "schemes add",
+       .forms = {{{ServerArg(), scheme_key}, {"name"}}},
+       .summary = "Add an access scheme with the options of --preset (after the question; "
+                  "--yes agrees) and of each --option.",
+       .options = {scheme_name, scheme_preset, scheme_option},
+       .run = SchemesAdd},
+      {.name = "schemes edit",
+       .forms = {{{ServerArg(), scheme_key}}},
+       .summary = "Change an access scheme's name, key or options. Rights that name the old "
+                  "key are not changed with it.",
+       .options = {scheme_name, {"new-key", "N", "The scheme's new key (0 to 65535)."},
+                   scheme_preset, scheme_option},
+       .run = SchemesEdit},
+      {.name = "schemes delete",
+       .forms = {{{ServerArg(), scheme_key}}},
+       .summary = "Delete an access scheme (asks first; --yes agrees). The last one cannot be "
+                  "deleted.",
+       .run = SchemesDelete},
+      {.name = "schemes options",
+       .forms = {{{ServerArg(), scheme_key}}},
+       .summary = "The 25 options of an access scheme: number, the name --option takes, on or "
+                  "off, and the text of the options dialog.",
+       .run = SchemesOptions},
+      {.name = "schemes presets",
+       .forms = {{}},
+       .summary = "The presets of the options dialog: number, the name --preset takes, its "
+                  "text and the numbers of its options.",
+       .run = SchemesPresets},
       {.name = "settings show",
        .forms = {on_server},
        .summary = "Show every server-wide setting.",
@@ -823,6 +1367,28 @@ std::vector<TCliCommand> UserCommands() {
                   "the question; --yes answers).",
        .options = {kNewPasswordFile},
        .run = SettingsAdminPassword},
+      {.name = "settings admin-archive-user",
+       .forms = {on_server},
+       .summary = "Show or change the administrator's digital-archive user: --user names it, "
+                  "--new-password-file or --no-password gives its password (else it stays), "
+                  "--clear takes it away. The password is never shown.",
+       .options = {archive_user, kNewPasswordFile, kNoPassword, archive_clear},
+       .run = SettingsAdminArchiveUser},
+      {.name = "settings digital-resources",
+       .forms = {on_server, {{ServerArg(), Word("show")}}, {{ServerArg(), Word("set")}}},
+       .summary = "Show the digital-resources service, or 'set' what the options give. Search "
+                  "flags: simple, full, advanced, special; display flags: thumbnail, abstract, "
+                  "image, text, audio, video, whole-work.",
+       .options = {{"active", "on|off", "The service is active."},
+                   {"guest-url", "URL", "The public address."},
+                   {"member-url", "URL", "The members' address."},
+                   {"broker-user", "NAME", "The broker's user name."},
+                   {"broker-password-file", "FILE",
+                    "The broker's password: the first line of FILE, a file only its owner may "
+                    "read."},
+                   {"search", "NAME=on|off", "A search flag (may be given more than once)."},
+                   {"display", "NAME=on|off", "A display flag (may be given more than once)."}},
+       .run = SettingsDigitalResources},
       {.name = "settings circ-servers",
        .forms = {on_server,
                  {{ServerArg(), Word("add"), TextArg("ADDRESS", "the circulation server's address (stays with it)"),

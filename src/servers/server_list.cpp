@@ -7,6 +7,7 @@
 #include "platform/safe_dir.h"
 #include "servers/check_server.h"
 #include "text/display_text.h"
+#include "text/storable.h"
 #include "ui/io_error.h"
 #include "ui/messages.h"
 
@@ -187,6 +188,32 @@ bool TServerList::DeleteServer(size_t row) {
     return false;
   }
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  SetModified(true);
+  return true;
+}
+
+bool TServerList::MoveServer(size_t row, bool up) {
+  if (row >= rows_.size() || (up && row == 0) || (!up && row + 1 >= rows_.size())) return false;
+  std::swap(rows_[row], rows_[up ? row - 1 : row + 1]);
+  SetModified(true);
+  return true;
+}
+
+bool TServerList::RenameServer(size_t row, const std::optional<std::string>& name_fa,
+                               const std::optional<std::string>& name_en) {
+  if (row >= rows_.size()) return false;
+  std::string problem;
+  if (name_fa) problem = StorableProblem("نام فارسي", *name_fa, TTextForm::kServer,
+                                         slist::kNameFCapacity);
+  if (problem.empty() && name_en) {
+    problem = StorableProblem("نام لاتين", *name_en, TTextForm::kCodePage, slist::kNameECapacity);
+  }
+  if (!problem.empty()) {
+    ShowError(problem);
+    return false;
+  }
+  if (name_fa) rows_[row].sl_NameF = *name_fa;
+  if (name_en) rows_[row].sl_NameE = *name_en;
   SetModified(true);
   return true;
 }

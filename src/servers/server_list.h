@@ -92,6 +92,13 @@ class TServerList {
   void EditServer(size_t row, TServerListHost& host);
   // Delete a row after the confirmation; true when it was deleted.
   bool DeleteServer(size_t row);
+  // Move a row one place up or down (the order in which the rows are offered); false when it
+  // is already first (up) or last (down).
+  bool MoveServer(size_t row, bool up);
+  // Give a row names of its own (UTF-8 as shown); a name not given stays. A name that the
+  // record cannot hold as typed is refused with its limit, and the row stays as it was.
+  bool RenameServer(size_t row, const std::optional<std::string>& name_fa,
+                    const std::optional<std::string>& name_en);
   // Refresh a TCP/IP row's names from its server (the check without login).
   void RefreshNames(size_t row, TCheckServerHost& host);
 

@@ -273,17 +273,21 @@ void TServerUsers::Add() {
 
 void TServerUsers::Edit() {
   if (!HasSelection()) return;
-  const uint16_t number = SelectedNumber();
+  EditNumber(SelectedNumber());
+}
+
+bool TServerUsers::EditNumber(uint16_t number) {
   const TUserInfo info = ReadUser(number);
   std::vector<TUserRight> rights = info.Rights;
   TUserFields fields = FieldsOf(info);
   fields.rights = [this, number, &rights] {
     if (auto saved = host_.EditRights(number)) rights = std::move(*saved);
   };
-  if (!host_.EditUser(fields)) return;
-  if (rights.empty() && !ConfirmNoRights()) return;
+  if (!host_.EditUser(fields)) return false;
+  if (rights.empty() && !ConfirmNoRights()) return false;
   UpdateUser(number, info, fields, rights);
   Fill();
+  return true;
 }
 
 void TServerUsers::Copy() {

@@ -124,6 +124,10 @@ class TServerUsers {
   void Rights();
   void RepositoryUser();
   void Reload() { Fill(); }
+  // Edit's work on user `number`: the user dialog (with the rights window behind its button),
+  // the question before a user without rights is saved, the update. False when the dialog
+  // was cancelled or the question declined.
+  bool EditNumber(uint16_t number);
 
   // The number of the user with this name as typed (UTF-8), looking through the whole list
   // (not only the names shown); nullopt when there is none. The name is compared in the form

@@ -61,6 +61,93 @@ TEST_F(CliTest, ServersListsTheRowsOfTheServerList) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "not a server list");
 }
 
+TEST_F(CliTest, ServerListRowsAddedEditedMovedAndRemoved) {
+  WriteServerList();
+  auto rows = [&] {
+    ChildResult r = Run({"--json", "servers"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& v : Json(r)["servers"].toArray()) {
+      names.push_back(v.toObject()["name_en"].toString().toStdString() + "@" +
+                      v.toObject()["ip"].toString().toStdString() + ":" +
+                      std::to_string(v.toObject()["port"].toInt()));
+    }
+    return names;
+  };
+  const std::string ours = "Tavisk Demo Centre@127.0.0.1:" + std::to_string(server_->port());
+
+  // Added at the end, with the names the server reports, as the window's check writes them.
+  ChildResult add = Run({"--json", "servers", "add", Address()});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  EXPECT_EQ(Json(add)["row"].toInt(), 3);
+  EXPECT_EQ(Json(add)["name_fa"].toString(), QString::fromUtf8("کتابخانه مرکزي"));
+  // A server that cannot be identified is kept only after the question.
+  ChildResult unknown = Run({"servers", "add", "127.0.0.1:1"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_NE(unknown.err.find("confirmation: سرور ذکر شده قابل شناسايي نميباشد"),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(rows().size(), 3u);
+  // Names of its own: the English name is what later commands find it by.
+  ChildResult own = Run({"--yes", "servers", "add", "127.0.0.1:1", "--name-en", "Closed Branch",
+                         "--name-fa", "شعبه بسته"});
+  EXPECT_NE(own.out.find("added row 4"), std::string::npos) << own.out << own.err;
+  EXPECT_EQ(rows().back(), "Closed Branch@127.0.0.1:1");
+
+  ASSERT_EQ(Run({"servers", "move", "Closed Branch", "up"}).exit_code, 0);
+  ASSERT_EQ(Run({"servers", "move", "1", "down"}).exit_code, 0);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Branch Library@10.0.0.9:2600",
+                                              "@127.0.0.1:" + std::to_string(server_->port()),
+                                              "Closed Branch@127.0.0.1:1", ours}));
+
+  // A new address is checked again: the row takes the names of the server found there.
+  ChildResult edit = Run({"servers", "edit", "Closed Branch", "--address", Address()});
+  ASSERT_EQ(edit.exit_code, 0) << edit.err;
+  EXPECT_EQ(rows()[2], ours);
+  ChildResult names = Run({"servers", "edit", "3", "--name-en", "Main", "--name-fa", "اصلي"});
+  ASSERT_EQ(names.exit_code, 0) << names.err;
+  TSListContents file = ReadSListFile(home_ / "SLIST.DAT");
+  ASSERT_EQ(file.records.size(), 4u);
+  EXPECT_EQ(RecordNameE(file.records[2]), "Main");
+
+  ChildResult asked = Run({"servers", "remove", "Main"});
+  EXPECT_EQ(asked.exit_code, 1);
+  EXPECT_NE(asked.err.find("confirmation: تاييد حذف سرور تحت مکاننما"), std::string::npos);
+  ASSERT_EQ(Run({"--yes", "servers", "remove", "Main"}).exit_code, 0);
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_EQ(rows()[2], ours);  // the rows after it moved up
+
+  struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } const refusals[] = {
+      {{"servers", "edit", "9", "--name-en", "X"}, 1},
+      {{"servers", "edit", "Nowhere", "--name-en", "X"}, 1},
+      {{"servers", "edit", "1"}, 2},
+      {{"servers", "edit", "1", "--address", "10.0.0.1"}, 2},
+      {{"servers", "add", "127.0.0.1:70000"}, 2},
+      {{"servers", "move", "1", "up"}, 1},
+      {{"servers", "move", "3", "down"}, 1},
+      {{"servers", "move", "1", "sideways"}, 2},
+      {{"servers", "edit", "1", "--name-en", std::string(81, 'e')}, 1},
+      {{"servers", "edit", "1", "--name-en", "名前"}, 1},
+      {{"--yes", "servers", "remove", "4"}, 1},
+  };
+  const TSListContents before = ReadSListFile(home_ / "SLIST.DAT");
+  for (const auto& c : refusals) {
+    ChildResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[1] << " " << c.args[2] << "\n" << r.err;
+  }
+  EXPECT_EQ(ReadSListFile(home_ / "SLIST.DAT").records, before.records);
+
+  // A damaged list is left as it is.
+  { std::ofstream(home_ / "SLIST.DAT") << "not a server list"; }
+  EXPECT_EQ(Run({"--yes", "servers", "add", Address()}).exit_code, 1);
+  EXPECT_EQ(Run({"--yes", "servers", "remove", "1"}).exit_code, 1);
+  std::ifstream back(home_ / "SLIST.DAT");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "not a server list");
+}
+
 TEST_F(CliTest, CheckReadsTheIdentityAndUpdatesTheRow) {
   WriteServerList();
   ChildResult r = Run({"--json", "check", "1"});

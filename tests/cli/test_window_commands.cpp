@@ -60,11 +60,6 @@ namespace {
 // off this list: the test fails while a command listed here exists.
 const std::set<std::string> kKnownGaps = {
     // The commands the issue on the console's missing work asks for.
-    "servers add", "servers edit", "servers remove",
-    "schemes add", "schemes edit", "schemes delete", "schemes options",
-    "users edit", "users archive-user",
-    "settings digital-resources", "settings admin-archive-user",
-    "db edit --definition-path", "db parents <rename>",
 };
 
 // Each window action and the commands that do its work. A command is named as the table

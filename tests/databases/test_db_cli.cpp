@@ -162,6 +162,76 @@ TEST_F(DbCliTest, ParentTableEditsReachDBListPar) {
   EXPECT_EQ(Db({"--yes", "parents", Address(), "51", "remove", "1"}).exit_code, 1);
 }
 
+TEST_F(DbCliTest, ADefinitionPathAndAParentEntrysName) {
+  const std::string dir = home_ / "child53";
+  ASSERT_EQ(Db({"add", Address(), "--id", "53", "--name-en", "CHILD", "--path", dir}).exit_code, 0);
+  auto definition_path = [&] {
+    return Json(RunAsAdmin({"--json", "db", "show", Address(), "53"}))["definition_path"]
+        .toString()
+        .toStdString();
+  };
+  const std::string before = definition_path();
+
+  // The same files reached another way: proven to the server by a fresh probe file.
+  const std::string link = home_ / "reached-another-way";
+  fs::create_directory_symlink(dir, link);
+  ChildResult moved = Db({"edit", Address(), "53", "--definition-path", link});
+  ASSERT_EQ(moved.exit_code, 0) << moved.err;
+  EXPECT_NE(definition_path().find("reached-another-way"), std::string::npos) << definition_path();
+  ASSERT_EQ(Db({"edit", Address(), "53", "--definition-path", dir}).exit_code, 0);
+  EXPECT_EQ(definition_path(), before);
+
+  fs::create_directory(home_ / "empty");
+  struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string said;
+  } const refusals[] = {
+      {{"edit", Address(), "53", "--definition-path", home_ / "missing"}, 1,
+       "محل ذکر شده يافت نشد."},
+      {{"edit", Address(), "53", "--definition-path", home_ / "empty"}, 1, "محل ذکر شده خالي است."},
+      // Another database's files: the server sees they are not this one's.
+      {{"edit", Address(), "53", "--definition-path", ServerRoot() + "/databases/parent/"}, 1, ""},
+      {{"edit", Address(), "53", "--definition-path", dir, "--name-en", "X"}, 2, "not both"},
+      {{"edit", Address(), "77", "--definition-path", dir}, 1, ""},
+  };
+  for (const auto& c : refusals) {
+    ChildResult r = Db(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[3] << "\n" << r.err;
+    if (!c.said.empty()) {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(definition_path(), before);
+
+  // A parent entry renamed: Persian with its mark, Latin without, the number kept.
+  ASSERT_EQ(Db({"parents", Address(), "53", "add", "1", "--number", "7"}).exit_code, 0);
+  ChildResult persian = Db({"--json", "parents", Address(), "53", "rename", "1", "--name",
+                            "پدر تازه"});
+  ASSERT_EQ(persian.exit_code, 0) << persian.err;
+  EXPECT_EQ(Json(persian)["parents"].toArray()[0].toObject()["name"].toString(),
+            QString::fromUtf8("پدر تازه"));
+  TParentTable t = ReadParentTable(dir);
+  ASSERT_EQ(t.entries.size(), 1u);
+  EXPECT_EQ(t.entries[0].number, 7);
+  EXPECT_EQ(t.entries[0].server_id, 1);
+  EXPECT_EQ(t.entries[0].name.substr(0, 1), "~");
+  ASSERT_EQ(Db({"parents", Address(), "53", "rename", "1", "--name", "Old Parent"}).exit_code, 0);
+  EXPECT_EQ(ReadParentTable(dir).entries[0].name, "Old Parent");
+
+  const std::vector<std::vector<std::string>> usage = {
+      {"parents", Address(), "53", "rename", "1"},
+      {"parents", Address(), "53", "add", "1", "--name", "X"},
+      {"parents", Address(), "53", "rename", "1", "--name", "X", "--name-en", "Y"},
+  };
+  for (const auto& args : usage) EXPECT_EQ(Db(args).exit_code, 2) << args[3];
+  EXPECT_EQ(Db({"parents", Address(), "53", "rename", "2", "--name", "X"}).exit_code, 1);
+  EXPECT_EQ(Db({"parents", Address(), "53", "rename", "1", "--name", std::string(61, 'n')})
+                .exit_code,
+            1);
+  EXPECT_EQ(ReadParentTable(dir).entries[0].name, "Old Parent");
+}
+
 TEST_F(DbCliTest, ADatabaseTheServerDoesNotHaveIsSaidSoByEveryCommand) {
   const struct {
     std::vector<std::string> args;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "support/cli_fixture.h"
 
@@ -442,6 +443,249 @@ TEST_F(UsersCliTest, EffectiveRights) {
   EXPECT_EQ(Admin({"users", "effective", Address(), "--db", "9"}).exit_code, 1);
   EXPECT_EQ(Admin({"users", "effective", Address(), "--db", "x"}).exit_code, 2);
   EXPECT_EQ(Admin({"users", "effective"}).exit_code, 2);
+}
+
+
+// A refused command line and the exit status it ends with.
+struct TRefusal {
+  std::vector<std::string> args;
+  int exit_code;
+  std::string said;  // a part of what standard error says ("" to skip)
+};
+
+void ExpectRefusals(const std::vector<TRefusal>& cases,
+                    const std::function<ChildResult(std::vector<std::string>)>& run) {
+  for (const TRefusal& c : cases) {
+    ChildResult r = run(c.args);
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    EXPECT_EQ(r.exit_code, c.exit_code) << line << "\n" << r.err;
+    if (!c.said.empty()) {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << line << "\n" << r.err;
+    }
+  }
+}
+
+TEST_F(UsersCliTest, EditAUserByName) {
+  const std::string name = "EDITED LATER";
+  ASSERT_EQ(Admin({"users", "add", Address(), name, "--no-password"}).exit_code, 0);
+  const std::string renamed = "ويرايش شده";
+  const std::string too_long(31, 'x');
+  ExpectRefusals(
+      {
+          {{"users", "edit", Address(), name}, 2, "give --level, --flag or --rename"},
+          {{"users", "edit", Address(), name, "--level", "huge"}, 2, "LEVEL is"},
+          {{"users", "edit", Address(), name, "--flag", "wings=on"}, 2, "multiple-stations"},
+          {{"users", "edit", Address(), name, "--flag", "web-entry=maybe"}, 2, ""},
+          {{"users", "edit", Address(), "NOBODY", "--level", "low"}, 1, "no user 'NOBODY'"},
+          {{"users", "edit", Address(), name, "--rename", "READER"}, 1, "'READER'"},
+          {{"--yes", "users", "edit", Address(), name, "--rename", too_long}, 1, ""},
+          // A user without rights is saved only after the question.
+          {{"users", "edit", Address(), name, "--level", "high"}, 1, "confirmation: "},
+      },
+      [&](std::vector<std::string> args) { return Admin(args); });
+  EXPECT_EQ(UserJson(name)["level"].toInt(), 0);  // nothing of the refusals was written
+
+  ChildResult edit = Admin({"--yes", "--json", "users", "edit", Address(), name, "--level",
+                            "high", "--flag", "web-entry=on", "--flag", "multiple-stations=on",
+                            "--rename", renamed});
+  ASSERT_EQ(edit.exit_code, 0) << edit.err;
+  EXPECT_EQ(Json(edit)["name"].toString(), QString::fromStdString(renamed));
+  const QJsonObject shown = UserJson(renamed);
+  EXPECT_EQ(shown["level"].toInt(), 192);
+  EXPECT_TRUE(shown["web_data_entry"].toBool());
+  EXPECT_TRUE(shown["multiple_stations"].toBool());
+  EXPECT_EQ(Admin({"users", "show", Address(), name}).exit_code, 1);
+
+  // A flag turned off leaves the other as it was.
+  ASSERT_EQ(Admin({"--yes", "users", "edit", Address(), renamed, "--flag", "2=off"}).exit_code, 0);
+  EXPECT_FALSE(UserJson(renamed)["web_data_entry"].toBool());
+  EXPECT_TRUE(UserJson(renamed)["multiple_stations"].toBool());
+  // A user's own name, however written, is not a name in use.
+  ASSERT_EQ(Admin({"--yes", "users", "edit", Address(), renamed, "--rename", "Final Name"})
+                .exit_code,
+            0);
+  ChildResult own = Admin({"--yes", "users", "edit", Address(), "FINAL NAME", "--rename",
+                           "final name"});
+  EXPECT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_EQ(Admin({"--yes", "users", "delete", Address(), "final name"}).exit_code, 0);
+}
+
+TEST_F(UsersCliTest, ArchiveUsersOfAUserAndOfTheAdministrator) {
+  ASSERT_EQ(Admin({"users", "add", Address(), "ARCHIVED", "--no-password"}).exit_code, 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"users", "archive-user", Address(), "ARCHIVED"},
+      {"settings", "admin-archive-user", Address()}};
+  for (const auto& command : commands) {
+    auto run = [&](std::vector<std::string> extra) {
+      std::vector<std::string> args = {"--json"};
+      args.insert(args.end(), command.begin(), command.end());
+      args.insert(args.end(), extra.begin(), extra.end());
+      return Admin(args);
+    };
+    SCOPED_TRACE(command[1]);
+    ChildResult set = run({"--user", "archive1", "--new-password-file", PasswordFile("pw1")});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    EXPECT_EQ(Json(set)["archive_user"].toString(), "archive1");
+    EXPECT_TRUE(Json(set)["password_set"].toBool());
+    EXPECT_EQ(set.out.find("pw1"), std::string::npos);  // the password is never shown
+
+    // A new name keeps the password; --no-password removes it.
+    ChildResult renamed = run({"--user", "archive2"});
+    ASSERT_EQ(renamed.exit_code, 0) << renamed.err;
+    EXPECT_TRUE(Json(renamed)["password_set"].toBool());
+    ASSERT_EQ(run({"--no-password"}).exit_code, 0);
+    ChildResult shown = run({});
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_EQ(Json(shown)["archive_user"].toString(), "archive2");
+    EXPECT_FALSE(Json(shown)["password_set"].toBool());
+    EXPECT_FALSE(Json(shown)["changed"].toBool());
+
+    ExpectRefusals({{{"--clear", "--user", "x"}, 2, "--clear"},
+                    {{"--no-password", "--new-password-file", PasswordFile("p")}, 2, ""},
+                    {{"--user", std::string(31, 'a')}, 1, "30"},
+                    {{"--user", "名前"}, 1, ""}},
+                   run);
+    EXPECT_EQ(Json(run({}))["archive_user"].toString(), "archive2");
+
+    ChildResult cleared = run({"--clear"});
+    ASSERT_EQ(cleared.exit_code, 0) << cleared.err;
+    EXPECT_EQ(Json(run({}))["archive_user"].toString(), "");
+  }
+  EXPECT_EQ(Admin({"users", "archive-user", Address(), "NOBODY"}).exit_code, 1);
+  EXPECT_EQ(Admin({"--yes", "users", "delete", Address(), "ARCHIVED"}).exit_code, 0);
+}
+
+TEST_F(UsersCliTest, DigitalResourcesShowAndSet) {
+  auto resources = [&] {
+    ChildResult r = Admin({"--json", "settings", "digital-resources", Address()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return Json(r);
+  };
+  ChildResult set = Admin({"settings", "digital-resources", Address(), "set", "--active", "on",
+                           "--guest-url", "http://lib.example/guest", "--member-url",
+                           "http://lib.example/members", "--broker-user", "broker",
+                           "--broker-password-file", PasswordFile("b-secret"), "--search",
+                           "full=on", "--search", "4=on", "--display", "thumbnail=on",
+                           "--display", "متن=on"});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+  EXPECT_EQ(set.out.find("b-secret"), std::string::npos);
+  QJsonObject o = resources();
+  EXPECT_TRUE(o["active"].toBool());
+  EXPECT_EQ(o["guest_url"].toString(), "http://lib.example/guest");
+  EXPECT_EQ(o["member_url"].toString(), "http://lib.example/members");
+  EXPECT_EQ(o["broker_user"].toString(), "broker");
+  EXPECT_TRUE(o["broker_password_set"].toBool());
+  EXPECT_TRUE(o["search"].toObject()["full"].toBool());
+  EXPECT_TRUE(o["search"].toObject()["special"].toBool());
+  EXPECT_FALSE(o["search"].toObject()["simple"].toBool());
+  EXPECT_TRUE(o["display"].toObject()["thumbnail"].toBool());
+  EXPECT_TRUE(o["display"].toObject()["text"].toBool());
+  // The same record as settings show reads.
+  EXPECT_EQ(Json(Admin({"--json", "settings", "show", Address()}))["digital_resources"]
+                .toObject()["guest_url"]
+                .toString(),
+            "http://lib.example/guest");
+
+  const std::vector<std::string> dr = {"settings", "digital-resources", Address()};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = dr;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  ExpectRefusals(
+      {
+          {with({"set"}), 2, "needs at least one"},
+          {with({"--active", "off"}), 2, "go with 'set'"},
+          {with({"show", "--guest-url", "x"}), 2, "go with 'set'"},
+          {with({"set", "--active", "maybe"}), 2, "on or off"},
+          {with({"set", "--search", "everything=on"}), 2, "simple, full"},
+          {with({"set", "--display", "video"}), 2, "NAME=on"},
+          {with({"set", "--broker-password-file", home_ / "missing"}), 2, "broker password"},
+          {with({"set", "--active", "off", "--guest-url", "http://" + std::string(200, 'a')}), 1,
+           "128"},
+          {with({"set", "--broker-user", "名前"}), 1, ""},
+      },
+      [&](std::vector<std::string> args) { return Admin(args); });
+  // The refusals changed nothing.
+  o = resources();
+  EXPECT_TRUE(o["active"].toBool());
+  EXPECT_EQ(o["broker_user"].toString(), "broker");
+
+  ChildResult off = Admin(with({"set", "--active", "off", "--search", "full=off"}));
+  ASSERT_EQ(off.exit_code, 0) << off.err;
+  o = resources();
+  EXPECT_FALSE(o["active"].toBool());
+  EXPECT_FALSE(o["search"].toObject()["full"].toBool());
+  EXPECT_TRUE(o["search"].toObject()["special"].toBool());
+  EXPECT_EQ(o["guest_url"].toString(), "http://lib.example/guest");
+}
+
+TEST_F(UsersCliTest, SchemesAddEditDeleteByKey) {
+  ChildResult add = Admin({"--yes", "--json", "schemes", "add", Address(), "90", "--name",
+                           "فقط جستجو", "--preset", "search", "--option", "export=on"});
+  ASSERT_EQ(add.exit_code, 0) << add.err;
+  EXPECT_NE(add.err.find("confirmation: تاييد اعمال اختيارات کلي جستجو."), std::string::npos)
+      << add.err;
+  ChildResult options = Admin({"--json", "schemes", "options", Address(), "90"});
+  ASSERT_EQ(options.exit_code, 0) << options.err;
+  const QJsonArray rows = Json(options)["options"].toArray();
+  ASSERT_EQ(rows.size(), 25);
+  std::vector<int> on;
+  for (const auto& v : rows) {
+    if (v.toObject()["on"].toBool()) on.push_back(v.toObject()["number"].toInt());
+  }
+  EXPECT_EQ(on, (std::vector<int>{1, 2, 24}));
+  EXPECT_EQ(rows[23].toObject()["name"].toString(), "export");
+  EXPECT_EQ(rows[23].toObject()["text"].toString(), QStringLiteral("ايجاد فايل صادره"));
+  QJsonObject shown = Json(Admin({"--json", "schemes", "show", Address(), "90"}));
+  EXPECT_EQ(shown["persian_name"].toString(), QStringLiteral("فقط جستجو"));
+
+  // A new key, a Latin name, an option off and one on by its Persian text.
+  ChildResult edit = Admin({"schemes", "edit", Address(), "90", "--new-key", "91", "--name",
+                            "Lookup", "--option", "search=off", "--option",
+                            "ملاحظه گزارش هاي آماده شده=on"});
+  ASSERT_EQ(edit.exit_code, 0) << edit.err;
+  EXPECT_EQ(Admin({"schemes", "show", Address(), "90"}).exit_code, 1);
+  shown = Json(Admin({"--json", "schemes", "show", Address(), "91"}));
+  EXPECT_EQ(shown["latin_name"].toString(), "Lookup");
+  EXPECT_EQ(shown["persian_name"].toString(), "");
+
+  const std::string too_long(31, 'n');
+  ExpectRefusals(
+      {
+          {{"schemes", "add", Address(), "1", "--name", "Again"}, 1, "access scheme 1"},
+          {{"schemes", "add", Address(), "92"}, 2, "--name"},
+          {{"schemes", "add", Address(), "92", "--name", "N", "--preset", "most"}, 2, "--preset"},
+          {{"schemes", "add", Address(), "92", "--name", "N", "--option", "fly=on"}, 2,
+           "backup-disk"},
+          {{"schemes", "add", Address(), "92", "--name", "N", "--option", "26=on"}, 2, ""},
+          {{"schemes", "add", Address(), "92", "--name", "N", "--preset", "all"}, 1,
+           "confirmation: "},
+          {{"schemes", "add", Address(), "92", "--name", too_long}, 1, "30"},
+          {{"schemes", "add", Address(), "70000", "--name", "N"}, 2, ""},
+          {{"schemes", "edit", Address(), "999", "--name", "N"}, 1, "no access scheme 999"},
+          {{"schemes", "edit", Address(), "91"}, 2, "give --name"},
+          {{"schemes", "edit", Address(), "91", "--new-key", "2"}, 1, "access scheme 2"},
+          {{"schemes", "delete", Address(), "91"}, 1, "confirmation: "},
+          {{"schemes", "options", Address(), "999"}, 1, ""},
+      },
+      [&](std::vector<std::string> args) { return Admin(args); });
+  EXPECT_EQ(Admin({"schemes", "show", Address(), "92"}).exit_code, 1);
+  EXPECT_EQ(Admin({"schemes", "show", Address(), "91"}).exit_code, 0);
+
+  ChildResult deleted = Admin({"--yes", "schemes", "delete", Address(), "91"});
+  ASSERT_EQ(deleted.exit_code, 0) << deleted.err;
+  EXPECT_EQ(Admin({"schemes", "show", Address(), "91"}).exit_code, 1);
+
+  // The presets need no server.
+  ChildResult presets = Run({"--json", "schemes", "presets"});
+  ASSERT_EQ(presets.exit_code, 0) << presets.err;
+  const QJsonArray list = Json(presets)["presets"].toArray();
+  ASSERT_EQ(list.size(), 6);
+  EXPECT_EQ(list[0].toObject()["name"].toString(), "all");
+  EXPECT_EQ(list[0].toObject()["options"].toArray().size(), 25);
+  EXPECT_EQ(list[1].toObject()["text"].toString(), QStringLiteral("جستجو"));
 }
 
 }  // namespace
