@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "cli/cli.h"
@@ -22,9 +23,10 @@ namespace {
 std::optional<std::string> NoOtherFolder(const std::string&) { return std::nullopt; }
 
 // The layout a command names among `rows`, as its place from 1: by the argument N (a
-// layout after a deleted one moves up), or by --name (a name stays with its layout). One
-// that is not there, or a name two layouts share, ends the command.
-int NamedLayout(const TCliContext& context, const std::vector<TLabelRow>& rows) {
+// layout after a deleted one moves up), or by its name given with `--by` (a name stays with
+// its layout). One that is not there, or a name two layouts share, ends the command.
+int NamedLayout(const TCliContext& context, const std::vector<TLabelRow>& rows,
+                const std::string& by = "name") {
   const int count = static_cast<int>(rows.size());
   if (context.Has("N")) {
     const int n = static_cast<int>(context.Number("N"));
@@ -34,7 +36,7 @@ int NamedLayout(const TCliContext& context, const std::vector<TLabelRow>& rows) 
     }
     return n;
   }
-  const std::string name = context.options.Value("name").value_or("");
+  const std::string name = context.options.Value(by).value_or("");
   int found = 0;
   for (int i = 0; i < count; ++i) {
     if (rows[static_cast<size_t>(i)].lp_Name != name) continue;
@@ -147,6 +149,120 @@ bool LooksPersian(const std::string& utf8) {
   return false;
 }
 
+// A change made to one layout in the layout editor and saved, under the claim, as the
+// labels window does it: `change` works on the editor (false: refused, its message shown),
+// the editor's checks of saving follow, and the layout is written in place. The layout is
+// named by N or by its name given with `--by`. Prints the layout's row afterwards.
+int ChangeLayout(TCliContext& context, const std::string& by,
+                 const std::function<bool(TLabelEditor& editor)>& change) {
+  context.Login();
+  int n = 0;
+  bool saved = false;
+  TLabelRow row;
+  bool opened = RunLabelPages(NoOtherFolder, [&](TLabelPages& pages) {
+    n = NamedLayout(context, pages.Rows(), by);
+    pages.Edit(n - 1, [&](TLabelLayout& layout) {
+      TLabelEditor editor(layout);
+      if (!change(editor)) return false;
+      std::optional<TLabelLayout> done = editor.Save();
+      if (!done) return false;
+      layout = *done;
+      saved = true;
+      return true;
+    });
+    if (saved) row = pages.Rows().at(static_cast<size_t>(n - 1));
+  });
+  if (!opened || !saved) return kExitRefused;
+  if (context.options.json) {
+    PrintJson(RowJson(n, row));
+  } else {
+    std::printf("%d\t%s\t%d\t%s\n", n, row.lp_Name.c_str(), row.lp_LabelInPage,
+                FormatLabelNumber(row.lp_PageHeight).c_str());
+  }
+  return kExitDone;
+}
+
+// The name typed into the editor's Persian field when it holds Persian letters, else into
+// its Latin field; the other field is emptied (a layout keeps one name).
+void SetLayoutName(TLabelEditor& editor, const std::string& name) {
+  if (LooksPersian(name)) {
+    editor.SetNameE("");
+    editor.SetNameF(name);
+  } else {
+    editor.SetNameF("");
+    editor.SetNameE(name);
+  }
+}
+
+int Edit(TCliContext& context) {
+  const std::optional<std::string> name = context.options.Value("name");
+  const std::optional<std::string> page_height = context.options.Value("page-height");
+  if (!name && !page_height) context.UsageError("nothing to change: give --name or --page-height");
+  return ChangeLayout(context, "layout", [&](TLabelEditor& editor) {
+    if (name) SetLayoutName(editor, *name);
+    if (page_height) editor.SetPageHeightText(*page_height);
+    return true;
+  });
+}
+
+// The rectangle argument R as a row of the editor, from 0; past the last one ends the
+// command.
+int RectRow(const TCliContext& context, const TLabelEditor& editor) {
+  const long long r = context.Number("R");
+  if (r > static_cast<long long>(editor.Rects().size())) {
+    context.Refuse("the layout has no label " + std::to_string(r) + " (it holds " +
+                   std::to_string(editor.Rects().size()) + ")");
+  }
+  return static_cast<int>(r - 1);
+}
+
+// The four measures X Y WIDTH HEIGHT typed into the row's cells; a value the cell refuses
+// ends the command.
+void SetRect(const TCliContext& context, TLabelEditor& editor, int row) {
+  static const char* const kArgs[kRectColumnCount] = {"X", "Y", "WIDTH", "HEIGHT"};
+  for (int column = 0; column < kRectColumnCount; ++column) {
+    const std::string& text = context.Arg(kArgs[column]);
+    if (!editor.SetRectValue(row, column, text)) {
+      context.Refuse(std::string(kArgs[column]) + " '" + text +
+                     "' is no measure the file can hold: digits with one decimal separator, below "
+                     "3.4e38");
+    }
+  }
+}
+
+int Rect(TCliContext& context) {
+  std::optional<long long> before;
+  if (auto b = context.options.Value("before")) {
+    long long v = 0;
+    if (!context.Took("add") || !ParseNumber(*b, 1, kMaxLabelsPerPage, v)) {
+      context.UsageError("--before takes a label's number (1 to 1000) and goes with add only");
+    }
+    before = v;
+  }
+  return ChangeLayout(context, "name", [&](TLabelEditor& editor) {
+    if (context.Took("add")) {
+      int at = static_cast<int>(editor.Rects().size());
+      if (before) {
+        if (*before > static_cast<long long>(editor.Rects().size())) {
+          context.Refuse("the layout has no label " + std::to_string(*before) + " (it holds " +
+                         std::to_string(editor.Rects().size()) + ")");
+        }
+        at = static_cast<int>(*before - 1);
+      }
+      const int row = editor.InsertRect(at);
+      if (row < 0) return false;
+      SetRect(context, editor, row);
+      return true;
+    }
+    const int row = RectRow(context, editor);
+    if (context.Took("change")) {
+      SetRect(context, editor, row);
+      return true;
+    }
+    return editor.DeleteRect(row);
+  });
+}
+
 int AddGrid(TCliContext& context) {
   const TCliOptions& options = context.options;
   std::optional<std::string> name = options.Value("name");
@@ -156,16 +272,19 @@ int AddGrid(TCliContext& context) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (std::optional<std::string> v = options.Value(fields[i].option)) texts[i] = *v;
   }
+  TOnceGrid grid(texts);
+
+  // The rectangles of a layout there replaced, as the editor's generation does it (asking
+  // first, since the layout has rectangles).
+  if (options.Has("replace")) {
+    return ChangeLayout(context, "name",
+                        [&](TLabelEditor& editor) { return editor.Generate(grid); });
+  }
 
   // The editor's own checks, as if the window had been filled in.
   TLabelEditor editor{TLabelLayout{}};
-  if (LooksPersian(*name)) {
-    editor.SetNameF(*name);
-  } else {
-    editor.SetNameE(*name);
-  }
+  SetLayoutName(editor, *name);
   editor.SetPageHeightText(*page_height);
-  TOnceGrid grid(texts);
   if (!editor.Generate(grid)) return kExitRefused;
   std::optional<TLabelLayout> layout = editor.Save();
   if (!layout) return kExitRefused;
@@ -246,8 +365,13 @@ int Sheet(TCliContext& context) {
 
 std::vector<TCliCommand> LabelCommands() {
   std::vector<TCliOption> grid_options = {
-      {"name", "TEXT", "The layout's name (Persian when it holds Persian letters, else Latin)."},
+      {"name", "TEXT",
+       "The layout's name (Persian when it holds Persian letters, else Latin); with --replace, "
+       "the layout of this name (instead of N)."},
       {"page-height", "H", "The page height (cm, at least 1)."},
+      {"replace", nullptr,
+       "Replace the rectangles of the layout N (or --name TEXT) by the grid, keeping its name "
+       "and page height (asks first; --yes agrees)."},
   };
   const char* const kHelps[] = {
       "The paper's left margin (cm).",          "The paper's top margin (cm).",
@@ -270,18 +394,47 @@ std::vector<TCliCommand> LabelCommands() {
       "N", 1, kMaxLabelLayouts * 4,
       "a layout's place in LABEL.DEF, from 1 (a layout after a deleted one moves up; --name "
       "TEXT names it by its name instead, which stays with it)");
+  // labels edit takes a new name with --name: it names its layout with --layout.
+  const TCliArg edit_place = NumberArg(
+      "N", 1, kMaxLabelLayouts * 4,
+      "a layout's place in LABEL.DEF, from 1 (a layout after a deleted one moves up; --layout "
+      "TEXT names it by its name instead, which stays with it)");
   const TCliOption by_name{"name", "TEXT",
                            "The layout of this name (instead of N; a name stays with its "
                            "layout, where the numbers move up after a delete)."};
   const std::vector<TCliForm> on_layout = {{{ServerArg(), place}}, {{ServerArg()}, {"name"}}};
-  std::vector<std::string> grid_required = {"name", "page-height"};
+  std::vector<std::string> grid_values;
   for (const auto& f : LabelGridFields()) {
     if (f.field == TLabelGridField::kLeft || f.field == TLabelGridField::kTop ||
         f.field == TLabelGridField::kWidth || f.field == TLabelGridField::kHeight ||
         f.field == TLabelGridField::kCols || f.field == TLabelGridField::kRows) {
-      grid_required.push_back(f.option);
+      grid_values.push_back(f.option);
     }
   }
+  // A new layout needs its name and page height; a replaced one keeps its own.
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> grid_required = with({"name", "page-height"}, grid_values);
+  const TCliArg x = TextArg("X", "the label's left edge (cm)");
+  const TCliArg y = TextArg("Y", "the label's top edge (cm)");
+  const TCliArg width = TextArg("WIDTH", "the label's width (cm)");
+  const TCliArg height = TextArg("HEIGHT", "the label's height (cm)");
+  const TCliArg rect = NumberArg(
+      "R", 1, kMaxLabelsPerPage,
+      "a label's number in its layout, from 1, as labels show lists them (the labels after a "
+      "deleted or added one move)");
+  auto rect_forms = [&](const char* word, std::vector<TCliArg> rest) {
+    std::vector<TCliArg> on_place = {ServerArg(), place, Word(word)};
+    std::vector<TCliArg> on_name = {ServerArg(), Word(word)};
+    on_place.insert(on_place.end(), rest.begin(), rest.end());
+    on_name.insert(on_name.end(), rest.begin(), rest.end());
+    return std::vector<TCliForm>{{on_place}, {on_name, {"name"}}};
+  };
+  std::vector<TCliForm> rect_all = rect_forms("add", {x, y, width, height});
+  for (auto& f : rect_forms("change", {rect, x, y, width, height})) rect_all.push_back(f);
+  for (auto& f : rect_forms("delete", {rect})) rect_all.push_back(f);
   return {
       {.name = "labels list",
        .forms = {{{ServerArg()}}},
@@ -294,11 +447,40 @@ std::vector<TCliCommand> LabelCommands() {
        .options = {by_name},
        .run = Show},
       {.name = "labels add-grid",
-       .forms = {{{ServerArg()}, grid_required}},
+       .forms = {{{ServerArg()}, grid_required},
+                 {{ServerArg(), place}, with({"replace"}, grid_values)},
+                 {{ServerArg()}, with({"replace", "name"}, grid_values)}},
        .summary = "Add a layout whose labels are generated for a regular grid, with the "
-                  "generation dialog's parameters and defaults (cm).",
+                  "generation dialog's parameters and defaults (cm). With --replace, generate "
+                  "the labels of an existing layout instead, as the layout editor does: its "
+                  "labels are replaced, its name and page height kept (asks first; --yes "
+                  "agrees).",
        .options = grid_options,
        .run = AddGrid,
+       .traits = kTakesHold},
+      {.name = "labels edit",
+       .forms = {{{ServerArg(), edit_place}}, {{ServerArg()}, {"layout"}}},
+       .summary = "Change a layout's name or page height, as the layout editor does, with its "
+                  "checks of saving (a name the file's 60 bytes hold as typed, a page height of "
+                  "at least 1).",
+       .options = {{"name", "TEXT",
+                    "The new name (Persian when it holds Persian letters, else Latin)."},
+                   {"page-height", "H", "The new page height (cm, at least 1)."},
+                   {"layout", "TEXT",
+                    "The layout of this name (instead of N; a name stays with its layout, "
+                    "where the numbers move up after a delete)."}},
+       .run = Edit,
+       .traits = kTakesHold},
+      {.name = "labels rect",
+       .forms = rect_all,
+       .summary = "Add, change or delete one label rectangle of a layout, as the layout editor "
+                  "does, and save the layout with the editor's checks (a layout keeps at least "
+                  "one label and at most 1000). add appends the label, or puts it before label "
+                  "--before R; delete asks first (--yes agrees). The layout is named by N or by "
+                  "--name TEXT.",
+       .options = {by_name,
+                   {"before", "R", "add: put the new label before label R (default: at the end)"}},
+       .run = Rect,
        .traits = kTakesHold},
       {.name = "labels copy",
        .forms = on_layout,

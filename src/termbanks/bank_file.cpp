@@ -395,6 +395,16 @@ std::optional<size_t> TTermBankFile::FindEqual(const TSortKey& key, size_t skip)
   return std::nullopt;
 }
 
+std::optional<std::vector<size_t>> TTermBankFile::FindTerms(std::string_view text) const {
+  if (!open_ || !EnsureKeys()) return std::nullopt;
+  const TSortKey key = KeyOf(text);
+  std::vector<size_t> found;
+  for (size_t i = 1; i <= keys_.size(); ++i) {
+    if (TSortKey::Compare(keys_[i - 1], key, TCompareMode::kExact) == 0) found.push_back(i);
+  }
+  return found;
+}
+
 size_t TTermBankFile::InsertionIndex(const TSortKey& key) const {
   const long count = static_cast<long>(keys_.size());
   long low = 1, high = count;

@@ -113,6 +113,10 @@ class TTermBankFile {
   // Every term's first (left-to-right bank) or last (right-to-left bank: its logical
   // beginning) `max_bytes` bytes, in bank order, in one pass over the text file.
   std::optional<std::vector<std::string>> ReadPreviews(size_t max_bytes) const;
+  // The terms (from 1, in bank order) that the bank counts as equal to `text` (in the
+  // bank's byte form): their keys and its key equal by the bank's comparison, as a unique
+  // bank finds a duplicate. Nullopt after showing the I/O error.
+  std::optional<std::vector<size_t>> FindTerms(std::string_view text) const;
 
   // Adds a term (at most 32000 bytes). A sorted bank places it by its key, in front of an
   // equal key (byte for byte) when the search meets one; any other goes in front of term

@@ -1,5 +1,7 @@
 #include "termbanks/bank_texts.h"
 
+#include "termbanks/bank_file.h"
+
 namespace orv::bank_text {
 
 std::string TextLineProblem(size_t line, std::string_view why) {
@@ -17,6 +19,11 @@ std::string DuplicatesSkipped(size_t n) {
 
 std::string TermsCut(size_t n) {
   return std::to_string(n) + " عبارت بلندتر از حداکثر طول مجاز بود و کوتاه شد.";
+}
+
+std::string TermTooLong(size_t n) {
+  return "عبارت حداکثر " + std::to_string(kMaxTermLength) +
+         " حرف ميتواند داشته باشد (متن وارد شده " + std::to_string(n) + " حرف است).";
 }
 
 std::string ConfirmRemoveDuplicates(size_t n) {

@@ -90,6 +90,8 @@ std::string ImportStopped(size_t n);
 std::string DuplicatesSkipped(size_t n);
 // "N terms were longer than allowed and were cut."
 std::string TermsCut(size_t n);
+// "A term holds at most 32000 bytes (the one typed takes N)."
+std::string TermTooLong(size_t n);
 // "N duplicate terms will be removed from the bank. Agree?"
 std::string ConfirmRemoveDuplicates(size_t n);
 

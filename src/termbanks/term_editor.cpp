@@ -147,18 +147,7 @@ size_t TTermEditor::Add(TTermEditorHost& host) {
   }
   std::string text;
   if (!host.AskTerm(text)) return 0;
-  if (std::string problem = TermProblem(text, RightToLeft()); !problem.empty()) {
-    ShowError(problem);
-    return 0;
-  }
-  std::string term = TermFromTyped(text, RightToLeft());
-  if (CutTerm(term, kMaxTermLength, RightToLeft())) {
-    ShowMessageDlg(bank_text::TermsCut(1), TMsgDlgType::mtWarning, mbOK);
-  }
-  size_t index = 0;
-  const bool added = bank_.AddTerm(term, bank_.Count() + 1, true, &index);
-  Reload();
-  return added ? index : 0;
+  return AddTyped(text, false);
 }
 
 size_t TTermEditor::Edit(TTermEditorHost& host, size_t row) {
@@ -167,16 +156,44 @@ size_t TTermEditor::Edit(TTermEditorHost& host, size_t row) {
   if (!stored) return 0;
   std::string text = TermToDisplay(*stored, RightToLeft());
   if (!host.AskTerm(text)) return 0;
-  if (std::string problem = TermProblem(text, RightToLeft()); !problem.empty()) {
+  return ChangeTyped(row, text, false);
+}
+
+std::optional<std::string> TTermEditor::StoredTyped(std::string_view typed, bool refuse_long) {
+  if (std::string problem = TermProblem(typed, RightToLeft()); !problem.empty()) {
     ShowError(problem);
-    return 0;
+    return std::nullopt;
   }
-  std::string term = TermFromTyped(text, RightToLeft());
+  std::string term = TermFromTyped(typed, RightToLeft());
+  if (refuse_long && term.size() > kMaxTermLength) {
+    ShowError(bank_text::TermTooLong(term.size()));
+    return std::nullopt;
+  }
   if (CutTerm(term, kMaxTermLength, RightToLeft())) {
     ShowMessageDlg(bank_text::TermsCut(1), TMsgDlgType::mtWarning, mbOK);
   }
+  return term;
+}
+
+size_t TTermEditor::AddTyped(std::string_view typed, bool refuse_long) {
+  if (bank_.Count() >= kMaxBankTerms) {
+    ShowError(bank_text::kBankFull);
+    return 0;
+  }
+  const std::optional<std::string> term = StoredTyped(typed, refuse_long);
+  if (!term) return 0;
   size_t index = 0;
-  const bool changed = bank_.ChangeTerm(row, term, &index);
+  const bool added = bank_.AddTerm(*term, bank_.Count() + 1, true, &index);
+  Reload();
+  return added ? index : 0;
+}
+
+size_t TTermEditor::ChangeTyped(size_t row, std::string_view typed, bool refuse_long) {
+  if (row == 0 || row > bank_.Count()) return 0;
+  const std::optional<std::string> term = StoredTyped(typed, refuse_long);
+  if (!term) return 0;
+  size_t index = 0;
+  const bool changed = bank_.ChangeTerm(row, *term, &index);
   Reload();
   return changed ? index : 0;
 }
@@ -210,6 +227,18 @@ TImportOutcome TTermEditor::Import(TTermEditorHost& host, bool advanced) {
   }
   const auto lengths = CheckImportLengths(v.from_text, v.to_text);
   if (!lengths) return outcome;
+  // The phrases are searched for as the file's bytes hold them: in code page 1256, whole.
+  if (advanced) {
+    for (const auto& [what, phrase] :
+         {std::pair{"عبارت شروع", &v.start_phrase}, std::pair{"عبارت خاتمه", &v.end_phrase}}) {
+      const std::string problem =
+          StorableProblem(what, *phrase, TTextForm::kCodePage, kImportPhraseLength);
+      if (!problem.empty()) {
+        ShowError(problem);
+        return outcome;
+      }
+    }
+  }
   TTextImportParams params;
   params.file = v.file;
   params.file_right_to_left = v.file_right_to_left;

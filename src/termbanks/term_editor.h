@@ -47,6 +47,9 @@ std::optional<std::pair<size_t, size_t>> CheckImportLengths(std::string_view fro
 std::vector<std::string> TermsFromUtf8Lines(std::string_view text, bool right_to_left,
                                             size_t min_length, size_t max_length, size_t* cuts);
 
+// The longest start or end phrase of an advanced import (characters).
+constexpr size_t kImportPhraseLength = 40;
+
 // What the import dialog collects (UTF-8 as typed).
 struct TImportDialogValues {
   std::string file;
@@ -102,6 +105,12 @@ class TTermEditor {
   size_t Add(TTermEditorHost& host);
   size_t Edit(TTermEditorHost& host, size_t row);
   bool Delete(size_t row);
+  // Adding and changing a term as typed (the term dialog's text, or the console's): a
+  // character the bank cannot hold is refused; a term longer than a term's limit is cut
+  // with a warning, or refused with the limit when `refuse_long`. The term's row (from 1)
+  // afterwards, or 0 when nothing changed.
+  size_t AddTyped(std::string_view typed, bool refuse_long);
+  size_t ChangeTyped(size_t row, std::string_view typed, bool refuse_long);
   // The import through its dialog (simple or advanced).
   TImportOutcome Import(TTermEditorHost& host, bool advanced);
 
@@ -114,6 +123,8 @@ class TTermEditor {
                              const std::function<size_t()>& cuts);
 
  private:
+  std::optional<std::string> StoredTyped(std::string_view typed, bool refuse_long);
+
   TTermBankFile& bank_;
   std::vector<std::string> rows_;
 };

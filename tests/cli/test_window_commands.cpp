@@ -60,12 +60,6 @@ namespace {
 // off this list: the test fails while a command listed here exists.
 const std::set<std::string> kKnownGaps = {
     // The commands the issue on the console's missing work asks for.
-    "banks unsort", "banks redefine", "banks terms", "banks term <add>", "banks term <change>",
-    "banks term <delete>",
-    "labels edit", "labels rect <add>", "labels rect <change>", "labels rect <delete>",
-    "labels add-grid --replace",
-    // Window work no issue has asked the console for yet.
-    "banks import --start",
 };
 
 // Each window action and the commands that do its work. A command is named as the table

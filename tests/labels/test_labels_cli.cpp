@@ -266,5 +266,168 @@ TEST_F(LabelsCliTest, TheTestSheetHasEveryLabelAtTrueSize) {
   EXPECT_TRUE(plain.contains(QStringLiteral("10 cm"))) << text.out;
 }
 
+// A layout changed in place as the layout editor changes it: its name and page height, one
+// rectangle at a time, or all of them generated again; the layout named by its place or by
+// its name, the rest of the file untouched.
+TEST_F(LabelsCliTest, EditALayoutAndItsRectangles) {
+  ASSERT_EQ(AddGrid("Avery").exit_code, 0);
+  ASSERT_EQ(AddGrid("Spine").exit_code, 0);
+  auto record = [&](int n) {
+    return ReadAll(LabelDef()).substr(static_cast<size_t>(n) * 16067, 16067);
+  };
+  const std::string spine = record(2);
+
+  ChildResult r = RunAsAdmin(
+      {"--json", "labels", "edit", Address(), "1", "--name", "برچسب کتاب", "--page-height", "20"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(r)["page_height"].toDouble(), 20);
+  EXPECT_EQ(Json(r)["labels"].toInt(), 6);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"برچسب کتاب", "Spine"}));
+  EXPECT_TRUE(Json(RunAsAdmin({"--json", "labels", "show", Address(), "1"}))["persian"].toBool());
+  EXPECT_TRUE(record(2) == spine) << "layout 2 changed";
+  // Back to a Latin name, found by its Persian one.
+  r = RunAsAdmin({"labels", "edit", Address(), "--layout", "برچسب کتاب", "--name", "Book"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\tBook\t6\t20.00\n");
+
+  // One rectangle at a time, on the layout named Spine.
+  auto rects = [&](const std::string& which) {
+    ChildResult shown = RunAsAdmin({"labels", "show", Address(), which});
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
+    return shown.out.substr(shown.out.find("#\tX"));
+  };
+  r = RunAsAdmin(
+      {"--json", "labels", "rect", Address(), "add", "1", "2", "3", "4", "--name", "Spine"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(r)["labels"].toInt(), 7);
+  ASSERT_EQ(
+      RunAsAdmin({"labels", "rect", Address(), "2", "add", "0.5", "0/5", "1", "1", "--before", "1"})
+          .exit_code,
+      0);
+  ASSERT_EQ(RunAsAdmin({"labels", "rect", Address(), "2", "change", "8", "9", "9.25", "9", "9"})
+                .exit_code,
+            0);
+  std::string shown = rects("2");
+  EXPECT_EQ(shown.substr(0, shown.find('\n', shown.find('\n') + 1) + 1),
+            "#\tX\tY\tWidth\tHeight\n1\t0.50\t0.50\t1.00\t1.00\n");
+  EXPECT_NE(shown.find("\n8\t9.00\t9.25\t9.00\t9.00\n"), std::string::npos) << shown;
+  // Deleting asks; unanswered, nothing changes.
+  const std::string before = ReadAll(LabelDef());
+  r = RunAsAdmin({"labels", "rect", Address(), "2", "delete", "1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("تاييد حذف برچسب تحت مکاننما."), std::string::npos) << r.err;
+  EXPECT_TRUE(ReadAll(LabelDef()) == before) << "LABEL.DEF changed";
+  r = RunAsAdmin({"--yes", "--json", "labels", "rect", Address(), "2", "delete", "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Json(r)["labels"].toInt(), 7);
+  shown = rects("2");
+  EXPECT_EQ(shown.substr(0, shown.find('\n', shown.find('\n') + 1) + 1),
+            "#\tX\tY\tWidth\tHeight\n1\t1.10\t1.10\t4.80\t2.80\n");
+
+  // Generated again: asked first, then the rectangles replaced, the name and height kept.
+  const std::vector<std::string> grid = {"--left",   "0", "--top",  "0", "--width", "4",
+                                         "--height", "2", "--cols", "1", "--rows",  "2"};
+  std::vector<std::string> replace = {"labels", "add-grid", Address(), "1", "--replace"};
+  replace.insert(replace.end(), grid.begin(), grid.end());
+  const std::string generated = ReadAll(LabelDef());
+  r = RunAsAdmin(replace);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("اين عمل منجر به حذف تعاريف موجود برچسبها ميگردد. تاييد مي کنيد؟"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(ReadAll(LabelDef()) == generated) << "LABEL.DEF changed";
+  replace.insert(replace.begin(), "--yes");
+  r = RunAsAdmin(replace);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "1\tBook\t2\t20.00\n");
+  EXPECT_EQ(rects("1"),
+            "#\tX\tY\tWidth\tHeight\n1\t0.10\t0.10\t3.80\t1.80\n2\t0.10\t2.10\t3.80\t1.80\n");
+  std::vector<std::string> by_name = {"--yes",     "labels", "add-grid", Address(),
+                                      "--replace", "--name", "Spine"};
+  by_name.insert(by_name.end(), grid.begin(), grid.end());
+  ASSERT_EQ(RunAsAdmin(by_name).exit_code, 0);
+  EXPECT_EQ(rects("2"), rects("1"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Book", "Spine"}));
+  EXPECT_EQ(fs::file_size(LabelDef()), 3u * 16067);
+}
+
+// What the layout commands refuse: each with its message, LABEL.DEF left as it was.
+TEST_F(LabelsCliTest, LayoutChangesThatAreRefused) {
+  ASSERT_EQ(AddGrid("One", {"--cols", "1", "--rows", "1"}).exit_code, 0);
+  ASSERT_EQ(AddGrid("Full", {"--cols", "25", "--rows", "40", "--width", "0.5", "--height", "0.5"})
+                .exit_code,
+            0);
+  const std::string before = ReadAll(LabelDef());
+  const std::string a = Address();
+  const std::vector<std::string> grid = {"--left",   "0", "--top",  "0", "--width", "4",
+                                         "--height", "2", "--cols", "1", "--rows",  "2"};
+  auto with_grid = [&](std::vector<std::string> args, const std::vector<std::string>& then = {}) {
+    args.insert(args.end(), grid.begin(), grid.end());
+    args.insert(args.end(), then.begin(), then.end());
+    return args;
+  };
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string says;
+  } cases[] = {
+      {{"labels", "edit", a, "1"}, 2, "nothing to change"},
+      {{"labels", "edit", a, "--name", "x"}, 2, "usage"},
+      {{"labels", "edit", a, "1", "--page-height", "0.5"},
+       1,
+       "ارتفاع مناسبي براي صفحه تعيين نگرديده."},
+      {{"labels", "edit", a, "1", "--page-height", "x"},
+       1,
+       "ارتفاع مناسبي براي صفحه تعيين نگرديده."},
+      {{"labels", "edit", a, "1", "--name", " "}, 1, "نامي براي نوع برچسب انتخاب نشده"},
+      {{"labels", "edit", a, "1", "--name", std::string(61, 'N')}, 1, "نام لاتين حداکثر 60 حرف"},
+      {{"labels", "edit", a, "--layout", "Nope", "--name", "x"}, 1, "no layout named 'Nope'"},
+      {{"labels", "edit", a, "9", "--name", "x"}, 1, "there is no layout 9"},
+      {{"labels", "rect", a, "1", "change", "2", "1", "1", "1", "1"},
+       1,
+       "the layout has no label 2 (it holds 1)"},
+      {{"labels", "rect", a, "1", "add", "1", "1", "x", "1"}, 1, "WIDTH 'x' is no measure"},
+      {{"labels", "rect", a, "1", "add", "1", "1", "1", std::string(40, '9')}, 1, "HEIGHT '9999"},
+      {{"labels", "rect", a, "1", "add", "1", "1", "1", "1", "--before", "3"}, 1, "has no label 3"},
+      {{"labels", "rect", a, "1", "change", "1", "1", "1", "1", "1", "--before", "1"},
+       2,
+       "--before"},
+      {{"labels", "rect", a, "1", "move", "1"}, 2, "usage"},
+      {{"--yes", "labels", "rect", a, "1", "delete", "1"}, 1, "هيچ برچسبي تعريف نشده است"},
+      {{"labels", "rect", a, "add", "1", "1", "1", "1", "--name", "Full"},
+       1,
+       "حداکثر 1000 برچسب در يک صفحه قابل تعريف است."},
+      {with_grid({"labels", "add-grid", a, "1", "--replace", "--page-height", "9"}), 2, "usage"},
+      {with_grid({"labels", "add-grid", a, "1", "--replace", "--name", "One"}), 2, "usage"},
+      {with_grid({"--yes", "labels", "add-grid", a, "1", "--replace"}, {"--width", "0"}), 1,
+       "عرض يک برچسب"},
+      {with_grid({"--yes", "labels", "add-grid", a, "--replace", "--name", "Two"}), 1,
+       "no layout named 'Two'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    ChildResult r = RunAsAdmin(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(ReadAll(LabelDef()) == before) << "LABEL.DEF changed";
+
+  // While another station edits the layouts, nothing is changed.
+  Client other;
+  ASSERT_TRUE(other.Open(server_->port(), kPassword));
+  ASSERT_FALSE(other.Call(0x015D, 1).Refused());  // SetAdminConcurrent
+  ASSERT_FALSE(other.Call(rq::kBeginLabelEdit).Refused());
+  for (const auto& args :
+       {std::vector<std::string>{"labels", "edit", a, "1", "--name", "x"},
+        std::vector<std::string>{"labels", "rect", a, "1", "add", "1", "1", "1", "1"},
+        with_grid({"--yes", "labels", "add-grid", a, "1", "--replace"})}) {
+    ChildResult r = RunAsAdmin(args);
+    EXPECT_EQ(r.exit_code, 1) << args[1];
+    EXPECT_NE(r.err.find("در حال اصلاح مشخصات جانمايي برچسب"), std::string::npos) << r.err;
+  }
+  ASSERT_FALSE(other.Call(rq::kEndLabelEdit).Refused());
+  EXPECT_TRUE(ReadAll(LabelDef()) == before) << "LABEL.DEF changed";
+}
+
 }  // namespace
 }  // namespace orv::test

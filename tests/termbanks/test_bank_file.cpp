@@ -133,6 +133,38 @@ TEST_F(BankFileTest, UniqueBankRefusesKeysEqualWithinTheComparisonLength) {
   }
 }
 
+// Finding a term finds what the bank counts as equal: by its method within its comparison
+// length, in a sorted bank and in one that is not.
+TEST_F(BankFileTest, FindTermsByTheBanksComparison) {
+  const struct {
+    uint8_t method;
+    uint8_t sorted;
+    const char* wanted;
+    std::vector<size_t> found;
+  } cases[] = {
+      {0, 0, "ab", {3}},               // plain: byte for byte
+      {0, 0, "AB", {}},                //
+      {1, 0, "AB", {1, 2, 3}},         // letter by letter: case, hyphen and blank ignored
+      {1, 1, "a-b", {1, 2, 3}},        //
+      {1, 0, "abcdefghij-x", {4, 5}},  // equal within the first 10 characters
+      {2, 0, "a b", {1, 2}},           // word by word: a blank or a hyphen breaks the word
+      {2, 0, "ab", {3}},               //
+      {1, 0, "zzz", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.wanted) + " by method " + std::to_string(c.method));
+    BankFields f;
+    f.method = c.method;
+    f.sorted = c.sorted;
+    f.precision = 10;
+    // In the order a sort by methods 1 and 2 leaves them.
+    Put(MakeBank(f, {"a-B", "a b", "ab", "abcdefghij-1", "abcdefghij-2"}));
+    TTermBankFile bank;
+    ASSERT_TRUE(bank.Open(dir_.path(), 1));
+    EXPECT_EQ(bank.FindTerms(c.wanted), std::optional<std::vector<size_t>>(c.found));
+  }
+}
+
 TEST_F(BankFileTest, ChangeAndDeleteKeepOldTextsUntilDefragmented) {
   BankFields f;
   Put(MakeBank(f, {"one", "two", "three"}));

@@ -311,5 +311,283 @@ TEST_F(TermBankCliTest, ValuesThatCannotBeKeptAsTypedAreRefused) {
   EXPECT_EQ(Json(forty)["name"].toString().size(), 40);
 }
 
+// Single terms as the terms editor adds, changes and deletes them: an unsorted bank keeps
+// the order of adding, a sorted one places each term by its comparison; a term is named by
+// its position or by its text, and the listing shows every term whole.
+TEST_F(TermBankCliTest, SingleTermsByPositionAndByText) {
+  ASSERT_EQ(Cli({"banks", "add", "@", "--id", "40", "--name", "Single", "--method", "1", "--length",
+                 "10"})
+                .exit_code,
+            0);
+  for (const char* t : {"b", "a", "c"}) {
+    ChildResult r = Cli({"--json", "banks", "term", "@", "40", "add", t});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  EXPECT_EQ(Cli({"banks", "terms", "@", "40"}).out, "1\tb\n2\ta\n3\tc\n");
+  ChildResult page = Cli({"--json", "banks", "terms", "@", "40", "--from", "2", "--count", "1"});
+  ASSERT_EQ(page.exit_code, 0) << page.err;
+  EXPECT_EQ(Json(page)["count"].toInt(), 3);
+  ASSERT_EQ(Json(page)["terms"].toArray().size(), 1);
+  EXPECT_EQ(Json(page)["terms"].toArray()[0].toObject()["position"].toInt(), 2);
+  EXPECT_EQ(Json(page)["terms"].toArray()[0].toObject()["text"].toString(), "a");
+  EXPECT_EQ(Cli({"banks", "terms", "@", "40", "--from", "9"}).out, "");
+
+  // Changed by its text, in place in an unsorted bank; the old text stays in the text file.
+  ChildResult changed =
+      Cli({"--json", "banks", "term", "@", "40", "change", "--term", "a", "a-long"});
+  ASSERT_EQ(changed.exit_code, 0) << changed.err;
+  EXPECT_EQ(Json(changed)["position"].toInt(), 2);
+  EXPECT_EQ(ReadFileBytes(Bank(40, ".TXT")), TextSignature() + "baca-long");
+  // Deleting asks; unanswered, the term stays.
+  ChildResult asked = Cli({"banks", "term", "@", "40", "delete", "1"});
+  EXPECT_EQ(asked.exit_code, 1);
+  EXPECT_NE(asked.err.find("تاييد حذف عبارت تحت مکان نما."), std::string::npos) << asked.err;
+  EXPECT_EQ(Cli({"banks", "terms", "@", "40"}).out, "1\tb\n2\ta-long\n3\tc\n");
+  ChildResult deleted =
+      Cli({"--yes", "--json", "banks", "term", "@", "40", "delete", "--term", "b"});
+  ASSERT_EQ(deleted.exit_code, 0) << deleted.err;
+  EXPECT_EQ(Json(deleted)["deleted"].toInt(), 1);
+  EXPECT_EQ(Json(deleted)["count"].toInt(), 2);
+  EXPECT_EQ(Cli({"banks", "terms", "@", "40"}).out, "1\ta-long\n2\tc\n");
+
+  // Sorted: a new term and a changed one go where the comparison puts them (letter by letter:
+  // the hyphen is ignored, case too), and the command says where.
+  ASSERT_EQ(Cli({"--yes", "banks", "sort", "@", "40"}).exit_code, 0);
+  ChildResult placed = Cli({"--json", "banks", "term", "@", "40", "add", "B"});
+  ASSERT_EQ(placed.exit_code, 0) << placed.err;
+  EXPECT_EQ(Json(placed)["position"].toInt(), 2);
+  ChildResult moved = Cli({"--json", "banks", "term", "@", "40", "change", "1", "d"});
+  ASSERT_EQ(moved.exit_code, 0) << moved.err;
+  EXPECT_EQ(Json(moved)["position"].toInt(), 3);
+  EXPECT_EQ(Cli({"banks", "terms", "@", "40"}).out, "1\tB\n2\tc\n3\td\n");
+
+  // Found by the bank's comparison, not byte for byte.
+  ChildResult found = Cli({"--json", "banks", "find", "@", "40", "--", "-b-"});
+  ASSERT_EQ(found.exit_code, 0) << found.err;
+  ASSERT_EQ(Json(found)["terms"].toArray().size(), 1);
+  EXPECT_EQ(Json(found)["terms"].toArray()[0].toObject()["text"].toString(), "B");
+  EXPECT_EQ(Cli({"banks", "find", "@", "40", "C"}).out, "2\tc\n");
+
+  // Unsorted again: a new term goes at the end.
+  ChildResult unsort_asked = Cli({"banks", "unsort", "@", "40"});
+  EXPECT_EQ(unsort_asked.exit_code, 1);
+  EXPECT_NE(unsort_asked.err.find("تاييد تغيير وضعيت بانک عبارت به حالت مرتب نشده."),
+            std::string::npos);
+  ASSERT_EQ(Cli({"--yes", "banks", "unsort", "@", "40"}).exit_code, 0);
+  ASSERT_EQ(Cli({"banks", "term", "@", "40", "add", "a"}).exit_code, 0);
+  EXPECT_EQ(Cli({"banks", "terms", "@", "40"}).out, "1\tB\n2\tc\n3\td\n4\ta\n");
+}
+
+// What a term command refuses, each with its message and exit 1 (exit 2 for a command line
+// of no form), leaving the bank's files as they were.
+TEST_F(TermBankCliTest, TermCommandsRefuse) {
+  ASSERT_EQ(Cli({"banks", "add", "@", "--id", "41", "--name", "Unique", "--method", "1", "--unique",
+                 "--length", "10"})
+                .exit_code,
+            0);
+  ASSERT_EQ(
+      Cli({"banks", "add", "@", "--id", "42", "--name", "Repeats", "--length", "10"}).exit_code, 0);
+  ASSERT_EQ(Cli({"banks", "term", "@", "41", "add", "Abc"}).exit_code, 0);
+  ASSERT_EQ(Cli({"banks", "term", "@", "41", "add", "xyz"}).exit_code, 0);
+  ASSERT_EQ(Cli({"banks", "term", "@", "42", "add", "same"}).exit_code, 0);
+  ASSERT_EQ(Cli({"banks", "term", "@", "42", "add", "same"}).exit_code, 0);
+  const std::string files[] = {ReadFileBytes(Bank(41, ".DIR")), ReadFileBytes(Bank(41, ".TXT")),
+                               ReadFileBytes(Bank(42, ".DIR")), ReadFileBytes(Bank(42, ".TXT"))};
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      // Equal to "Abc" letter by letter, within the first 10 characters.
+      {{"banks", "term", "@", "41", "add", "a-B-c"}, 1, "عبارت وارد شده تکراري است."},
+      {{"banks", "term", "@", "41", "change", "2", "ABC"}, 1, "عبارت وارد شده تکراري است."},
+      {{"banks", "term", "@", "42", "add", std::string(32001, 'x')}, 1, "عبارت حداکثر 32000 حرف"},
+      {{"banks", "term", "@", "42", "change", "1", std::string(32001, 'x')},
+       1,
+       "عبارت حداکثر 32000 حرف"},
+      {{"banks", "term", "@", "42", "add", "чай"}, 1, "حرف «ч»"},
+      {{"banks", "term", "@", "42", "change", "3", "x"}, 1, "has no term 3 (it holds 2)"},
+      {{"banks", "term", "@", "42", "change", "--term", "other", "x"}, 1, "has no term 'other'"},
+      {{"--yes", "banks", "term", "@", "42", "delete", "--term", "same"},
+       1,
+       "two terms read 'same' (1 and 2)"},
+      {{"banks", "term", "@", "42", "delete", "1", "--term", "same"}, 2, "usage"},
+      {{"banks", "term", "@", "42", "delete", "0"}, 2, "K"},
+      {{"banks", "term", "@", "42", "rename", "1"}, 2, "usage"},
+      {{"banks", "term", "@", "99", "add", "x"}, 1, "no term bank 99"},
+      {{"banks", "terms", "@", "42", "--count", "0"}, 2, "--count"},
+      {{"banks", "find", "@", "41", "nothing"}, 1, "has no term equal to 'nothing'"},
+      {{"--yes", "banks", "unsort", "@", "41"},
+       1,
+       "به علت لزوم حذف خودکار عبارتهاي تکراري، انصراف از مرتب سازي اين بانک ميسر نيست."},
+      {{"--yes", "banks", "unsort", "@", "42"}, 1, "اين بانک عبارت مرتب شده نيست."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[c.args.size() > 5 ? 5 : 1]);
+    ChildResult r = Cli(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFileBytes(Bank(41, ".DIR")), files[0]);
+  EXPECT_EQ(ReadFileBytes(Bank(41, ".TXT")), files[1]);
+  EXPECT_EQ(ReadFileBytes(Bank(42, ".DIR")), files[2]);
+  EXPECT_EQ(ReadFileBytes(Bank(42, ".TXT")), files[3]);
+  // A failure with --json is one document naming it.
+  ChildResult json = Cli({"--json", "banks", "term", "@", "41", "add", "ABC"});
+  EXPECT_EQ(json.exit_code, 1);
+  EXPECT_EQ(Json(json)["error"].toObject()["exit"].toInt(), 1);
+}
+
+// A full bank takes no further term by hand.
+TEST_F(TermBankCliTest, AFullBankTakesNoTerm) {
+  ASSERT_EQ(Cli({"banks", "add", "@", "--id", "43", "--name", "Full", "--length", "10"}).exit_code,
+            0);
+  std::string lines;
+  for (int i = 0; i < 10000; ++i) lines += "t" + std::to_string(i) + "\n";
+  WriteFileBytes(home_ / "full.txt", lines);
+  ASSERT_EQ(Cli({"banks", "import", "@", "43", home_ / "full.txt"}).exit_code, 0);
+  ChildResult r = Cli({"banks", "term", "@", "43", "add", "one more"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("تعداد عبارتهاي موجود در اين بانک به حداکثر رسيده است."), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Json(Cli({"--json", "banks", "show", "@", "43"}))["count"].toInt(), 10000);
+}
+
+// Redefining as the definition dialog does: what is not given stays; making the bank unique
+// sorts it and removes its duplicates once agreed; a new direction reverses the terms.
+TEST_F(TermBankCliTest, Redefine) {
+  ASSERT_EQ(
+      Cli({"banks", "add", "@", "--id", "44", "--name", "Redefined", "--length", "10"}).exit_code,
+      0);
+  WriteFileBytes(home_ / "in.txt", "b\na\nB\na\n");
+  ASSERT_EQ(Cli({"banks", "import", "@", "44", home_ / "in.txt"}).exit_code, 0);
+  const std::string index = ReadFileBytes(Bank(44, ".DIR"));
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  } refused[] = {
+      {{"banks", "redefine", "@", "44", "--unique", "--not-unique"}, 2, "exclude each other"},
+      {{"banks", "redefine", "@", "44", "--rtl", "--ltr"}, 2, "exclude each other"},
+      {{"banks", "redefine", "@", "44", "--method", "5"}, 2, "--method"},
+      {{"banks", "redefine", "@", "44", "--length", "5"}, 1, "عددي بين 10 و 250 وارد نماييد."},
+      {{"banks", "redefine", "@", "44", "--method", "3", "--separator", "ab"},
+       1,
+       "جداکننده حداکثر 1 حرف"},
+      // The question on the duplicates, unanswered.
+      {{"banks", "redefine", "@", "44", "--unique", "--method", "1"},
+       1,
+       "2 عبارت تکراري از بانک حذف خواهد شد."},
+      {{"banks", "redefine", "@", "98"}, 1, "no term bank 98"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args[4 < c.args.size() ? 4 : 0]);
+    ChildResult r = Cli(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFileBytes(Bank(44, ".DIR")), index);
+
+  ChildResult unique =
+      Cli({"--yes", "--json", "banks", "redefine", "@", "44", "--unique", "--method", "1"});
+  ASSERT_EQ(unique.exit_code, 0) << unique.err;
+  QJsonObject row = Json(unique);
+  EXPECT_TRUE(row["unique"].toBool());
+  EXPECT_TRUE(row["sorted"].toBool());
+  EXPECT_EQ(row["method"].toInt(), 1);
+  EXPECT_EQ(row["length"].toInt(), 10);  // as it was
+  EXPECT_EQ(row["name"].toString(), "Redefined");
+  EXPECT_EQ(Cli({"banks", "terms", "@", "44"}).out, "1\ta\n2\tB\n");
+
+  // Repeats allowed again, same comparison: still sorted. Then turned right to left.
+  ChildResult repeats = Cli({"--json", "banks", "redefine", "@", "44", "--not-unique"});
+  ASSERT_EQ(repeats.exit_code, 0) << repeats.err;
+  EXPECT_TRUE(Json(repeats)["sorted"].toBool());
+  EXPECT_FALSE(Json(repeats)["unique"].toBool());
+  ASSERT_EQ(Cli({"banks", "term", "@", "44", "add", "ab"}).exit_code, 0);
+  ChildResult rtl = Cli({"--json", "banks", "redefine", "@", "44", "--rtl", "--length", "20"});
+  ASSERT_EQ(rtl.exit_code, 0) << rtl.err;
+  EXPECT_TRUE(Json(rtl)["right_to_left"].toBool());
+  EXPECT_FALSE(Json(rtl)["sorted"].toBool());
+  EXPECT_EQ(Json(rtl)["length"].toInt(), 20);
+  EXPECT_EQ(ReadFileBytes(Bank(44, ".TXT")), TextSignature() + "abaB");
+  // Persian terms in the right-to-left bank: stored in the server form, shown and named as typed.
+  ASSERT_EQ(Cli({"banks", "term", "@", "44", "add", "کتاب ملي"}).exit_code, 0);
+  EXPECT_EQ(Cli({"banks", "terms", "@", "44", "--from", "4"}).out, "4\tکتاب ملي\n");
+  EXPECT_EQ(ReadFileBytes(Bank(44, ".TXT")).find("کتاب"), std::string::npos);  // not UTF-8
+  EXPECT_EQ(ReadFileBytes(Bank(44, ".TXT")).size(), 25u + 4 + 8);
+  ASSERT_EQ(Cli({"--yes", "banks", "term", "@", "44", "delete", "--term", "کتاب ملي"}).exit_code,
+            0);
+  EXPECT_EQ(Json(Cli({"--json", "banks", "show", "@", "44"}))["count"].toInt(), 3);
+}
+
+// The window's advanced import from the console: the terms between a start and an end
+// phrase, a line each or the whole text between them as one, the file's bytes as they are.
+TEST_F(TermBankCliTest, AdvancedImportBetweenPhrases) {
+  ASSERT_EQ(
+      Cli({"banks", "add", "@", "--id", "45", "--name", "Phrases", "--length", "10"}).exit_code, 0);
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    std::string terms;  // as banks terms lists them afterwards
+  } cases[] = {
+      {"whole text between the phrases",
+       "x BEGIN a END y BEGIN b END",
+       {"--start", "BEGIN", "--end", "END", "--whole-text"},
+       "1\ta\n2\tb\n"},
+      {"phrases of any case, kept",
+       "x\nbegin\none\ntwo\nend\ny\n",
+       {"--start", "BEGIN", "--end", "END", "--keep-start", "--keep-end"},
+       "3\tbegin\n4\tone\n5\ttwo\n6\tend\n"},
+      {"a start phrase alone: to the next one",
+       "<r>first\n<r>second\n",
+       {"--start", "<r>", "--from", "2"},
+       "7\tfirst\n8\tsecond\n"},
+  };
+  size_t count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(home_ / "in.txt", c.text);
+    std::vector<std::string> args = {"--json", "banks", "import", "@", "45", home_ / "in.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ChildResult r = Cli(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const ChildResult terms =
+        Cli({"banks", "terms", "@", "45", "--from", std::to_string(count + 1)});
+    EXPECT_EQ(terms.out, c.terms);
+    count += static_cast<size_t>(Json(r)["added"].toInt());
+  }
+
+  const std::string text = ReadFileBytes(Bank(45, ".TXT"));
+  WriteFileBytes(home_ / "in.txt", "x BEGIN a END\n");
+  const struct {
+    std::vector<std::string> options;
+    int exit_code;
+    std::string err;
+  } refused[] = {
+      {{"--start", std::string(41, 'S')}, 1, "عبارت شروع حداکثر 40 حرف"},
+      {{"--end", "чай"}, 1, "حرف «ч» در عبارت خاتمه"},
+      {{"--start", "NOWHERE"}, 1, "عبارت شروع در فايل متن يافت نشد."},
+      {{"--start", "BEGIN", "--end", "NOWHERE"}, 1, "عبارت خاتمه در فايل متن يافت نشد."},
+      {{"--start", "begin", "--case-sensitive"}, 1, "عبارت شروع در فايل متن يافت نشد."},
+      {{"--start", "BEGIN", "--from", "0"}, 1, "حداقل طول عبارتها بايد عددي بين 1 و 32000 باشد."},
+      {{"--start", "BEGIN", "--encoding", "cp1256"}, 2, "--encoding"},
+      {{"--whole-text", "--raw"}, 2, "--raw"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> args = {"banks", "import", "@", "45", home_ / "in.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ChildResult r = Cli(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  ChildResult missing = Cli({"banks", "import", "@", "45", home_ / "none.txt", "--start", "B"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("فايل مورد نظر يافت نشد"), std::string::npos) << missing.err;
+  EXPECT_TRUE(ReadFileBytes(Bank(45, ".TXT")) == text);
+}
+
 }  // namespace
 }  // namespace orv::test
