@@ -59,7 +59,8 @@ namespace {
 // Commands the windows have and the console does not have yet. A command written is taken
 // off this list: the test fails while a command listed here exists.
 const std::set<std::string> kKnownGaps = {
-    // The commands the issue on the console's missing work asks for.
+    // Window work the console has no command for yet: none today. A command named here must
+    // not exist, so the list is emptied as commands land.
 };
 
 // Each window action and the commands that do its work. A command is named as the table
