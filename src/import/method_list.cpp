@@ -1,6 +1,7 @@
 #include "import/method_list.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "databases/db_common.h"
@@ -22,6 +23,12 @@ bool TypedNumber(std::string_view text, int32_t& out) {
   } catch (const EAbort&) {
     return false;
   }
+}
+
+std::string_view Trimmed(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
 }
 
 uint8_t LowByte(std::string_view text) {
@@ -178,6 +185,19 @@ bool CheckMethodValues(const TMethodEditValues& v, uint16_t original,
       v.latin_name.find_first_not_of(' ') == std::string::npos) {
     ShowError("نام روش تبديل وارد نشده است.");
     return false;
+  }
+  // The tagged text's line counts and columns are kept in one byte each: a number beyond it
+  // would be stored as another one.
+  for (const std::string* text :
+       {&v.header_lines_text, &v.tag_column_text, &v.tag_width_text, &v.content_column_text}) {
+    const std::string_view t = Trimmed(*text);
+    long long n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec == std::errc::result_out_of_range ||
+        (ec == std::errc() && end == t.data() + t.size() && (n < 0 || n > 255))) {
+      ShowError("عدد " + std::string(t) + " قابل نگهداري نيست: حداکثر 255");
+      return false;
+    }
   }
   return true;
 }

@@ -178,6 +178,12 @@ TEST(MethodEditor, Checks) {
       {with([](auto& c) { c.number_text = "x1"; }), 5, "'x1' is not a valid integer value"},
       {with([](auto& c) { c.number_text = "70000"; }), 0, "شماره روش تبديل مناسب نيست."},
       {with([](auto& c) { c.number_text = "7"; }), 0, nullptr},
+      // A tagged text's count or column kept in one byte: beyond it, refused with the limit.
+      {with([](auto& c) { c.tag_column_text = "300"; }), 5, "عدد 300 قابل نگهداري نيست: حداکثر 255"},
+      {with([](auto& c) { c.content_column_text = "256"; }), 5,
+       "عدد 256 قابل نگهداري نيست: حداکثر 255"},
+      {with([](auto& c) { c.header_lines_text = "-1"; }), 5, "عدد -1 قابل نگهداري نيست: حداکثر 255"},
+      {with([](auto& c) { c.tag_width_text = "255"; }), 5, nullptr},
   };
   for (const Case& c : cases) {
     test::ScriptedUI ui;
