@@ -312,6 +312,9 @@ void PrintJson(const QJsonObject& object);
 void Fail(const std::string& text);
 // A whole number in [low, high]; false (nothing stored) otherwise.
 bool ParseNumber(std::string_view text, long long low, long long high, long long& out);
+// Whether a typed name is Persian: it holds a letter of the Arabic script (U+0600 to U+06FF).
+// Names given as one option go into the Persian or the Latin box by it.
+bool HoldsPersianLetters(std::string_view utf8);
 // Reads a line from the terminal without echoing it; nullopt at the end of input.
 std::optional<std::string> PromptWithoutEcho(std::string_view prompt);
 // Reads the first line of a password file; nullopt with `problem` set on failure. The file

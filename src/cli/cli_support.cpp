@@ -308,6 +308,14 @@ void Fail(const std::string& text) {
   if (TCliRun* run = TCliRun::Current()) run->Note("error", text, true);
 }
 
+bool HoldsPersianLetters(std::string_view utf8) {
+  // The lead bytes of U+0600 to U+06FF in UTF-8.
+  return std::any_of(utf8.begin(), utf8.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xD8 && b <= 0xDB;
+  });
+}
+
 bool ParseNumber(std::string_view typed, long long low, long long high, long long& out) {
   const std::string ascii = AsciiDigits(typed);
   std::string_view text = ascii;

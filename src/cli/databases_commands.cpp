@@ -258,15 +258,6 @@ int RebuildChildren(TCliContext& context) {
 
 // ---- the parent table ----
 
-// Whether a name is Persian: it holds a letter of the Arabic script.
-bool HoldsPersianLetters(std::string_view text) {
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0xD8 && b <= 0xDB) return true;  // U+0600 to U+06FF
-  }
-  return false;
-}
-
 class TConsoleParentHost final : public TParentDBSHost {
  public:
   std::optional<TNameFields> names;  // the number empty: the one the table proposes

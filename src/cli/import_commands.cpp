@@ -789,14 +789,6 @@ class TOfferedFolder {
   std::optional<std::string> offered_;
 };
 
-// A text holding an Arabic-script letter (U+0600 to U+06FF).
-bool HasPersianLetter(const std::string& utf8) {
-  return std::any_of(utf8.begin(), utf8.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0xD8 && b <= 0xDB;
-  });
-}
-
 // The names typed for the Persian and the Latin box: --name (the Persian box when it holds a
 // Persian letter), --name-fa, --name-en. A Persian name wins when both are given, as in the
 // dialogs.
@@ -815,7 +807,7 @@ struct TTypedNames {
 TTypedNames TypedNames(const TCliContext& context, const std::string& what, size_t capacity) {
   const TCliOptions& o = context.options;
   TTypedNames names;
-  if (auto n = o.Value("name")) (HasPersianLetter(*n) ? names.persian : names.latin) = *n;
+  if (auto n = o.Value("name")) (HoldsPersianLetters(*n) ? names.persian : names.latin) = *n;
   if (auto n = o.Value("name-fa")) names.persian = *n;
   if (auto n = o.Value("name-en")) names.latin = *n;
   // A Latin name is stored in code page 1256: a character it lacks would come back as another.

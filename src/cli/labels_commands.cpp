@@ -141,14 +141,6 @@ class TOnceGrid final : public TLabelEditorHost {
   bool asked_ = false;
 };
 
-// A name holding a letter of the Arabic script is Persian.
-bool LooksPersian(const std::string& utf8) {
-  for (const char16_t c : Q(utf8).toStdU16String()) {
-    if (c >= 0x0600 && c <= 0x06FF) return true;
-  }
-  return false;
-}
-
 // A change made to one layout in the layout editor and saved, under the claim, as the
 // labels window does it: `change` works on the editor (false: refused, its message shown),
 // the editor's checks of saving follow, and the layout is written in place. The layout is
@@ -185,7 +177,7 @@ int ChangeLayout(TCliContext& context, const std::string& by,
 // The name typed into the editor's Persian field when it holds Persian letters, else into
 // its Latin field; the other field is emptied (a layout keeps one name).
 void SetLayoutName(TLabelEditor& editor, const std::string& name) {
-  if (LooksPersian(name)) {
+  if (HoldsPersianLetters(name)) {
     editor.SetNameE("");
     editor.SetNameF(name);
   } else {

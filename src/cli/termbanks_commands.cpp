@@ -20,15 +20,6 @@ namespace {
 
 constexpr auto kMaxTerms = static_cast<long long>(kMaxBankTerms);
 
-// Arabic-script letters make a Persian name or word; anything else is Latin.
-bool IsPersian(std::string_view utf8) {
-  for (char c : utf8) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 0xD8 && b <= 0xDB) return true;
-  }
-  return false;
-}
-
 // The dialogs of the bank list, answered from the command line.
 class TConsoleBankHost final : public TBankListHost {
  public:
@@ -148,7 +139,7 @@ int BanksAdd(TCliContext& context) {
   TBankDefinition d;
   d.id_text = options.Value("id").value_or("");
   const std::string name = options.Value("name").value_or("");
-  (IsPersian(name) ? d.persian_name : d.latin_name) = name;
+  (HoldsPersianLetters(name) ? d.persian_name : d.latin_name) = name;
   long long method = 0;
   if (auto m = options.Value("method"); m && !ParseNumber(*m, 0, 4, method)) {
     context.UsageError("--method takes 0 to 4");
@@ -174,7 +165,7 @@ int BanksRename(TCliContext& context) {
   TBankSession& s = NamedBank(context);
   const std::string& name = context.Arg("TEXT");
   TBankNames names;
-  (IsPersian(name) ? names.persian_name : names.latin_name) = name;
+  (HoldsPersianLetters(name) ? names.persian_name : names.latin_name) = name;
   s.host.names = names;
   return s.list.Rename() ? kExitDone : kExitRefused;
 }
@@ -572,7 +563,7 @@ void PrintWords(const TCliOptions& options, const TWordListEditor& editor) {
 }
 
 std::string StoredFromArgument(const std::string& word) {
-  return IsPersian(word) ? StoredWord(word, "") : StoredWord("", word);
+  return HoldsPersianLetters(word) ? StoredWord(word, "") : StoredWord("", word);
 }
 
 int WordsList(TCliContext& context) {
@@ -593,7 +584,7 @@ int WordsChange(TCliContext& context, bool add) {
   bool all = true;
   for (const std::string& word : context.Words("WORD")) {
     const std::string stored = StoredFromArgument(word);
-    const std::string problem = IsPersian(word) ? WordProblem(word, "") : WordProblem("", word);
+    const std::string problem = HoldsPersianLetters(word) ? WordProblem(word, "") : WordProblem("", word);
     if (stored.empty() || stored == "~") {
       ShowError(bank_text::kWordMissing);
       all = false;

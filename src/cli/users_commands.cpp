@@ -771,15 +771,6 @@ std::vector<std::string_view> TextsOf(const std::array<std::string_view, N>& tex
   return {texts.begin(), texts.end()};
 }
 
-// Whether a name is Persian: it holds a letter of the Arabic script.
-bool HoldsPersianLetters(std::string_view text) {
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0xD8 && b <= 0xDB) return true;  // U+0600 to U+06FF
-  }
-  return false;
-}
-
 // The scheme options as the console names them, in the order of the options dialog.
 const std::vector<std::string_view> kOptionNames = {
     "view-records",      "search",           "edit-master-sets",  "list-entry-files",
