@@ -1,6 +1,5 @@
 #include "platform/append_log.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,36 +17,12 @@ std::string Z(std::string_view s) { return std::string(s); }
 
 // Opens (or makes, 0600) the log for appending; only a regular file of this user is taken.
 File OpenForAppend(const TSafeDir& dir, std::string_view name, std::error_code& ec) {
-  if (!IsPlainName(name)) {
-    ec = MakeSafetyError(TUnsafe::kUnsafeName);
-    return File();
-  }
-  const std::string n = Z(name);
-  int fd;
-  do {
-    fd = ::openat(dir.Fd(), n.c_str(),
-                  O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                  0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    // O_NOFOLLOW on a link gives ELOOP; a FIFO opened for writing without a reader ENXIO.
-    if (errno == ELOOP) {
-      ec = MakeSafetyError(TUnsafe::kLink);
-    } else if (errno == ENXIO) {
-      ec = MakeSafetyError(TUnsafe::kNotRegular);
-    } else {
-      ec = Errno();
-    }
-    return File();
-  }
-  File f(fd);
+  File f = dir.OpenAppend(name, 0600, ec);
+  if (!f.IsOpen()) return File();
+  const int fd = f.Fd();
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ec = Errno();
-    return File();
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ec = MakeSafetyError(TUnsafe::kNotRegular);
     return File();
   }
   if (st.st_uid != ::geteuid()) {

@@ -377,6 +377,20 @@ File TSafeDir::CreateNew(std::string_view name, mode_t mode, std::error_code& ec
   return File(fd);
 }
 
+File TSafeDir::OpenAppend(std::string_view name, mode_t mode, std::error_code& ec) const {
+  File f = CreateNew(name, mode, ec);
+  if (!f.IsOpen()) {
+    if (ec != std::errc::file_exists) return File();
+    return OpenRegularAt(fd_, name, O_RDWR | O_APPEND, ec);
+  }
+  const int fl = ::fcntl(f.Fd(), F_GETFL);
+  if (fl < 0 || ::fcntl(f.Fd(), F_SETFL, fl | O_APPEND) != 0) {
+    ec = Errno();
+    return File();
+  }
+  return f;
+}
+
 File TSafeDir::CreateFresh(std::string_view name, mode_t mode, std::error_code& ec) const {
   const TEntryKind kind = KindOf(name);
   if (kind == TEntryKind::kDirectory) {

@@ -83,6 +83,8 @@ class TSafeDir {
   // A regular file, for reading or for reading and writing; never blocks on a pipe.
   File OpenRead(std::string_view name, std::error_code& ec) const;
   File OpenReadWrite(std::string_view name, std::error_code& ec) const;
+  // A regular file for appending (O_APPEND), made with `mode` when the name is free.
+  File OpenAppend(std::string_view name, mode_t mode, std::error_code& ec) const;
   // A new file (EEXIST when the name is taken, by a link too).
   File CreateNew(std::string_view name, mode_t mode, std::error_code& ec) const;
   // A file created afresh: a file or link of that name is removed first (a directory or
