@@ -123,6 +123,21 @@ void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view 
   const std::array<uint8_t, kIds>& dirs = dirs_[static_cast<size_t>(&def - fields_.data())];
   const size_t t = target - '@';
   std::string& acc = acc_[t];
+  if (text_->Algorithm() == TImpTextConverter::TAlgorithm::Unicode) {
+    // Converted straight onto the end of the accumulator, behind a blank when it holds text
+    // that does not end with one; nothing (not even the blank) when the piece comes out empty.
+    const size_t before = acc.size();
+    if (before != 0 && acc.back() != ' ') acc.push_back(' ');
+    const size_t at = acc.size();
+    text_->AppendUnicode(dirs[source - '@'], text, dirs[t], acc);
+    const size_t piece = acc.size() - at;
+    if (piece >= TImpTextConverter::kPieceLimit && text.size() > TImpTextConverter::kPieceLimit) {
+      ++notes.text_cut;
+    }
+    if (piece == 0) acc.resize(before);
+    if (!acc.empty()) filled_ |= uint32_t{1} << t;
+    return;
+  }
   if (acc.empty()) {
     // Straight into the empty accumulator.
     ConvertText(dirs[source - '@'], text, dirs[t], notes, acc);

@@ -70,6 +70,10 @@ class TImpTextConverter {
   // The same into `out`, which is replaced and keeps its room from one call to the next (it
   // may not be the text converted).
   void Convert(uint8_t source_dir, std::string_view text, uint8_t target_dir, std::string& out);
+  // The conversion of the Unicode algorithm (content kind 4), appended to `out` after what it
+  // holds: the same bytes Convert gives, without a string between.
+  void AppendUnicode(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                     std::string& out);
 
  private:
   struct TRun {
@@ -84,7 +88,6 @@ class TImpTextConverter {
   TAlgorithm algorithm_;
   uint8_t kind_ = 0;
   TUnicodeCnv unicode_;  // the run's own converter
-  std::u16string wide_;  // a UTF-8 piece in UTF-16, before its paragraph direction is found
   // The reorderer's working text and runs, kept between pieces to spare allocations.
   std::string work_;
   std::vector<TRun> opposite_;
