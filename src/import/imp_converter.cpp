@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv {
 namespace {
 
@@ -21,6 +25,36 @@ size_t Utf8Length(std::string_view text, size_t i) {
     if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return 1;
   }
   return n;
+}
+
+// Calls piece(start, end) for every stretch of `bytes` between separators, from the left: one
+// more than there are separators. The separators are found sixteen bytes at a time.
+template <typename F>
+void ForEachPiece(std::string_view bytes, char separator, F&& piece) {
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  size_t start = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i sep = _mm_set1_epi8(separator);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, sep)));
+    while (mask != 0) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      mask &= mask - 1;
+      piece(start, at);
+      start = at + 1;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == separator) {
+      piece(start, i);
+      start = i + 1;
+    }
+  }
+  piece(start, n);
 }
 
 }  // namespace
@@ -153,67 +187,48 @@ void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view 
 
 void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry& def,
                                  TConvNotes& notes) {
-  struct TSegment {
-    uint8_t id;
-    std::string_view text;
-  };
-  // The segments, each with its identifier (9 as A and 4 as O where the field says so).
-  TSegment segs_small[32];
-  std::vector<TSegment> segs_big;
-  size_t count = 0;
-  auto push = [&](TSegment s) {
-    if (count < 32) {
-      segs_small[count] = s;
-    } else {
-      if (segs_big.empty()) segs_big.assign(segs_small, segs_small + 32);
-      segs_big.push_back(s);
-    }
-    ++count;
-  };
+  // The segments are taken as the separators are found, with their identifiers (9 as A and 4
+  // as O where the field says so): the first is "@" (even when empty); each later one that is
+  // not empty is named by its first byte. The field is split once for each pass over its
+  // segments; no list of them is kept.
   auto map_id = [&](uint8_t id) {
     id = Upper(id);
     if (id == '9' && (def.fld_Flags & kFlag9AsA)) return static_cast<uint8_t>('A');
     if (id == '4' && (def.fld_Flags & kFlag4AsO)) return static_cast<uint8_t>('O');
     return id;
   };
-  const char sep = static_cast<char>(separator_);
-  size_t pos = 0;
-  bool first = true;
-  for (;;) {
-    size_t next = bytes.find(sep, pos);
-    if (next == std::string_view::npos) next = bytes.size();
-    std::string_view piece = bytes.substr(pos, next - pos);
-    if (first) {
-      push({'@', piece});
-      first = false;
-    } else if (!piece.empty()) {
-      push({map_id(static_cast<uint8_t>(piece[0])), piece.substr(1)});
-    }
-    if (next >= bytes.size()) break;
-    pos = next + 1;
-  }
-  const TSegment* segs = count <= 32 ? segs_small : segs_big.data();
+  // Calls use(id, text) for every segment.
+  auto for_each_segment = [&](auto&& use) {
+    bool first = true;
+    ForEachPiece(bytes, static_cast<char>(separator_), [&](size_t start, size_t end) {
+      if (first) {
+        first = false;
+        use(static_cast<uint8_t>('@'), bytes.substr(start, end - start));
+      } else if (end > start) {
+        use(map_id(static_cast<uint8_t>(bytes[start])), bytes.substr(start + 1, end - start - 1));
+      }
+    });
+  };
 
   if (def.fld_MakeWholeSubField) {
-    uint8_t whole = def.fld_WholeSubFieldChar == '*' ? '@' : def.fld_WholeSubFieldChar;
-    for (size_t i = 0; i < count; ++i) {
-      if (!segs[i].text.empty()) AddSegment(segs[i].id, whole, segs[i].text, def, notes);
-    }
+    const uint8_t whole = def.fld_WholeSubFieldChar == '*' ? '@' : def.fld_WholeSubFieldChar;
+    for_each_segment([&](uint8_t id, std::string_view text) {
+      if (!text.empty()) AddSegment(id, whole, text, def, notes);
+    });
   }
   const bool merge = (def.fld_Flags & kFlagMerge) != 0;
   int prev = -1;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t id = segs[i].id;
-    if (!segs[i].text.empty()) {
+  for_each_segment([&](uint8_t id, std::string_view text) {
+    if (!text.empty()) {
       const bool free = !ValidId(id) || !((filled_ >> (id - '@')) & 1);
       if (merge || free) {
-        AddSegment(id, id, segs[i].text, def, notes);
+        AddSegment(id, id, text, def, notes);
       } else if (prev >= 0) {
-        AddSegment(id, static_cast<uint8_t>(prev), segs[i].text, def, notes);
+        AddSegment(id, static_cast<uint8_t>(prev), text, def, notes);
       }
     }
     prev = id;
-  }
+  });
 }
 
 bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNotes& notes) {

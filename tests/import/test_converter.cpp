@@ -50,10 +50,41 @@ TEST(Converter, FieldNotation) {
       {"^aA^a^aC", 0, 0, "^AA C"},         // "C" joins the sub-field before it, the empty "A"
       {"a^zLast^qQ", 0, 0, "a^QQ^ZLast"},  // sub-fields the table does not list are kept
       {"T^aX", 0, '@', "T X^AX"},          // the first segment finds "@" taken and is dropped
+      // Long fields: separators at the edges of sixteen-byte blocks, several in one block,
+      // two in a row across the edge of a block, and one as the last byte.
+      {"0123456789ABCDEF^aG^bH^c0123456789ABCDEFGHIJKLMNOPQR^aS", 0, 0,
+       "0123456789ABCDEF^AG^BH^C0123456789ABCDEFGHIJKLMNOPQR S"},
+      {"0123456789ABCDE^^aX^bY", 0, 0, "0123456789ABCDE^AX^BY"},
+      {"0123456789ABCDEFGHIJKLMNOPQRSTU^a0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ^", 0, 0,
+       "0123456789ABCDEFGHIJKLMNOPQRSTU^A0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"^a0123456789ABCD^b0123456789ABCD^c0123456789ABCD", 0, '@',
+       "0123456789ABCD 0123456789ABCD 0123456789ABCD^A0123456789ABCD^B0123456789ABCD"
+       "^C0123456789ABCD"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ConvertOne(FieldDef(245, "@ABC", 0, c.flags, c.whole), c.field), c.expected)
         << c.field << " flags " << int(c.flags) << " whole " << c.whole;
+  }
+}
+
+// UTF-8 read by content: each piece joins the text of its sub-field behind one blank, and a
+// piece that comes out empty (a direction mark alone) adds no blank.
+TEST(Converter, UnicodePiecesJoinTheirSubField) {
+  struct Case {
+    const char* field;
+    uint8_t flags;
+    const char* expected;
+  } cases[] = {
+      {"x^aOne^bB^aTwo", 0, "x^AOne^BB Two"},
+      {"x^aOne^bB^a\xE2\x80\x8E", 0, "x^AOne^BB"},
+      {"x^aOne ^aTwo", kMerge, "x^AOne Two"},
+      {"x^a\xE2\x80\x8E^aTwo", kMerge, "x^ATwo"},
+      {"x^aOne^a\xE2\x80\x8F", kMerge, "x^AOne"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConvertOne(FieldDef(245, "@AB", 0, c.flags), c.field, '^', 0, true, kContentUnicode),
+              c.expected)
+        << c.field;
   }
 }
 
