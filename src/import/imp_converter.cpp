@@ -149,76 +149,79 @@ void TImpConverter::ConvertText(uint8_t source_dir, std::string_view text, uint8
   }
 }
 
+void TImpConverter::AppendConverted(uint8_t source_dir, std::string_view text,
+                                    uint8_t target_dir, TConvNotes& notes, std::string& out) {
+  if (text_->Algorithm() == TImpTextConverter::TAlgorithm::Unicode) {
+    const size_t at = out.size();
+    text_->AppendUnicode(source_dir, text, target_dir, out);
+    if (out.size() - at >= TImpTextConverter::kPieceLimit &&
+        text.size() > TImpTextConverter::kPieceLimit) {
+      ++notes.text_cut;
+    }
+  } else if (out.empty()) {
+    ConvertText(source_dir, text, target_dir, notes, out);
+  } else {
+    ConvertText(source_dir, text, target_dir, notes, piece_);
+    out.append(piece_);
+  }
+}
+
+void TImpConverter::JoinConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                                  TConvNotes& notes, std::string& out) {
+  const size_t before = out.size();
+  if (before != 0 && out.back() != ' ') out.push_back(' ');
+  const size_t at = out.size();
+  AppendConverted(source_dir, text, target_dir, notes, out);
+  if (out.size() == at) out.resize(before);
+}
+
 void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view text,
                                const TImportFieldEntry& def, TConvNotes& notes) {
   source = Upper(source);
   target = Upper(target);
   if (!ValidId(source) || !ValidId(target)) return;
-  const std::array<uint8_t, kIds>& dirs = dirs_[static_cast<size_t>(&def - fields_.data())];
+  const std::array<uint8_t, kIds>& dirs = DirsOf(def);
   const size_t t = target - '@';
   std::string& acc = acc_[t];
-  if (text_->Algorithm() == TImpTextConverter::TAlgorithm::Unicode) {
-    // Converted straight onto the end of the accumulator, behind a blank when it holds text
-    // that does not end with one; nothing (not even the blank) when the piece comes out empty.
-    const size_t before = acc.size();
-    if (before != 0 && acc.back() != ' ') acc.push_back(' ');
-    const size_t at = acc.size();
-    text_->AppendUnicode(dirs[source - '@'], text, dirs[t], acc);
-    const size_t piece = acc.size() - at;
-    if (piece >= TImpTextConverter::kPieceLimit && text.size() > TImpTextConverter::kPieceLimit) {
-      ++notes.text_cut;
-    }
-    if (piece == 0) acc.resize(before);
-    if (!acc.empty()) filled_ |= uint32_t{1} << t;
-    return;
-  }
-  if (acc.empty()) {
-    // Straight into the empty accumulator.
-    ConvertText(dirs[source - '@'], text, dirs[t], notes, acc);
-  } else {
-    std::string& converted = piece_;
-    ConvertText(dirs[source - '@'], text, dirs[t], notes, converted);
-    if (converted.empty()) return;
-    if (acc.back() != ' ') acc.push_back(' ');
-    acc.append(converted);
-  }
+  JoinConverted(dirs[source - '@'], text, dirs[t], notes, acc);
   if (!acc.empty()) filled_ |= uint32_t{1} << t;
 }
 
-void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry& def,
-                                 TConvNotes& notes) {
-  // The segments are taken as the separators are found, with their identifiers (9 as A and 4
-  // as O where the field says so): the first is "@" (even when empty); each later one that is
-  // not empty is named by its first byte. The field is split once for each pass over its
-  // segments; no list of them is kept.
+template <typename F>
+void TImpConverter::ForEachSegment(std::string_view bytes, const TImportFieldEntry& def,
+                                   F&& use) const {
+  // The first segment is "@" (even when empty); each later one that is not empty is named by
+  // its first byte (9 as A and 4 as O where the field says so).
   auto map_id = [&](uint8_t id) {
     id = Upper(id);
     if (id == '9' && (def.fld_Flags & kFlag9AsA)) return static_cast<uint8_t>('A');
     if (id == '4' && (def.fld_Flags & kFlag4AsO)) return static_cast<uint8_t>('O');
     return id;
   };
-  // Calls use(id, text) for every segment.
-  auto for_each_segment = [&](auto&& use) {
-    bool first = true;
-    ForEachPiece(bytes, static_cast<char>(separator_), [&](size_t start, size_t end) {
-      if (first) {
-        first = false;
-        use(static_cast<uint8_t>('@'), bytes.substr(start, end - start));
-      } else if (end > start) {
-        use(map_id(static_cast<uint8_t>(bytes[start])), bytes.substr(start + 1, end - start - 1));
-      }
-    });
-  };
+  bool first = true;
+  ForEachPiece(bytes, static_cast<char>(separator_), [&](size_t start, size_t end) {
+    if (first) {
+      first = false;
+      use(static_cast<uint8_t>('@'), bytes.substr(start, end - start));
+    } else if (end > start) {
+      use(map_id(static_cast<uint8_t>(bytes[start])), bytes.substr(start + 1, end - start - 1));
+    }
+  });
+}
 
+void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry& def,
+                                 TConvNotes& notes) {
+  // The segments are taken as the separators are found; the field is split once for each
+  // pass over its segments, and no list of them is kept.
   if (def.fld_MakeWholeSubField) {
     const uint8_t whole = def.fld_WholeSubFieldChar == '*' ? '@' : def.fld_WholeSubFieldChar;
-    for_each_segment([&](uint8_t id, std::string_view text) {
+    ForEachSegment(bytes, def, [&](uint8_t id, std::string_view text) {
       if (!text.empty()) AddSegment(id, whole, text, def, notes);
     });
   }
   const bool merge = (def.fld_Flags & kFlagMerge) != 0;
   int prev = -1;
-  for_each_segment([&](uint8_t id, std::string_view text) {
+  ForEachSegment(bytes, def, [&](uint8_t id, std::string_view text) {
     if (!text.empty()) {
       const bool free = !ValidId(id) || !((filled_ >> (id - '@')) & 1);
       if (merge || free) {
@@ -229,6 +232,49 @@ void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry
     }
     prev = id;
   });
+}
+
+bool TImpConverter::ConvertFieldInPlace(std::string_view bytes, const TImportFieldEntry& def,
+                                        TConvNotes& notes, std::string& out) {
+  // The segments go where ConvertField sends them, decided by the same rules, but each is
+  // converted straight onto the end of `out`: the sub-field it goes to must be the last one
+  // written (it joins its text) or one after it (it begins, behind its "^X").
+  const std::array<uint8_t, kIds>& dirs = DirsOf(def);
+  const bool merge = (def.fld_Flags & kFlagMerge) != 0;
+  int prev = -1;
+  int last = -1;  // the sub-field whose text ends `out` ("@" 0, "A".."Z" 1..26), -1 for none
+  bool in_order = true;
+  ForEachSegment(bytes, def, [&](uint8_t id, std::string_view text) {
+    if (!in_order) return;
+    if (!text.empty() && ValidId(id)) {
+      const bool free = !((filled_ >> (id - '@')) & 1);
+      const int target = merge || free ? id : prev;
+      if (target >= 0 && ValidId(static_cast<uint8_t>(target))) {
+        const int t = target - '@';
+        if (t == last) {
+          JoinConverted(dirs[id - '@'], text, dirs[t], notes, out);
+        } else if (t > last) {
+          const size_t before = out.size();
+          if (t != 0) {
+            out.push_back('^');
+            out.push_back(static_cast<char>(target));
+          }
+          const size_t at = out.size();
+          AppendConverted(dirs[id - '@'], text, dirs[t], notes, out);
+          if (out.size() == at) {
+            out.resize(before);
+          } else {
+            last = t;
+            filled_ |= uint32_t{1} << t;
+          }
+        } else {
+          in_order = false;
+        }
+      }
+    }
+    prev = id;
+  });
+  return in_order;
 }
 
 bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNotes& notes) {
@@ -244,9 +290,28 @@ bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNo
       ++notes.fields_left_out;
       continue;
     }
-    ClearAccumulators();
-    ConvertField(std::string_view(in.data).substr(d.start, d.length), *def, notes);
+    const std::string_view field = std::string_view(in.data).substr(d.start, d.length);
     const size_t field_start = out.data.size();
+    ClearAccumulators();
+    // Most fields name their sub-fields in order: they are converted straight into the
+    // record. One that goes back to an earlier sub-field, or passes the record limit, is
+    // converted again through the accumulators, which put its sub-fields in order.
+    if (!def->fld_MakeWholeSubField && out.dir.size() < kImpMaxFields) {
+      const size_t cut = notes.text_cut;
+      if (ConvertFieldInPlace(field, *def, notes, out.data) &&
+          out.data.size() <= kConvRecordLimit) {
+        if (out.data.size() > field_start) {
+          out.dir.push_back({d.tag, static_cast<uint16_t>(field_start),
+                             static_cast<uint16_t>(out.data.size() - field_start)});
+        }
+        filled_ = 0;  // the accumulators hold nothing
+        continue;
+      }
+      out.data.resize(field_start);
+      notes.text_cut = cut;
+      filled_ = 0;
+    }
+    ConvertField(field, *def, notes);
     for (uint32_t left = filled_; left != 0; left &= left - 1) {
       const int id = __builtin_ctz(left);  // "@", "A" .. "Z" in that order
       const std::string& a = acc_[static_cast<size_t>(id)];

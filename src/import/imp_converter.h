@@ -52,9 +52,28 @@ class TImpConverter {
 
  private:
   static constexpr int kIds = 27;  // "@", "A".."Z"
+  // Calls use(id, text) for every segment of a field, from the left.
+  template <typename F>
+  void ForEachSegment(std::string_view bytes, const TImportFieldEntry& def, F&& use) const;
+  // Converts a field's segments into the accumulators.
   void ConvertField(std::string_view bytes, const TImportFieldEntry& def, TConvNotes& notes);
+  // Converts a field's segments straight onto the end of `out`, "^X" in front of every
+  // sub-field but "@", when each goes to the sub-field before it or to a later one; false
+  // (with `out` holding part of the field) when one goes back to an earlier sub-field.
+  bool ConvertFieldInPlace(std::string_view bytes, const TImportFieldEntry& def,
+                           TConvNotes& notes, std::string& out);
   void AddSegment(uint8_t source, uint8_t target, std::string_view text,
                   const TImportFieldEntry& def, TConvNotes& notes);
+  // Appends a piece of text, converted, to `out`.
+  void AppendConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                       TConvNotes& notes, std::string& out);
+  // The same behind a blank when `out` holds text that does not end with one; nothing (not
+  // even the blank) when the piece comes out empty.
+  void JoinConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                     TConvNotes& notes, std::string& out);
+  const std::array<uint8_t, kIds>& DirsOf(const TImportFieldEntry& def) const {
+    return dirs_[static_cast<size_t>(&def - fields_.data())];
+  }
   // Converts a piece of text into `out`.
   void ConvertText(uint8_t source_dir, std::string_view text, uint8_t target_dir,
                    TConvNotes& notes, std::string& out);
