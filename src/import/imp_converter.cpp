@@ -36,7 +36,9 @@ void ForEachPiece(std::string_view bytes, char separator, F&& piece) {
   size_t start = 0;
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i sep = _mm_set1_epi8(separator);
+  // The separator in every byte (from a general register, not through memory).
+  const __m128i sep = _mm_shuffle_epi32(
+      _mm_cvtsi32_si128(static_cast<int>(static_cast<uint8_t>(separator) * 0x01010101u)), 0);
   for (; i + 16 <= n; i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, sep)));
@@ -92,14 +94,17 @@ TImpConverter::TImpConverter(uint8_t separator, const TImpFieldTable& fields, ui
   }
   // The direction of each identifier in each field: the first sub-field of that identifier
   // gives it, left to right when there is none.
-  dirs_.resize(fields_.size());
+  info_.resize(fields_.size());
   for (size_t i = 0; i < fields_.size(); ++i) {
     std::array<bool, kIds> seen{};
-    dirs_[i].fill(0);
+    info_[i].flags = fields_[i].fld_Flags;
+    info_[i].make_whole = fields_[i].fld_MakeWholeSubField != 0;
+    info_[i].whole =
+        fields_[i].fld_WholeSubFieldChar == '*' ? '@' : fields_[i].fld_WholeSubFieldChar;
     for (const TImportSubFieldEntry& sub : fields_[i].SubFields) {
       if (!ValidId(sub.sf_Char) || seen[sub.sf_Char - '@']) continue;
       seen[sub.sf_Char - '@'] = true;
-      dirs_[i][sub.sf_Char - '@'] = sub.sf_Dir;
+      info_[i].dirs[sub.sf_Char - '@'] = sub.sf_Dir;
     }
   }
   text_ = std::make_unique<TImpTextConverter>(standard, direction_by_content, kind);
@@ -176,11 +181,10 @@ void TImpConverter::JoinConverted(uint8_t source_dir, std::string_view text, uin
 }
 
 void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view text,
-                               const TImportFieldEntry& def, TConvNotes& notes) {
+                               const std::array<uint8_t, kIds>& dirs, TConvNotes& notes) {
   source = Upper(source);
   target = Upper(target);
   if (!ValidId(source) || !ValidId(target)) return;
-  const std::array<uint8_t, kIds>& dirs = DirsOf(def);
   const size_t t = target - '@';
   std::string& acc = acc_[t];
   JoinConverted(dirs[source - '@'], text, dirs[t], notes, acc);
@@ -188,14 +192,13 @@ void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view 
 }
 
 template <typename F>
-void TImpConverter::ForEachSegment(std::string_view bytes, const TImportFieldEntry& def,
-                                   F&& use) const {
+void TImpConverter::ForEachSegment(std::string_view bytes, uint8_t flags, F&& use) const {
   // The first segment is "@" (even when empty); each later one that is not empty is named by
   // its first byte (9 as A and 4 as O where the field says so).
   auto map_id = [&](uint8_t id) {
     id = Upper(id);
-    if (id == '9' && (def.fld_Flags & kFlag9AsA)) return static_cast<uint8_t>('A');
-    if (id == '4' && (def.fld_Flags & kFlag4AsO)) return static_cast<uint8_t>('O');
+    if (id == '9' && (flags & kFlag9AsA)) return static_cast<uint8_t>('A');
+    if (id == '4' && (flags & kFlag4AsO)) return static_cast<uint8_t>('O');
     return id;
   };
   bool first = true;
@@ -209,42 +212,42 @@ void TImpConverter::ForEachSegment(std::string_view bytes, const TImportFieldEnt
   });
 }
 
-void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry& def,
+void TImpConverter::ConvertField(std::string_view bytes, const TFieldInfo& info,
                                  TConvNotes& notes) {
   // The segments are taken as the separators are found; the field is split once for each
   // pass over its segments, and no list of them is kept.
-  if (def.fld_MakeWholeSubField) {
-    const uint8_t whole = def.fld_WholeSubFieldChar == '*' ? '@' : def.fld_WholeSubFieldChar;
-    ForEachSegment(bytes, def, [&](uint8_t id, std::string_view text) {
-      if (!text.empty()) AddSegment(id, whole, text, def, notes);
+  if (info.make_whole) {
+    const uint8_t whole = info.whole;
+    ForEachSegment(bytes, info.flags, [&](uint8_t id, std::string_view text) {
+      if (!text.empty()) AddSegment(id, whole, text, info.dirs, notes);
     });
   }
-  const bool merge = (def.fld_Flags & kFlagMerge) != 0;
+  const bool merge = (info.flags & kFlagMerge) != 0;
   int prev = -1;
-  ForEachSegment(bytes, def, [&](uint8_t id, std::string_view text) {
+  ForEachSegment(bytes, info.flags, [&](uint8_t id, std::string_view text) {
     if (!text.empty()) {
       const bool free = !ValidId(id) || !((filled_ >> (id - '@')) & 1);
       if (merge || free) {
-        AddSegment(id, id, text, def, notes);
+        AddSegment(id, id, text, info.dirs, notes);
       } else if (prev >= 0) {
-        AddSegment(id, static_cast<uint8_t>(prev), text, def, notes);
+        AddSegment(id, static_cast<uint8_t>(prev), text, info.dirs, notes);
       }
     }
     prev = id;
   });
 }
 
-bool TImpConverter::ConvertFieldInPlace(std::string_view bytes, const TImportFieldEntry& def,
+bool TImpConverter::ConvertFieldInPlace(std::string_view bytes, const TFieldInfo& info,
                                         TConvNotes& notes, std::string& out) {
   // The segments go where ConvertField sends them, decided by the same rules, but each is
   // converted straight onto the end of `out`: the sub-field it goes to must be the last one
   // written (it joins its text) or one after it (it begins, behind its "^X").
-  const std::array<uint8_t, kIds>& dirs = DirsOf(def);
-  const bool merge = (def.fld_Flags & kFlagMerge) != 0;
+  const std::array<uint8_t, kIds>& dirs = info.dirs;
+  const bool merge = (info.flags & kFlagMerge) != 0;
   int prev = -1;
   int last = -1;  // the sub-field whose text ends `out` ("@" 0, "A".."Z" 1..26), -1 for none
   bool in_order = true;
-  ForEachSegment(bytes, def, [&](uint8_t id, std::string_view text) {
+  ForEachSegment(bytes, info.flags, [&](uint8_t id, std::string_view text) {
     if (!in_order) return;
     if (!text.empty() && ValidId(id)) {
       const bool free = !((filled_ >> (id - '@')) & 1);
@@ -284,8 +287,9 @@ bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNo
   for (size_t e = 0; e < in.dir.size(); ++e) {
     const TImpDirEntry& d = in.dir[e];
     if (d.length == 0 || static_cast<size_t>(d.start) + d.length > in.data.size()) continue;
-    const TImportFieldEntry* def = Definition(d.tag);
-    if (!def) continue;
+    const size_t at = d.tag <= kConvMaxTag ? index_[d.tag] : 0;
+    if (at == 0) continue;
+    const TFieldInfo& info = info_[at - 1];
     if (notes.over_limit) {
       ++notes.fields_left_out;
       continue;
@@ -296,9 +300,9 @@ bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNo
     // Most fields name their sub-fields in order: they are converted straight into the
     // record. One that goes back to an earlier sub-field, or passes the record limit, is
     // converted again through the accumulators, which put its sub-fields in order.
-    if (!def->fld_MakeWholeSubField && out.dir.size() < kImpMaxFields) {
+    if (!info.make_whole && out.dir.size() < kImpMaxFields) {
       const size_t cut = notes.text_cut;
-      if (ConvertFieldInPlace(field, *def, notes, out.data) &&
+      if (ConvertFieldInPlace(field, info, notes, out.data) &&
           out.data.size() <= kConvRecordLimit) {
         if (out.data.size() > field_start) {
           out.dir.push_back({d.tag, static_cast<uint16_t>(field_start),
@@ -311,7 +315,7 @@ bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNo
       notes.text_cut = cut;
       filled_ = 0;
     }
-    ConvertField(field, *def, notes);
+    ConvertField(field, info, notes);
     for (uint32_t left = filled_; left != 0; left &= left - 1) {
       const int id = __builtin_ctz(left);  // "@", "A" .. "Z" in that order
       const std::string& a = acc_[static_cast<size_t>(id)];

@@ -52,18 +52,25 @@ class TImpConverter {
 
  private:
   static constexpr int kIds = 27;  // "@", "A".."Z"
+  // What converting a field needs of its definition, kept together in a few bytes.
+  struct TFieldInfo {
+    uint8_t flags = 0;                 // fld_Flags
+    bool make_whole = false;           // fld_MakeWholeSubField
+    uint8_t whole = 0;                 // where the whole text goes ("*" as "@")
+    std::array<uint8_t, kIds> dirs{};  // the direction of each identifier
+  };
   // Calls use(id, text) for every segment of a field, from the left.
   template <typename F>
-  void ForEachSegment(std::string_view bytes, const TImportFieldEntry& def, F&& use) const;
+  void ForEachSegment(std::string_view bytes, uint8_t flags, F&& use) const;
   // Converts a field's segments into the accumulators.
-  void ConvertField(std::string_view bytes, const TImportFieldEntry& def, TConvNotes& notes);
+  void ConvertField(std::string_view bytes, const TFieldInfo& info, TConvNotes& notes);
   // Converts a field's segments straight onto the end of `out`, "^X" in front of every
   // sub-field but "@", when each goes to the sub-field before it or to a later one; false
   // (with `out` holding part of the field) when one goes back to an earlier sub-field.
-  bool ConvertFieldInPlace(std::string_view bytes, const TImportFieldEntry& def,
-                           TConvNotes& notes, std::string& out);
+  bool ConvertFieldInPlace(std::string_view bytes, const TFieldInfo& info, TConvNotes& notes,
+                           std::string& out);
   void AddSegment(uint8_t source, uint8_t target, std::string_view text,
-                  const TImportFieldEntry& def, TConvNotes& notes);
+                  const std::array<uint8_t, kIds>& dirs, TConvNotes& notes);
   // Appends a piece of text, converted, to `out`.
   void AppendConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
                        TConvNotes& notes, std::string& out);
@@ -71,9 +78,6 @@ class TImpConverter {
   // even the blank) when the piece comes out empty.
   void JoinConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
                      TConvNotes& notes, std::string& out);
-  const std::array<uint8_t, kIds>& DirsOf(const TImportFieldEntry& def) const {
-    return dirs_[static_cast<size_t>(&def - fields_.data())];
-  }
   // Converts a piece of text into `out`.
   void ConvertText(uint8_t source_dir, std::string_view text, uint8_t target_dir,
                    TConvNotes& notes, std::string& out);
@@ -85,7 +89,7 @@ class TImpConverter {
   TImpFieldTable fields_;
   std::vector<uint16_t> index_;  // tag -> position in fields_ + 1, 0 when undefined
   std::unique_ptr<TImpTextConverter> text_;
-  std::vector<std::array<uint8_t, kIds>> dirs_;  // fields_' directions by identifier
+  std::vector<TFieldInfo> info_;  // fields_' information, in the same order
   std::array<std::string, kIds> acc_;
   uint32_t filled_ = 0;  // the accumulators that hold text, a bit each
   std::string piece_;  // a segment as converted, kept between segments
