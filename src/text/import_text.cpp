@@ -321,8 +321,8 @@ void TImpTextConverter::Convert(uint8_t source_dir, std::string_view text, uint8
   out.clear();
 }
 
-void TImpTextConverter::AppendUnicode(uint8_t source_dir, std::string_view text,
-                                      uint8_t target_dir, std::string& out) {
+void TImpTextConverter::AppendConverted(uint8_t source_dir, std::string_view text,
+                                        uint8_t target_dir, std::string& out) {
   const size_t at = out.size();
   // The content decides the paragraph's direction, not the field it came from: a Persian
   // phrase in a field read left to right keeps the order of its words and numbers.

@@ -235,6 +235,32 @@ TEST_P(Differential, AppendedUnicodePiecesAgreeWithTheReference) {
   }
 }
 
+// Pieces at the edges of printable ASCII, which a piece in a left-to-right paragraph keeps
+// as it is: control bytes that are marks and joiners, DEL, the bytes beside the Latin letters,
+// pieces with no letter (read in the source's direction), brackets, and a Persian letter or a
+// character above ASCII after plain text.
+TEST(DifferentialShortTexts, AsciiPiecesAgreeWithTheReference) {
+  const std::string_view pieces[] = {
+      "",      "a",     "Z",       "@",          "[",         "`",       "{",
+      "~",     "\x7F",  "x\x7F",   "\x01",       "a\x01",     "a\x02",   "a\x03b",
+      "\x06",  "\t",    "12 (3)",  "[1] 2005.",  "-",         " ",       "ab (cd) 12",
+      "A\x80", "a\xC2\xA0", "1 \xD8\xA8", "Title: sub / by", "\x1F" "a", "z\x1E",
+  };
+  TImpTextConverter cnv(0, true, kContentUnicode);
+  frozen::TImpTextConverter reference(0, true, kContentUnicode);
+  std::string out;
+  for (std::string_view piece : pieces) {
+    for (uint8_t source : {0, 1}) {
+      for (uint8_t target : {0, 1}) {
+        out = "kept";
+        cnv.AppendUnicode(source, piece, target, out);
+        EXPECT_EQ(out, "kept" + reference.Convert(source, piece, target))
+            << Hex(piece) << " from " << int{source} << " to " << int{target};
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, Differential,
                          testing::Values(TTextKind::kRecords, TTextKind::kPersian,
                                          TTextKind::kSynthetic),
