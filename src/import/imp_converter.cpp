@@ -1,6 +1,7 @@
 #include "import/imp_converter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,6 +58,30 @@ void ForEachPiece(std::string_view bytes, char separator, F&& piece) {
     }
   }
   piece(start, n);
+}
+
+// Copies n bytes, eight at a time and then the rest, with no call for the short pieces most
+// copies are.
+inline void CopyBytes(char* dst, const char* src, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    std::memcpy(dst + i, &v, 8);
+  }
+  if (n - i >= 4) {
+    uint32_t v;
+    std::memcpy(&v, src + i, 4);
+    std::memcpy(dst + i, &v, 4);
+    i += 4;
+  }
+  if (n - i >= 2) {
+    uint16_t v;
+    std::memcpy(&v, src + i, 2);
+    std::memcpy(dst + i, &v, 2);
+    i += 2;
+  }
+  if (i < n) dst[i] = src[i];
 }
 
 }  // namespace
@@ -238,52 +263,92 @@ void TImpConverter::ConvertField(std::string_view bytes, const TFieldInfo& info,
 }
 
 bool TImpConverter::ConvertFieldInPlace(std::string_view bytes, const TFieldInfo& info,
-                                        TConvNotes& notes, std::string& out) {
+                                        TConvNotes& notes, std::string& out, size_t& used) {
   // The segments go where ConvertField sends them, decided by the same rules, but each is
   // converted straight onto the end of `out`: the sub-field it goes to must be the last one
   // written (it joins its text) or one after it (it begins, behind its "^X").
+  //
+  // The field is written into the room beyond the `used` bytes of `out`, made once: no
+  // conversion makes a piece longer than its text, and "^X" or a blank stands where a
+  // separator and an identifier stood, so the field's own length (and some to spare) is room
+  // enough. A piece that would not fit anyway gives false, as a segment out of order does.
+  const size_t room = bytes.size() + 16;
+  if (out.size() < used + room) out.resize(used + room);
+  char* const base = out.data() + used;
+  size_t w = 0;  // bytes of the field written
+  const bool unicode = text_->Algorithm() == TImpTextConverter::TAlgorithm::Unicode;
+  // Writes a converted piece at base + w.
+  auto put = [&](uint8_t source_dir, std::string_view text, uint8_t target_dir) {
+    if (unicode && TImpTextConverter::KeptAsItIs(source_dir, text)) {
+      if (text.size() > room - w) return false;
+      if (target_dir == 0) {
+        CopyBytes(base + w, text.data(), text.size());
+      } else {
+        for (size_t k = 0, n = text.size(); k < n; ++k) base[w + k] = text[n - 1 - k];
+      }
+      w += text.size();
+      return true;
+    }
+    piece_.clear();
+    AppendConverted(source_dir, text, target_dir, notes, piece_);
+    if (piece_.size() > room - w) return false;
+    if (!piece_.empty()) std::memcpy(base + w, piece_.data(), piece_.size());
+    w += piece_.size();
+    return true;
+  };
   const std::array<uint8_t, kIds>& dirs = info.dirs;
   const bool merge = (info.flags & kFlagMerge) != 0;
   int prev = -1;
-  int last = -1;  // the sub-field whose text ends `out` ("@" 0, "A".."Z" 1..26), -1 for none
-  bool in_order = true;
+  int last = -1;  // the sub-field whose text ends the field ("@" 0, "A".."Z" 1..26), or -1
+  bool done = true;
   ForEachSegment(bytes, info.flags, [&](uint8_t id, std::string_view text) {
-    if (!in_order) return;
+    if (!done) return;
     if (!text.empty() && ValidId(id)) {
       const bool free = !((filled_ >> (id - '@')) & 1);
       const int target = merge || free ? id : prev;
       if (target >= 0 && ValidId(static_cast<uint8_t>(target))) {
         const int t = target - '@';
+        const size_t before = w;
         if (t == last) {
-          JoinConverted(dirs[id - '@'], text, dirs[t], notes, out);
-        } else if (t > last) {
-          const size_t before = out.size();
+          // Behind a blank, unless the text ends with one (it holds some: it was written).
+          if (base[w - 1] != ' ' && w < room) base[w++] = ' ';
+          const size_t at = w;
+          done = put(dirs[id - '@'], text, dirs[t]);
+          if (w == at) w = before;
+        } else if (t > last && room - w >= 2) {
           if (t != 0) {
-            out.push_back('^');
-            out.push_back(static_cast<char>(target));
+            base[w++] = '^';
+            base[w++] = static_cast<char>(target);
           }
-          const size_t at = out.size();
-          AppendConverted(dirs[id - '@'], text, dirs[t], notes, out);
-          if (out.size() == at) {
-            out.resize(before);
+          const size_t at = w;
+          done = put(dirs[id - '@'], text, dirs[t]);
+          if (w == at) {
+            w = before;
           } else {
             last = t;
             filled_ |= uint32_t{1} << t;
           }
         } else {
-          in_order = false;
+          done = false;
         }
       }
     }
     prev = id;
   });
-  return in_order;
+  used += w;
+  return done;
 }
 
 bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNotes& notes) {
   out.Clear();
   notes.Clear();
   if (!ready_) return false;
+  // Fields converted in place are written into room made beyond the `used` bytes of
+  // out.data, room for the whole record at once (no field comes out longer than it went in);
+  // out.data holds exactly the used bytes while the accumulators' fields are added, and at
+  // the end.
+  size_t used = 0;
+  out.data.resize(in.data.size() + 64);
   for (size_t e = 0; e < in.dir.size(); ++e) {
     const TImpDirEntry& d = in.dir[e];
     if (d.length == 0 || static_cast<size_t>(d.start) + d.length > in.data.size()) continue;
@@ -295,26 +360,26 @@ bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNo
       continue;
     }
     const std::string_view field = std::string_view(in.data).substr(d.start, d.length);
-    const size_t field_start = out.data.size();
+    const size_t field_start = used;
     ClearAccumulators();
     // Most fields name their sub-fields in order: they are converted straight into the
     // record. One that goes back to an earlier sub-field, or passes the record limit, is
     // converted again through the accumulators, which put its sub-fields in order.
     if (!info.make_whole && out.dir.size() < kImpMaxFields) {
       const size_t cut = notes.text_cut;
-      if (ConvertFieldInPlace(field, info, notes, out.data) &&
-          out.data.size() <= kConvRecordLimit) {
-        if (out.data.size() > field_start) {
+      if (ConvertFieldInPlace(field, info, notes, out.data, used) && used <= kConvRecordLimit) {
+        if (used > field_start) {
           out.dir.push_back({d.tag, static_cast<uint16_t>(field_start),
-                             static_cast<uint16_t>(out.data.size() - field_start)});
+                             static_cast<uint16_t>(used - field_start)});
         }
         filled_ = 0;  // the accumulators hold nothing
         continue;
       }
-      out.data.resize(field_start);
+      used = field_start;
       notes.text_cut = cut;
       filled_ = 0;
     }
+    out.data.resize(used);
     ConvertField(field, info, notes);
     for (uint32_t left = filled_; left != 0; left &= left - 1) {
       const int id = __builtin_ctz(left);  // "@", "A" .. "Z" in that order
@@ -335,7 +400,9 @@ bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNo
       out.dir.push_back({d.tag, static_cast<uint16_t>(field_start),
                          static_cast<uint16_t>(out.data.size() - field_start)});
     }
+    used = out.data.size();
   }
+  out.data.resize(used);
   ClearAccumulators();
   return true;
 }

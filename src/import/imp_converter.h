@@ -64,11 +64,12 @@ class TImpConverter {
   void ForEachSegment(std::string_view bytes, uint8_t flags, F&& use) const;
   // Converts a field's segments into the accumulators.
   void ConvertField(std::string_view bytes, const TFieldInfo& info, TConvNotes& notes);
-  // Converts a field's segments straight onto the end of `out`, "^X" in front of every
-  // sub-field but "@", when each goes to the sub-field before it or to a later one; false
-  // (with `out` holding part of the field) when one goes back to an earlier sub-field.
+  // Converts a field's segments straight into `out` behind its first `used` bytes (which it
+  // moves on), "^X" in front of every sub-field but "@", when each goes to the sub-field
+  // before it or to a later one; false (with part of the field written) when one goes back
+  // to an earlier sub-field. `out` may be longer than what is used: its size is the room.
   bool ConvertFieldInPlace(std::string_view bytes, const TFieldInfo& info, TConvNotes& notes,
-                           std::string& out);
+                           std::string& out, size_t& used);
   void AddSegment(uint8_t source, uint8_t target, std::string_view text,
                   const std::array<uint8_t, kIds>& dirs, TConvNotes& notes);
   // Appends a piece of text, converted, to `out`.

@@ -74,9 +74,27 @@ class TImpTextConverter {
   // holds: the same bytes Convert gives, without a string between.
   void AppendUnicode(uint8_t source_dir, std::string_view text, uint8_t target_dir,
                      std::string& out) {
-    if (!AppendPlainAscii(source_dir, text, target_dir, out)) {
+    if (!KeptAsItIs(source_dir, text)) {
       AppendConverted(source_dir, text, target_dir, out);
+    } else if (target_dir == 0) {
+      out.append(text);
+    } else {
+      out.append(text.rbegin(), text.rend());
     }
+  }
+  // Whether a piece is its own server form under the Unicode algorithm (turned round for a
+  // right-to-left target): printable ASCII (20h to 7Eh) in a paragraph that reads left to
+  // right (the text holds a Latin letter, or its source direction is left to right), with
+  // nothing to reorder or shape. Most pieces of a catalogue record are such, and short: they
+  // are spared the whole conversion.
+  static bool KeptAsItIs(uint8_t source_dir, std::string_view text) {
+    bool letter = source_dir == 0;
+    for (const char ch : text) {
+      const auto c = static_cast<uint8_t>(ch);
+      if (static_cast<uint8_t>(c - 0x20) >= 0x5F) return false;
+      letter |= static_cast<uint8_t>((c | 0x20) - 'a') < 26;
+    }
+    return letter && text.size() <= kPieceLimit;
   }
 
  private:
@@ -84,27 +102,6 @@ class TImpTextConverter {
     size_t start;
     size_t length;
   };
-  // Printable ASCII (20h to 7Eh) in a paragraph that reads left to right (the text holds a
-  // Latin letter, or its source direction is left to right) is its own server form, with
-  // nothing to reorder or shape: such a piece is appended as it is (turned round for a
-  // right-to-left target), and true. False, with nothing appended, for any other piece. Most
-  // pieces of a catalogue record are such, and short: they are spared the whole conversion.
-  static bool AppendPlainAscii(uint8_t source_dir, std::string_view text, uint8_t target_dir,
-                               std::string& out) {
-    bool letter = source_dir == 0;
-    for (const char ch : text) {
-      const auto c = static_cast<uint8_t>(ch);
-      if (static_cast<uint8_t>(c - 0x20) >= 0x5F) return false;
-      letter |= static_cast<uint8_t>((c | 0x20) - 'a') < 26;
-    }
-    if (!letter || text.size() > kPieceLimit) return false;
-    if (target_dir == 0) {
-      out.append(text);
-    } else {
-      out.append(text.rbegin(), text.rend());
-    }
-    return true;
-  }
   void AppendConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
                        std::string& out);
   void Reorder(uint8_t source, std::string_view text, uint8_t target, std::string& out);
