@@ -10,6 +10,7 @@
 // Directions are 0 (left to right) and 1 (right to left); any value other than 0 counts as 1.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,27 @@ class TImpTextConverter {
   // are spared the whole conversion.
   static bool KeptAsItIs(uint8_t source_dir, std::string_view text) {
     bool letter = source_dir == 0;
+    const size_t n = text.size();
+    if (n >= 8) {
+      // Eight bytes at a time (the last word overlapping the one before), on the low seven
+      // bits of each: b + 60h reaches 80h from b = 20h up, b + 1 from 7Fh up; a byte from
+      // 80h up fails on its own high bit. A letter, lower-cased, reaches 80h adding 1Fh and
+      // not adding 05h.
+      constexpr uint64_t kOnes = 0x0101010101010101u;
+      constexpr uint64_t kHigh = 0x80 * kOnes;
+      uint64_t unplain = 0, letters = 0;
+      for (size_t i = 0;; i += 8) {
+        if (i + 8 > n) i = n - 8;
+        uint64_t x;
+        std::memcpy(&x, text.data() + i, 8);
+        const uint64_t y = x & ~kHigh;
+        unplain |= x | ~(y + 0x60 * kOnes) | (y + kOnes);
+        const uint64_t l = y | 0x20 * kOnes;
+        letters |= (l + 0x1F * kOnes) & ~(l + 0x05 * kOnes);
+        if (i + 8 == n) break;
+      }
+      return (unplain & kHigh) == 0 && (letter || (letters & kHigh) != 0) && n <= kPieceLimit;
+    }
     for (const char ch : text) {
       const auto c = static_cast<uint8_t>(ch);
       if (static_cast<uint8_t>(c - 0x20) >= 0x5F) return false;

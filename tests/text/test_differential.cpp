@@ -259,6 +259,26 @@ TEST(DifferentialShortTexts, AsciiPiecesAgreeWithTheReference) {
       }
     }
   }
+  // Longer pieces, read eight bytes at a time: one byte of another kind at every place of a
+  // piece of 8, 11 and 16 bytes, of letters or of digits and blanks.
+  const char others[] = {'\x01', '\x02', '\x03', '\x06', '\x1F', '\x7F', '\x80', '\xC2', '\xFF',
+                         '(',    '1',    'q',    'Z',    '@',    '[',    '`',    '{',    ' '};
+  for (const std::string_view base : {"abcdefghijklmnop", "12 34/56 78 (90)"}) {
+    for (const size_t length : {8u, 11u, 16u}) {
+      for (size_t place = 0; place < length; ++place) {
+        for (const char other : others) {
+          std::string piece(base.substr(0, length));
+          piece[place] = other;
+          for (uint8_t source : {0, 1}) {
+            out = "kept";
+            cnv.AppendUnicode(source, piece, 1, out);
+            ASSERT_EQ(out, "kept" + reference.Convert(source, piece, 1))
+                << Hex(piece) << " from " << int{source};
+          }
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Differential,
