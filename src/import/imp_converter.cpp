@@ -1,6 +1,11 @@
 #include "import/imp_converter.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orv {
 namespace {
@@ -21,6 +26,62 @@ size_t Utf8Length(std::string_view text, size_t i) {
     if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return 1;
   }
   return n;
+}
+
+// Calls piece(start, end) for every stretch of `bytes` between separators, from the left: one
+// more than there are separators. The separators are found sixteen bytes at a time.
+template <typename F>
+void ForEachPiece(std::string_view bytes, char separator, F&& piece) {
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  size_t start = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // The separator in every byte (from a general register, not through memory).
+  const __m128i sep = _mm_shuffle_epi32(
+      _mm_cvtsi32_si128(static_cast<int>(static_cast<uint8_t>(separator) * 0x01010101u)), 0);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, sep)));
+    while (mask != 0) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      mask &= mask - 1;
+      piece(start, at);
+      start = at + 1;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == separator) {
+      piece(start, i);
+      start = i + 1;
+    }
+  }
+  piece(start, n);
+}
+
+// Copies n bytes, eight at a time and then the rest, with no call for the short pieces most
+// copies are.
+inline void CopyBytes(char* dst, const char* src, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    std::memcpy(dst + i, &v, 8);
+  }
+  if (n - i >= 4) {
+    uint32_t v;
+    std::memcpy(&v, src + i, 4);
+    std::memcpy(dst + i, &v, 4);
+    i += 4;
+  }
+  if (n - i >= 2) {
+    uint16_t v;
+    std::memcpy(&v, src + i, 2);
+    std::memcpy(dst + i, &v, 2);
+    i += 2;
+  }
+  if (i < n) dst[i] = src[i];
 }
 
 }  // namespace
@@ -58,14 +119,17 @@ TImpConverter::TImpConverter(uint8_t separator, const TImpFieldTable& fields, ui
   }
   // The direction of each identifier in each field: the first sub-field of that identifier
   // gives it, left to right when there is none.
-  dirs_.resize(fields_.size());
+  info_.resize(fields_.size());
   for (size_t i = 0; i < fields_.size(); ++i) {
     std::array<bool, kIds> seen{};
-    dirs_[i].fill(0);
+    info_[i].flags = fields_[i].fld_Flags;
+    info_[i].make_whole = fields_[i].fld_MakeWholeSubField != 0;
+    info_[i].whole =
+        fields_[i].fld_WholeSubFieldChar == '*' ? '@' : fields_[i].fld_WholeSubFieldChar;
     for (const TImportSubFieldEntry& sub : fields_[i].SubFields) {
       if (!ValidId(sub.sf_Char) || seen[sub.sf_Char - '@']) continue;
       seen[sub.sf_Char - '@'] = true;
-      dirs_[i][sub.sf_Char - '@'] = sub.sf_Dir;
+      info_[i].dirs[sub.sf_Char - '@'] = sub.sf_Dir;
     }
   }
   text_ = std::make_unique<TImpTextConverter>(standard, direction_by_content, kind);
@@ -115,108 +179,208 @@ void TImpConverter::ConvertText(uint8_t source_dir, std::string_view text, uint8
   }
 }
 
+void TImpConverter::AppendConverted(uint8_t source_dir, std::string_view text,
+                                    uint8_t target_dir, TConvNotes& notes, std::string& out) {
+  if (text_->Algorithm() == TImpTextConverter::TAlgorithm::Unicode) {
+    const size_t at = out.size();
+    text_->AppendUnicode(source_dir, text, target_dir, out);
+    if (out.size() - at >= TImpTextConverter::kPieceLimit &&
+        text.size() > TImpTextConverter::kPieceLimit) {
+      ++notes.text_cut;
+    }
+  } else if (out.empty()) {
+    ConvertText(source_dir, text, target_dir, notes, out);
+  } else {
+    ConvertText(source_dir, text, target_dir, notes, piece_);
+    out.append(piece_);
+  }
+}
+
+void TImpConverter::JoinConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                                  TConvNotes& notes, std::string& out) {
+  const size_t before = out.size();
+  if (before != 0 && out.back() != ' ') out.push_back(' ');
+  const size_t at = out.size();
+  AppendConverted(source_dir, text, target_dir, notes, out);
+  if (out.size() == at) out.resize(before);
+}
+
 void TImpConverter::AddSegment(uint8_t source, uint8_t target, std::string_view text,
-                               const TImportFieldEntry& def, TConvNotes& notes) {
+                               const std::array<uint8_t, kIds>& dirs, TConvNotes& notes) {
   source = Upper(source);
   target = Upper(target);
   if (!ValidId(source) || !ValidId(target)) return;
-  const std::array<uint8_t, kIds>& dirs = dirs_[static_cast<size_t>(&def - fields_.data())];
   const size_t t = target - '@';
   std::string& acc = acc_[t];
-  if (acc.empty()) {
-    // Straight into the empty accumulator.
-    ConvertText(dirs[source - '@'], text, dirs[t], notes, acc);
-  } else {
-    std::string& converted = piece_;
-    ConvertText(dirs[source - '@'], text, dirs[t], notes, converted);
-    if (converted.empty()) return;
-    if (acc.back() != ' ') acc.push_back(' ');
-    acc.append(converted);
-  }
+  JoinConverted(dirs[source - '@'], text, dirs[t], notes, acc);
   if (!acc.empty()) filled_ |= uint32_t{1} << t;
 }
 
-void TImpConverter::ConvertField(std::string_view bytes, const TImportFieldEntry& def,
-                                 TConvNotes& notes) {
-  struct TSegment {
-    uint8_t id;
-    std::string_view text;
-  };
-  // The segments, each with its identifier (9 as A and 4 as O where the field says so).
-  TSegment segs_small[32];
-  std::vector<TSegment> segs_big;
-  size_t count = 0;
-  auto push = [&](TSegment s) {
-    if (count < 32) {
-      segs_small[count] = s;
-    } else {
-      if (segs_big.empty()) segs_big.assign(segs_small, segs_small + 32);
-      segs_big.push_back(s);
-    }
-    ++count;
-  };
+template <typename F>
+void TImpConverter::ForEachSegment(std::string_view bytes, uint8_t flags, F&& use) const {
+  // The first segment is "@" (even when empty); each later one that is not empty is named by
+  // its first byte (9 as A and 4 as O where the field says so).
   auto map_id = [&](uint8_t id) {
     id = Upper(id);
-    if (id == '9' && (def.fld_Flags & kFlag9AsA)) return static_cast<uint8_t>('A');
-    if (id == '4' && (def.fld_Flags & kFlag4AsO)) return static_cast<uint8_t>('O');
+    if (id == '9' && (flags & kFlag9AsA)) return static_cast<uint8_t>('A');
+    if (id == '4' && (flags & kFlag4AsO)) return static_cast<uint8_t>('O');
     return id;
   };
-  const char sep = static_cast<char>(separator_);
-  size_t pos = 0;
   bool first = true;
-  for (;;) {
-    size_t next = bytes.find(sep, pos);
-    if (next == std::string_view::npos) next = bytes.size();
-    std::string_view piece = bytes.substr(pos, next - pos);
+  ForEachPiece(bytes, static_cast<char>(separator_), [&](size_t start, size_t end) {
     if (first) {
-      push({'@', piece});
       first = false;
-    } else if (!piece.empty()) {
-      push({map_id(static_cast<uint8_t>(piece[0])), piece.substr(1)});
+      use(static_cast<uint8_t>('@'), bytes.substr(start, end - start));
+    } else if (end > start) {
+      use(map_id(static_cast<uint8_t>(bytes[start])), bytes.substr(start + 1, end - start - 1));
     }
-    if (next >= bytes.size()) break;
-    pos = next + 1;
-  }
-  const TSegment* segs = count <= 32 ? segs_small : segs_big.data();
+  });
+}
 
-  if (def.fld_MakeWholeSubField) {
-    uint8_t whole = def.fld_WholeSubFieldChar == '*' ? '@' : def.fld_WholeSubFieldChar;
-    for (size_t i = 0; i < count; ++i) {
-      if (!segs[i].text.empty()) AddSegment(segs[i].id, whole, segs[i].text, def, notes);
-    }
+void TImpConverter::ConvertField(std::string_view bytes, const TFieldInfo& info,
+                                 TConvNotes& notes) {
+  // The segments are taken as the separators are found; the field is split once for each
+  // pass over its segments, and no list of them is kept.
+  if (info.make_whole) {
+    const uint8_t whole = info.whole;
+    ForEachSegment(bytes, info.flags, [&](uint8_t id, std::string_view text) {
+      if (!text.empty()) AddSegment(id, whole, text, info.dirs, notes);
+    });
   }
-  const bool merge = (def.fld_Flags & kFlagMerge) != 0;
+  const bool merge = (info.flags & kFlagMerge) != 0;
   int prev = -1;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t id = segs[i].id;
-    if (!segs[i].text.empty()) {
+  ForEachSegment(bytes, info.flags, [&](uint8_t id, std::string_view text) {
+    if (!text.empty()) {
       const bool free = !ValidId(id) || !((filled_ >> (id - '@')) & 1);
       if (merge || free) {
-        AddSegment(id, id, segs[i].text, def, notes);
+        AddSegment(id, id, text, info.dirs, notes);
       } else if (prev >= 0) {
-        AddSegment(id, static_cast<uint8_t>(prev), segs[i].text, def, notes);
+        AddSegment(id, static_cast<uint8_t>(prev), text, info.dirs, notes);
       }
     }
     prev = id;
-  }
+  });
+}
+
+bool TImpConverter::ConvertFieldInPlace(std::string_view bytes, const TFieldInfo& info,
+                                        TConvNotes& notes, std::string& out, size_t& used) {
+  // The segments go where ConvertField sends them, decided by the same rules, but each is
+  // converted straight onto the end of `out`: the sub-field it goes to must be the last one
+  // written (it joins its text) or one after it (it begins, behind its "^X").
+  //
+  // The field is written into the room beyond the `used` bytes of `out`, made once: no
+  // conversion makes a piece longer than its text, and "^X" or a blank stands where a
+  // separator and an identifier stood, so the field's own length (and some to spare) is room
+  // enough. A piece that would not fit anyway gives false, as a segment out of order does.
+  const size_t room = bytes.size() + 16;
+  if (out.size() < used + room) out.resize(used + room);
+  char* const base = out.data() + used;
+  size_t w = 0;  // bytes of the field written
+  const bool unicode = text_->Algorithm() == TImpTextConverter::TAlgorithm::Unicode;
+  // Writes a converted piece at base + w.
+  auto put = [&](uint8_t source_dir, std::string_view text, uint8_t target_dir) {
+    if (unicode && TImpTextConverter::KeptAsItIs(source_dir, text)) {
+      if (text.size() > room - w) return false;
+      if (target_dir == 0) {
+        CopyBytes(base + w, text.data(), text.size());
+      } else {
+        for (size_t k = 0, n = text.size(); k < n; ++k) base[w + k] = text[n - 1 - k];
+      }
+      w += text.size();
+      return true;
+    }
+    piece_.clear();
+    AppendConverted(source_dir, text, target_dir, notes, piece_);
+    if (piece_.size() > room - w) return false;
+    if (!piece_.empty()) std::memcpy(base + w, piece_.data(), piece_.size());
+    w += piece_.size();
+    return true;
+  };
+  const std::array<uint8_t, kIds>& dirs = info.dirs;
+  const bool merge = (info.flags & kFlagMerge) != 0;
+  int prev = -1;
+  int last = -1;  // the sub-field whose text ends the field ("@" 0, "A".."Z" 1..26), or -1
+  bool done = true;
+  ForEachSegment(bytes, info.flags, [&](uint8_t id, std::string_view text) {
+    if (!done) return;
+    if (!text.empty() && ValidId(id)) {
+      const bool free = !((filled_ >> (id - '@')) & 1);
+      const int target = merge || free ? id : prev;
+      if (target >= 0 && ValidId(static_cast<uint8_t>(target))) {
+        const int t = target - '@';
+        const size_t before = w;
+        if (t == last) {
+          // Behind a blank, unless the text ends with one (it holds some: it was written).
+          if (base[w - 1] != ' ' && w < room) base[w++] = ' ';
+          const size_t at = w;
+          done = put(dirs[id - '@'], text, dirs[t]);
+          if (w == at) w = before;
+        } else if (t > last && room - w >= 2) {
+          if (t != 0) {
+            base[w++] = '^';
+            base[w++] = static_cast<char>(target);
+          }
+          const size_t at = w;
+          done = put(dirs[id - '@'], text, dirs[t]);
+          if (w == at) {
+            w = before;
+          } else {
+            last = t;
+            filled_ |= uint32_t{1} << t;
+          }
+        } else {
+          done = false;
+        }
+      }
+    }
+    prev = id;
+  });
+  used += w;
+  return done;
 }
 
 bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNotes& notes) {
   out.Clear();
   notes.Clear();
   if (!ready_) return false;
+  // Fields converted in place are written into room made beyond the `used` bytes of
+  // out.data, room for the whole record at once (no field comes out longer than it went in);
+  // out.data holds exactly the used bytes while the accumulators' fields are added, and at
+  // the end.
+  size_t used = 0;
+  out.data.resize(in.data.size() + 64);
   for (size_t e = 0; e < in.dir.size(); ++e) {
     const TImpDirEntry& d = in.dir[e];
     if (d.length == 0 || static_cast<size_t>(d.start) + d.length > in.data.size()) continue;
-    const TImportFieldEntry* def = Definition(d.tag);
-    if (!def) continue;
+    const size_t at = d.tag <= kConvMaxTag ? index_[d.tag] : 0;
+    if (at == 0) continue;
+    const TFieldInfo& info = info_[at - 1];
     if (notes.over_limit) {
       ++notes.fields_left_out;
       continue;
     }
+    const std::string_view field = std::string_view(in.data).substr(d.start, d.length);
+    const size_t field_start = used;
     ClearAccumulators();
-    ConvertField(std::string_view(in.data).substr(d.start, d.length), *def, notes);
-    const size_t field_start = out.data.size();
+    // Most fields name their sub-fields in order: they are converted straight into the
+    // record. One that goes back to an earlier sub-field, or passes the record limit, is
+    // converted again through the accumulators, which put its sub-fields in order.
+    if (!info.make_whole && out.dir.size() < kImpMaxFields) {
+      const size_t cut = notes.text_cut;
+      if (ConvertFieldInPlace(field, info, notes, out.data, used) && used <= kConvRecordLimit) {
+        if (used > field_start) {
+          out.dir.push_back({d.tag, static_cast<uint16_t>(field_start),
+                             static_cast<uint16_t>(used - field_start)});
+        }
+        filled_ = 0;  // the accumulators hold nothing
+        continue;
+      }
+      used = field_start;
+      notes.text_cut = cut;
+      filled_ = 0;
+    }
+    out.data.resize(used);
+    ConvertField(field, info, notes);
     for (uint32_t left = filled_; left != 0; left &= left - 1) {
       const int id = __builtin_ctz(left);  // "@", "A" .. "Z" in that order
       const std::string& a = acc_[static_cast<size_t>(id)];
@@ -236,7 +400,9 @@ bool TImpConverter::ConvertRecord(const TImpRecord& in, TImpRecord& out, TConvNo
       out.dir.push_back({d.tag, static_cast<uint16_t>(field_start),
                          static_cast<uint16_t>(out.data.size() - field_start)});
     }
+    used = out.data.size();
   }
+  out.data.resize(used);
   ClearAccumulators();
   return true;
 }

@@ -52,9 +52,33 @@ class TImpConverter {
 
  private:
   static constexpr int kIds = 27;  // "@", "A".."Z"
-  void ConvertField(std::string_view bytes, const TImportFieldEntry& def, TConvNotes& notes);
+  // What converting a field needs of its definition, kept together in a few bytes.
+  struct TFieldInfo {
+    uint8_t flags = 0;                 // fld_Flags
+    bool make_whole = false;           // fld_MakeWholeSubField
+    uint8_t whole = 0;                 // where the whole text goes ("*" as "@")
+    std::array<uint8_t, kIds> dirs{};  // the direction of each identifier
+  };
+  // Calls use(id, text) for every segment of a field, from the left.
+  template <typename F>
+  void ForEachSegment(std::string_view bytes, uint8_t flags, F&& use) const;
+  // Converts a field's segments into the accumulators.
+  void ConvertField(std::string_view bytes, const TFieldInfo& info, TConvNotes& notes);
+  // Converts a field's segments straight into `out` behind its first `used` bytes (which it
+  // moves on), "^X" in front of every sub-field but "@", when each goes to the sub-field
+  // before it or to a later one; false (with part of the field written) when one goes back
+  // to an earlier sub-field. `out` may be longer than what is used: its size is the room.
+  bool ConvertFieldInPlace(std::string_view bytes, const TFieldInfo& info, TConvNotes& notes,
+                           std::string& out, size_t& used);
   void AddSegment(uint8_t source, uint8_t target, std::string_view text,
-                  const TImportFieldEntry& def, TConvNotes& notes);
+                  const std::array<uint8_t, kIds>& dirs, TConvNotes& notes);
+  // Appends a piece of text, converted, to `out`.
+  void AppendConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                       TConvNotes& notes, std::string& out);
+  // The same behind a blank when `out` holds text that does not end with one; nothing (not
+  // even the blank) when the piece comes out empty.
+  void JoinConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                     TConvNotes& notes, std::string& out);
   // Converts a piece of text into `out`.
   void ConvertText(uint8_t source_dir, std::string_view text, uint8_t target_dir,
                    TConvNotes& notes, std::string& out);
@@ -66,7 +90,7 @@ class TImpConverter {
   TImpFieldTable fields_;
   std::vector<uint16_t> index_;  // tag -> position in fields_ + 1, 0 when undefined
   std::unique_ptr<TImpTextConverter> text_;
-  std::vector<std::array<uint8_t, kIds>> dirs_;  // fields_' directions by identifier
+  std::vector<TFieldInfo> info_;  // fields_' information, in the same order
   std::array<std::string, kIds> acc_;
   uint32_t filled_ = 0;  // the accumulators that hold text, a bit each
   std::string piece_;  // a segment as converted, kept between segments

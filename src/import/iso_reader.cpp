@@ -1,6 +1,7 @@
 #include "import/iso_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ui/io_error.h"
 #include "ui/messages.h"
@@ -25,6 +26,28 @@ bool Digits(const uint8_t* p, size_t n, uint32_t& value) {
     v = v * 10 + (p[i] - '0');
   }
   value = v;
+  return true;
+}
+
+// Whether the eight bytes of x are all digits: each has 3 for its high half, and so has it
+// plus 6 (a byte from FAh up, which could carry into the next, fails the first test itself).
+inline bool AllDigits(uint64_t x) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  return ((x & kHigh) | (((x + 0x0606060606060606u) & kHigh) >> 4)) == 0x3333333333333333u;
+}
+
+// A directory entry of the usual layout, 12 bytes (tag 3 digits, length 4, start 5), read in
+// two words; false when one byte is no digit.
+inline bool Entry345(const uint8_t* e, uint32_t& tag, uint32_t& length, uint32_t& start) {
+  uint64_t head;
+  uint32_t tail;
+  std::memcpy(&head, e, 8);
+  std::memcpy(&tail, e + 8, 4);
+  if (!AllDigits(head) || !AllDigits(uint64_t{tail} << 32 | 0x30303030u)) return false;
+  auto d = [e](int i) { return static_cast<uint32_t>(e[i] - '0'); };
+  tag = d(0) * 100 + d(1) * 10 + d(2);
+  length = d(3) * 1000 + d(4) * 100 + d(5) * 10 + d(6);
+  start = d(7) * 10000 + d(8) * 1000 + d(9) * 100 + d(10) * 10 + d(11);
   return true;
 }
 
@@ -177,11 +200,13 @@ bool ParseRecord(const uint8_t* p, uint32_t length, TImpRecord* record, std::str
   }
   const uint8_t* data = p + base;
   const uint8_t closing = p[base - 1];
+  const bool usual = len_digits == 4 && start_digits == 5;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = p + kLeader + size_t{i} * width;
     uint32_t tag = 0, field_length = 0, start = 0;
-    if (!Digits(e, 3, tag) || !Digits(e + 3, len_digits, field_length) ||
-        !Digits(e + 3 + len_digits, start_digits, start)) {
+    if (usual ? !Entry345(e, tag, field_length, start)
+              : (!Digits(e, 3, tag) || !Digits(e + 3, len_digits, field_length) ||
+                 !Digits(e + 3 + len_digits, start_digits, start))) {
       why = "directory entry " + std::to_string(i + 1) + " is not all digits";
       return false;
     }

@@ -314,15 +314,21 @@ void TImpTextConverter::Convert(uint8_t source_dir, std::string_view text, uint8
       ParsAzarakhsh(source, text, target, out);
       return;
     case TAlgorithm::Unicode:
-      // The content decides the paragraph's direction, not the field it came from: a Persian
-      // phrase in a field read left to right keeps the order of its words and numbers.
-      TUnicodeCnv::UTF8StrToUnicode(text, wide_);
-      unicode_.UnicodeToServer(ParagraphModeOf(wide_, source == 1 ? 2 : 0), wide_, out);
-      if (target == 1) std::reverse(out.begin(), out.end());
-      if (out.size() > kPieceLimit) out.resize(kPieceLimit);
+      out.clear();
+      AppendUnicode(source, text, target, out);
       return;
   }
   out.clear();
+}
+
+void TImpTextConverter::AppendConverted(uint8_t source_dir, std::string_view text,
+                                        uint8_t target_dir, std::string& out) {
+  const size_t at = out.size();
+  // The content decides the paragraph's direction, not the field it came from: a Persian
+  // phrase in a field read left to right keeps the order of its words and numbers.
+  unicode_.AppendUTF8ToServerByContent(source_dir == 0 ? 0 : 2, text, out);
+  if (target_dir != 0) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+  if (out.size() - at > kPieceLimit) out.resize(at + kPieceLimit);
 }
 
 int ParagraphModeOf(std::u16string_view text, int otherwise) {

@@ -10,6 +10,7 @@
 // Directions are 0 (left to right) and 1 (right to left); any value other than 0 counts as 1.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,12 +71,61 @@ class TImpTextConverter {
   // The same into `out`, which is replaced and keeps its room from one call to the next (it
   // may not be the text converted).
   void Convert(uint8_t source_dir, std::string_view text, uint8_t target_dir, std::string& out);
+  // The conversion of the Unicode algorithm (content kind 4), appended to `out` after what it
+  // holds: the same bytes Convert gives, without a string between.
+  void AppendUnicode(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                     std::string& out) {
+    if (!KeptAsItIs(source_dir, text)) {
+      AppendConverted(source_dir, text, target_dir, out);
+    } else if (target_dir == 0) {
+      out.append(text);
+    } else {
+      out.append(text.rbegin(), text.rend());
+    }
+  }
+  // Whether a piece is its own server form under the Unicode algorithm (turned round for a
+  // right-to-left target): printable ASCII (20h to 7Eh) in a paragraph that reads left to
+  // right (the text holds a Latin letter, or its source direction is left to right), with
+  // nothing to reorder or shape. Most pieces of a catalogue record are such, and short: they
+  // are spared the whole conversion.
+  static bool KeptAsItIs(uint8_t source_dir, std::string_view text) {
+    bool letter = source_dir == 0;
+    const size_t n = text.size();
+    if (n >= 8) {
+      // Eight bytes at a time (the last word overlapping the one before), on the low seven
+      // bits of each: b + 60h reaches 80h from b = 20h up, b + 1 from 7Fh up; a byte from
+      // 80h up fails on its own high bit. A letter, lower-cased, reaches 80h adding 1Fh and
+      // not adding 05h.
+      constexpr uint64_t kOnes = 0x0101010101010101u;
+      constexpr uint64_t kHigh = 0x80 * kOnes;
+      uint64_t unplain = 0, letters = 0;
+      for (size_t i = 0;; i += 8) {
+        if (i + 8 > n) i = n - 8;
+        uint64_t x;
+        std::memcpy(&x, text.data() + i, 8);
+        const uint64_t y = x & ~kHigh;
+        unplain |= x | ~(y + 0x60 * kOnes) | (y + kOnes);
+        const uint64_t l = y | 0x20 * kOnes;
+        letters |= (l + 0x1F * kOnes) & ~(l + 0x05 * kOnes);
+        if (i + 8 == n) break;
+      }
+      return (unplain & kHigh) == 0 && (letter || (letters & kHigh) != 0) && n <= kPieceLimit;
+    }
+    for (const char ch : text) {
+      const auto c = static_cast<uint8_t>(ch);
+      if (static_cast<uint8_t>(c - 0x20) >= 0x5F) return false;
+      letter |= static_cast<uint8_t>((c | 0x20) - 'a') < 26;
+    }
+    return letter && text.size() <= kPieceLimit;
+  }
 
  private:
   struct TRun {
     size_t start;
     size_t length;
   };
+  void AppendConverted(uint8_t source_dir, std::string_view text, uint8_t target_dir,
+                       std::string& out);
   void Reorder(uint8_t source, std::string_view text, uint8_t target, std::string& out);
   void ParsAzarakhsh(uint8_t source, std::string_view text, uint8_t target,
                      std::string& out) const;
@@ -84,7 +134,6 @@ class TImpTextConverter {
   TAlgorithm algorithm_;
   uint8_t kind_ = 0;
   TUnicodeCnv unicode_;  // the run's own converter
-  std::u16string wide_;  // a UTF-8 piece in UTF-16, before its paragraph direction is found
   // The reorderer's working text and runs, kept between pieces to spare allocations.
   std::string work_;
   std::vector<TRun> opposite_;

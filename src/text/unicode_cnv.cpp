@@ -198,6 +198,19 @@ constexpr ByteTable MakeTextFlags(bool to_server) {
 }
 constexpr ByteTable kToServerFlags = MakeTextFlags(true);
 constexpr ByteTable kFromServerFlags = MakeTextFlags(false);
+// The flags to the server form with one more, for the paragraph direction of a text by its
+// content: a left-to-right letter or mark.
+constexpr uint8_t kHasLeftToRight = 64;
+constexpr ByteTable MakeContentFlags() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    t[b] = static_cast<uint8_t>(kToServerFlags[b] | (kClass[b] == kLeftToRight ? kHasLeftToRight : 0));
+  }
+  return t;
+}
+constexpr ByteTable kContentFlags = MakeContentFlags();
+static_assert((kHasLeftToRight & (kHasMark | kHasRightToLeft | kHasPersianDigit | kHasJoiner |
+                                  kHasAlefForm | kHasLamForm)) == 0);
 
 }  // namespace
 
@@ -353,8 +366,12 @@ std::string TUnicodeCnv::UTF8ToServer(int mode, std::string_view utf8) {
 }
 
 void TUnicodeCnv::UTF8ToServer(int mode, std::string_view utf8, std::string& out) {
-  UTF8StrToUnicode(utf8, utf16_);
-  UnicodeToServer(mode, utf16_, out);
+  UTF8ToServerAt<false>(mode, utf8, out, 0);
+}
+
+void TUnicodeCnv::AppendUTF8ToServerByContent(int otherwise, std::string_view utf8,
+                                              std::string& out) {
+  UTF8ToServerAt<true>(otherwise, utf8, out, out.size());
 }
 
 // ---- wide-string helpers ----
@@ -1531,6 +1548,12 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
     result.assign(reinterpret_cast<const char*>(t), n);
     return;
   }
+  FinishToServer(mode, seen, result, 0);
+}
+
+void TUnicodeCnv::FinishToServer(int mode, unsigned seen, std::string& out, size_t at) {
+  const size_t n = Text.size();
+  uint8_t* t = Text.data();
   uint8_t* r = nullptr;
   size_t len = 0;
   if ((seen & kHasMark) || n < 2) {
@@ -1538,14 +1561,14 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
     // the shaping.
     Reorder(mode);
     if (seen & kHasMark) Remove2(Text, 0x01, 0x02);
-    result.resize(Text.size());
-    r = reinterpret_cast<uint8_t*>(result.data());
+    out.resize(at + Text.size());
+    r = reinterpret_cast<uint8_t*>(out.data()) + at;
     len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
   } else {
     mode == 0 ? FindRuns<false>() : FindRuns<true>();
     t[-1] = 0;  // beside the first byte: joins nothing
-    result.resize(n + TWorkBytes::kSpare);
-    r = reinterpret_cast<uint8_t*>(result.data());
+    out.resize(at + n + TWorkBytes::kSpare);
+    r = reinterpret_cast<uint8_t*>(out.data()) + at;
     len = seen & kHasJoiner ? WriteShaped<true>(r) : WriteShaped<false>(r);
   }
   if ((seen & (kHasAlefForm | kHasLamForm)) == (kHasAlefForm | kHasLamForm)) {
@@ -1571,11 +1594,123 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
     }
     if (i > 0) {
       std::memmove(r + w, r + i, len - i);
-      result.resize(w + len - i);
+      out.resize(at + w + len - i);
       return;
     }
   }
-  result.resize(len);
+  out.resize(at + len);
+}
+
+// Decodes the UTF-8 text as UTF8StrToUnicode does and maps every UTF-16 unit it would give to
+// its server byte (UnicodeCharToServer), into Text. An ill-formed part gives the one byte of
+// U+FFFD, a space; a character above U+FFFF the bytes of its two surrogates, two spaces.
+// Returns the flags of the bytes (kContentFlags).
+unsigned TUnicodeCnv::MapUTF8ToServer(std::string_view utf8) {
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const size_t n = utf8.size();
+  Text.resize(n);  // never more units than bytes
+  uint8_t* const t = Text.data();
+  uint8_t* o = t;
+  unsigned seen = 0;
+  size_t i = 0;
+  while (i < n) {
+    // ASCII, eight bytes at a time: each byte is its own server byte.
+    while (i + 8 <= n) {
+      uint64_t eight;
+      std::memcpy(&eight, s + i, 8);
+      if (eight & 0x8080808080808080) break;
+      std::memcpy(o, &eight, 8);
+      for (int k = 0; k < 8; ++k) seen |= kContentFlags[s[i + k]];
+      o += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+      *o++ = b;
+      seen |= kContentFlags[b];
+      ++i;
+      continue;
+    }
+    // Lead byte: how many continuation bytes follow and the bounds of the first of them
+    // (the bounds exclude overlong forms, surrogates and values above U+10FFFF).
+    int need;
+    uint8_t lo = 0x80, hi = 0xBF;
+    uint32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+      cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      cp = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      cp = b & 0x07;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      *o++ = 0x20;  // U+FFFD
+      seen |= kContentFlags[0x20];
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool complete = true;
+    for (int k = 0; k < need; ++k, ++j) {
+      if (j >= n || s[j] < lo || s[j] > hi) {
+        complete = false;
+        break;
+      }
+      cp = (cp << 6) | (s[j] & 0x3F);
+      lo = 0x80;
+      hi = 0xBF;
+    }
+    if (!complete) {
+      *o++ = 0x20;  // U+FFFD for the maximal part read so far
+      seen |= kContentFlags[0x20];
+    } else if (cp < 0x10000) {
+      const uint8_t c = UnicodeCharToServer(static_cast<char16_t>(cp));
+      *o++ = c;
+      seen |= kContentFlags[c];
+    } else {  // two surrogates, neither in the maps
+      *o++ = 0x20;
+      *o++ = 0x20;
+      seen |= kContentFlags[0x20];
+    }
+    i = j;
+  }
+  Text.resize(static_cast<size_t>(o - t));
+  return seen;
+}
+
+template <bool kByContent>
+void TUnicodeCnv::UTF8ToServerAt(int mode, std::string_view utf8, std::string& out, size_t at) {
+  ToServer = true;
+  const unsigned seen = MapUTF8ToServer(utf8);
+  const size_t n = Text.size();
+  const uint8_t* t = Text.data();
+  if constexpr (kByContent) {
+    // The first strong byte, as ParagraphModeOf finds the first strong character: only
+    // looked for when there is a right-to-left one, else the flags tell.
+    if (seen & kHasRightToLeft) {
+      size_t i = 0;
+      while (kClass[t[i]] > kPersianLetter) ++i;  // there is one
+      mode = kClass[t[i]] == kLeftToRight ? 0 : 2;
+    } else if (seen & kHasLeftToRight) {
+      mode = 0;
+    }
+  }
+  // A left-to-right paragraph with nothing right to left in it, and no direction mark to
+  // drop, is its own visual order and has no letter to shape.
+  if (mode == 0 && (seen & (kHasMark | kHasRightToLeft)) == 0) {
+    out.resize(at);
+    out.append(reinterpret_cast<const char*>(t), n);
+    return;
+  }
+  ComputeKinds();
+  FinishToServer(mode, seen, out, at);
 }
 
 // ---- from the server form ----

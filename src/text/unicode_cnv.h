@@ -98,7 +98,8 @@ class TUnicodeCnv {
   // Mode is the paragraph direction: 0 left to right, any other value right to left.
   std::string UnicodeToServer(int mode, std::u16string_view text);
   std::u16string ServerToUnicode(int mode, std::string_view bytes);
-  // UTF8StrToUnicode, then UnicodeToServer.
+  // UTF8StrToUnicode, then UnicodeToServer (in one pass: each UTF-16 unit the decoding would
+  // give is mapped to its server byte as the UTF-8 is read, with no UTF-16 text between).
   std::string UTF8ToServer(int mode, std::string_view utf8);
   // The same into `out`, which is replaced and keeps its room from one call to the next: a
   // caller that converts many texts into one string allocates nothing per text. (`out` may
@@ -106,6 +107,11 @@ class TUnicodeCnv {
   void UnicodeToServer(int mode, std::u16string_view text, std::string& out);
   void ServerToUnicode(int mode, std::string_view bytes, std::u16string& out);
   void UTF8ToServer(int mode, std::string_view utf8, std::string& out);
+  // UTF8ToServer with the paragraph direction of the text's own content: 0 (left to right)
+  // when its first strong character is a left-to-right letter or mark, 2 when it is a
+  // right-to-left one, `otherwise` when it has none. The result is appended to `out`, after
+  // what it holds.
+  void AppendUTF8ToServerByContent(int otherwise, std::string_view utf8, std::string& out);
 
   // Decodes UTF-8. An ill-formed sequence (a stray or missing continuation byte, an overlong
   // form, a surrogate, a value above U+10FFFF, a truncated end) gives one U+FFFD for each
@@ -138,6 +144,15 @@ class TUnicodeCnv {
   void ComputeKinds();
   template <bool kKinds>
   static unsigned MapToServer(std::u16string_view text, uint8_t* t, TUnicodeCnv* cnv);
+  // Decodes UTF-8 into server bytes in Text; returns the flags of the bytes.
+  unsigned MapUTF8ToServer(std::string_view utf8);
+  // UTF-8 to the server form, appended to `out` after its first `at` bytes.
+  template <bool kByContent>
+  void UTF8ToServerAt(int mode, std::string_view utf8, std::string& out, size_t at);
+  // The steps after the mapping of Text (whose kinds are in kinds_), for a text that is not
+  // its own visual order: reordered, shaped, lam-alef formed, into `out` after its first `at`
+  // bytes.
+  void FinishToServer(int mode, unsigned seen, std::string& out, size_t at);
   void FindStretches();
   template <bool kRightToLeft>
   void FindRuns();
@@ -169,7 +184,6 @@ class TUnicodeCnv {
   // Scratch space kept between conversions to spare allocations.
   TWorkBytes out_;              // the visual order while it is written
   std::vector<char16_t> wide_;  // ServerToUnicode's result while it is built
-  std::u16string utf16_;        // UTF8ToServer's text in UTF-16
   std::vector<uint8_t> kinds_;  // the kind of each byte of Text, for resolving its runs
   std::vector<uint64_t> starts_;  // where each stretch of one kind begins, a bit a byte
 };

@@ -211,6 +211,37 @@ TEST(IsoReader, DamagedStretchesAreSkippedAndReported) {
   }
 }
 
+// A directory entry with one byte that is no digit, at each of its twelve places, is refused:
+// bytes just below and above the digits, letters, blanks, control bytes, terminators and bytes
+// at the top of the range.
+TEST(IsoReader, EveryByteOfADirectoryEntryMustBeADigit) {
+  const std::string a = IsoRecord({{245, "First"}});
+  const std::string b = IsoRecord({{245, "Second"}});
+  const std::string good = IsoRecord({{100, "Name"}, {245, "Title"}});
+  const char bad_bytes[] = {'/', ':', '?', ' ', 'A', '\x00', '\x1E', '\x1D', '\xB0', '\xFA', '\xFF'};
+  for (size_t place = 0; place < 12; ++place) {
+    for (const char bad : bad_bytes) {
+      std::string damaged = good;
+      damaged[24 + 12 + place] = bad;  // the second entry
+      SCOPED_TRACE("place " + std::to_string(place) + ", byte " +
+                   std::to_string(static_cast<uint8_t>(bad)));
+      const ReadAll r = ReadBytes(a + damaged + b);
+      ASSERT_EQ(r.records.size(), 2u);
+      EXPECT_EQ(r.counted, 2u);
+      ASSERT_EQ(r.skipped.size(), 1u);
+      EXPECT_EQ(r.skipped[0].at, a.size());
+      EXPECT_NE(r.skipped[0].why.find("directory entry 2 is not all digits"), std::string::npos)
+          << r.skipped[0].why;
+    }
+  }
+  // Undamaged, it reads with both fields.
+  const ReadAll r = ReadBytes(a + good + b);
+  ASSERT_EQ(r.records.size(), 3u);
+  ASSERT_EQ(r.records[1].dir.size(), 2u);
+  EXPECT_EQ(r.records[1].dir[0], (TImpDirEntry{100, 0, 4}));
+  EXPECT_EQ(r.records[1].dir[1], (TImpDirEntry{245, 5, 5}));
+}
+
 // Records whose stated length is wrong while their directory, their field terminators and a
 // record terminator agree on another length: each kind made from a well-formed record, read
 // exactly as that record reads, and logged as repaired where it stands.

@@ -131,6 +131,156 @@ TEST(DifferentialShortTexts, LamAlefNeighboursAgreeWithTheReference) {
   }
 }
 
+// UTF-8 straight to the server form, in one pass, against the reference's UTF-16 text in
+// between (and against this converter's own two steps): with a given paragraph direction,
+// with the direction of the content appended behind bytes already there, and through the
+// imported-text converter's appending form. Well-formed and ill-formed text must come out the
+// same.
+void ExpectDirectUtf8Agrees(TUnicodeCnv& cnv, frozen::TUnicodeCnv& reference, std::string_view utf8,
+                            const std::string& where) {
+  std::string server;
+  std::u16string wide;
+  for (int mode : {0, 2}) {
+    const std::string expected = reference.UTF8ToServer(mode, utf8);
+    cnv.UTF8ToServer(mode, utf8, server);
+    ASSERT_EQ(server, expected) << where << ", mode " << mode << ": " << Hex(utf8);
+    TUnicodeCnv::UTF8StrToUnicode(utf8, wide);
+    ASSERT_EQ(cnv.UnicodeToServer(mode, wide), expected) << where << ": " << Hex(utf8);
+    // By content, appended: the paragraph direction as the imported-text conversion finds it.
+    const std::u16string reference_wide = frozen::TUnicodeCnv::UTF8StrToUnicode(utf8);
+    const std::string by_content =
+        reference.UnicodeToServer(ParagraphModeOf(reference_wide, mode), reference_wide);
+    server = "kept";
+    cnv.AppendUTF8ToServerByContent(mode, utf8, server);
+    ASSERT_EQ(server, "kept" + by_content) << where << ", otherwise " << mode << ": "
+                                           << Hex(utf8);
+  }
+}
+
+TEST_P(Differential, DirectUtf8AgreesWithTheReference) {
+  TUnicodeCnv cnv;
+  frozen::TUnicodeCnv reference;
+  for (size_t i = 0; i < text_.Lines(); ++i) {
+    ExpectDirectUtf8Agrees(cnv, reference, text_.Utf8(i), "line " + std::to_string(i));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Ill-formed UTF-8 on its own and between Persian and Latin text: overlong forms, surrogates,
+// sequences cut short (inside the text and at its end), bytes above F4h, lone continuation
+// bytes; and the well-formed edges beside them.
+TEST(DifferentialDirectUtf8, IllFormedTextAgreesWithTheReference) {
+  const std::string_view pieces[] = {
+      "\xC0\x80",         "\xC1\xBF",         "\xE0\x80\x80",     "\xE0\x9F\xBF",
+      "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80",     "\xED\xBF\xBF",
+      "\xED\x9F\xBF",     "\xD9",             "\xD9\x20",         "\xE2\x80",
+      "\xE2\x80\x41",     "\xF0\x9F\x98",     "\xF0\x9F\x98\x41", "\xF4\x90\x80\x80",
+      "\xF4\x8F\xBF\xBF", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80", "\xFE",
+      "\xFF",             "\x80",             "\xBF\xBF",         "\x80\x80\x41",
+      "\xF0\x9F\x98\x80", "\xE2\x80\x8C",     "\xE2\x80\x8F",     "\xE2\x80\x8E",
+      "\xEF\xBF\xBD",     "\xC2\x80",         "\xDF\xBF",         "\xEF\xBF\xBF",
+  };
+  const std::string_view sides[] = {"", "\xD9\x84\xD8\xA7", "abc", "12", "\xDA\xA9 ( "};
+  TUnicodeCnv cnv;
+  frozen::TUnicodeCnv reference;
+  for (std::string_view piece : pieces) {
+    for (std::string_view before : sides) {
+      for (std::string_view after : sides) {
+        const std::string text = std::string(before) + std::string(piece) + std::string(after);
+        ExpectDirectUtf8Agrees(cnv, reference, text, "piece " + Hex(piece));
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Every string of up to four bytes from lead bytes of each length, continuation bytes at the
+// edges of their bounds, a Persian letter's bytes, ASCII letters, digits and a blank.
+TEST(DifferentialDirectUtf8, ShortByteStringsAgreeWithTheReference) {
+  const char alphabet[] = {'\x41', '\x31', '\x20', '\xD8', '\xA7', '\x80', '\xBF', '\xC1',
+                           '\xE0', '\xED', '\xA0', '\xF0', '\x90', '\xF4', '\xF5', '\xE2'};
+  constexpr size_t kBytes = std::size(alphabet);
+  TUnicodeCnv cnv;
+  frozen::TUnicodeCnv reference;
+  std::string text;
+  for (size_t length = 1; length <= 4; ++length) {
+    size_t count = 1;
+    for (size_t k = 0; k < length; ++k) count *= kBytes;
+    for (size_t n = 0; n < count; ++n) {
+      text.clear();
+      for (size_t k = 0, rest = n; k < length; ++k, rest /= kBytes) {
+        text.push_back(alphabet[rest % kBytes]);
+      }
+      ExpectDirectUtf8Agrees(cnv, reference, text, "bytes");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The imported-text converter appending a piece behind what its output holds gives the bytes
+// its replacing form gives.
+TEST_P(Differential, AppendedUnicodePiecesAgreeWithTheReference) {
+  TImpTextConverter cnv(0, true, kContentUnicode);
+  frozen::TImpTextConverter reference(0, true, kContentUnicode);
+  std::string out;
+  for (size_t i = 0; i < text_.Lines(); ++i) {
+    for (uint8_t source : {0, 1}) {
+      for (uint8_t target : {0, 1}) {
+        out = "kept ";
+        cnv.AppendUnicode(source, text_.Utf8(i), target, out);
+        ASSERT_EQ(out, "kept " + reference.Convert(source, text_.Utf8(i), target))
+            << "line " << i << " from " << int{source} << " to " << int{target};
+      }
+    }
+  }
+}
+
+// Pieces at the edges of printable ASCII, which a piece in a left-to-right paragraph keeps
+// as it is: control bytes that are marks and joiners, DEL, the bytes beside the Latin letters,
+// pieces with no letter (read in the source's direction), brackets, and a Persian letter or a
+// character above ASCII after plain text.
+TEST(DifferentialShortTexts, AsciiPiecesAgreeWithTheReference) {
+  const std::string_view pieces[] = {
+      "",      "a",     "Z",       "@",          "[",         "`",       "{",
+      "~",     "\x7F",  "x\x7F",   "\x01",       "a\x01",     "a\x02",   "a\x03b",
+      "\x06",  "\t",    "12 (3)",  "[1] 2005.",  "-",         " ",       "ab (cd) 12",
+      "A\x80", "a\xC2\xA0", "1 \xD8\xA8", "Title: sub / by", "\x1F" "a", "z\x1E",
+  };
+  TImpTextConverter cnv(0, true, kContentUnicode);
+  frozen::TImpTextConverter reference(0, true, kContentUnicode);
+  std::string out;
+  for (std::string_view piece : pieces) {
+    for (uint8_t source : {0, 1}) {
+      for (uint8_t target : {0, 1}) {
+        out = "kept";
+        cnv.AppendUnicode(source, piece, target, out);
+        EXPECT_EQ(out, "kept" + reference.Convert(source, piece, target))
+            << Hex(piece) << " from " << int{source} << " to " << int{target};
+      }
+    }
+  }
+  // Longer pieces, read eight bytes at a time: one byte of another kind at every place of a
+  // piece of 8, 11 and 16 bytes, of letters or of digits and blanks.
+  const char others[] = {'\x01', '\x02', '\x03', '\x06', '\x1F', '\x7F', '\x80', '\xC2', '\xFF',
+                         '(',    '1',    'q',    'Z',    '@',    '[',    '`',    '{',    ' '};
+  for (const std::string_view base : {"abcdefghijklmnop", "12 34/56 78 (90)"}) {
+    for (const size_t length : {8u, 11u, 16u}) {
+      for (size_t place = 0; place < length; ++place) {
+        for (const char other : others) {
+          std::string piece(base.substr(0, length));
+          piece[place] = other;
+          for (uint8_t source : {0, 1}) {
+            out = "kept";
+            cnv.AppendUnicode(source, piece, 1, out);
+            ASSERT_EQ(out, "kept" + reference.Convert(source, piece, 1))
+                << Hex(piece) << " from " << int{source};
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, Differential,
                          testing::Values(TTextKind::kRecords, TTextKind::kPersian,
                                          TTextKind::kSynthetic),
