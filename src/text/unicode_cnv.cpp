@@ -153,6 +153,39 @@ constexpr std::array<uint64_t, 256> MakeFinishWords() {
   return t;
 }
 constexpr std::array<uint64_t, 256> kFinishWords = MakeFinishWords();
+// The same as written out, by whether the byte after it is a letter: [letter after << 8 | byte],
+// its characters (bits 0-47: one, the two of a ligature, or one and the non-joiner of a join
+// break), and how many they are (from bit 48). A ligature never breaks a join.
+constexpr std::array<uint64_t, 512> MakeWrittenWords() {
+  std::array<uint64_t, 512> t{};
+  for (int letter_after = 0; letter_after < 2; ++letter_after) {
+    for (int b = 0; b < 256; ++b) {
+      const uint64_t w = kFinishWords[b];
+      uint64_t chars = w & 0xFFFFFFFF;
+      uint64_t count = 1 + ((w >> 32) & 1);
+      if (letter_after && ((w >> 33) & 1)) {
+        chars |= uint64_t{0x200C} << (16 * count);
+        ++count;
+      }
+      t[letter_after << 8 | b] = chars | count << 48;
+    }
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 512> kWrittenWords = MakeWrittenWords();
+static_assert([] {
+  for (int b = 0; b < 256; ++b) {
+    if (((kFinishWords[b] >> 32) & 1) && ((kFinishWords[b] >> 33) & 1)) return false;
+  }
+  return true;
+}());
+// 256 for a letter, for kWrittenWords' index.
+constexpr std::array<uint16_t, 256> MakeLetterOffsets() {
+  std::array<uint16_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = ((kFinishWords[b] >> 34) & 1) ? 256 : 0;
+  return t;
+}
+constexpr std::array<uint16_t, 256> kLetterOffsets = MakeLetterOffsets();
 
 // 0 for the joiners, which go after shaping, 1 for every other byte.
 constexpr ByteTable MakeKeptAfterShaping() {
@@ -486,18 +519,26 @@ constexpr uint8_t kOwnEntry = 1;        // the stretch has its own level
 constexpr uint8_t kEndsWaiting = 4;     // it ends the waiting neutral run
 constexpr uint8_t kWaitingTurns = 8;    // ... which is right to left and holds brackets
 constexpr uint8_t kStartsWaiting = 16;  // it begins a neutral run
+constexpr uint8_t kMarkerEntry = 32;    // a marker goes in front of it, an entry of its own
 struct TWalkStep {
   uint16_t next = 0;          // the state after the stretch (in a table: its row)
   uint8_t level = 0;          // its own level (kOwnEntry)
   uint8_t flags = 0;
   uint8_t waiting_level = 0;  // the level of the waiting neutral run (kEndsWaiting)
+  uint8_t marker_level = 0;   // the level of the marker's entry (kMarkerEntry)
 };
 
-// One stretch of `kind` in `state`, to the server form: the rules of the resolution. (To the
-// server form the next strong class is the last strong class, and no marker goes in.)
-constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
+// One stretch of `kind` in `state`: the rules of the resolution. The next strong class is the
+// last strong class, except from the server form in a right-to-left paragraph, where it is the
+// class of the first strong byte at or after the stretch's start (`ahead`, 1 when there is
+// none): the stretches that ask for it (numbers, the neutral runs and terminator groups before
+// them) hold no strong byte, so that byte is the first after any byte of theirs. From the
+// server form a number after right-to-left text gets a marker in front (see kMarkerEntry).
+constexpr TWalkStep Resolve(bool rtl, bool from_server, uint8_t code, uint8_t kind,
+                            uint8_t ahead) {
   TWalkState s = Decode(code);
   const uint8_t base = rtl ? 2 : 0;
+  const bool looks_ahead = from_server && rtl;
   auto side = [](uint8_t k) -> uint8_t {
     return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
   };
@@ -511,7 +552,7 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
     } else if (kind == kKindDigit) {
       r = kDigit;
     } else if (kind == kKindTerminator + kBeforeDigit) {
-      ends = s.last_strong != kPersianLetter;  // a group before a number ends it
+      ends = (looks_ahead ? ahead : s.last_strong) != kPersianLetter;  // a group before a number ends it
       r = kDigit;
     } else if (kind == kKindEnd) {
       r = base;
@@ -523,7 +564,9 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
       step.next = Encode(s);
       return step;
     }
-    if (r == kDigit && (s.last_strong == kLeftToRight || base == 0)) r = kLeftToRight;
+    if (r == kDigit && ((looks_ahead ? ahead : s.last_strong) == kLeftToRight || base == 0)) {
+      r = kLeftToRight;
+    }
     r = side(r);
     const uint8_t k = s.side != r ? base : r;
     step.flags = static_cast<uint8_t>(
@@ -542,35 +585,42 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
     step.next = code;
     return step;
   }
-  const uint8_t ns = s.last_strong;  // the next strong class
-  uint8_t k = kNeutral;
-  switch (kind) {
-    case kKindLtr:
-    case kKindRlm:
-    case kKindLetter:
-      k = kind;
-      break;
-    case kKindDigit:
-      k = ns == kPersianLetter ? kPersianNumber : kDigit;
-      break;
-    case kKindSlash + kBeforeDigit:
-      k = s.number == 3 ? kDigit : kNeutral;
-      break;
-    case kKindSeparator + kBeforeDigit: {
-      const uint8_t a = ns == kPersianLetter ? kPersianNumber : kDigit;
-      k = s.number == 3 && a == kDigit           ? kDigit
-          : s.number == 6 && a == kPersianNumber ? kPersianNumber
-                                                 : kNeutral;
-      break;
+  auto resolve = [&]() -> uint8_t {
+    const uint8_t ns = looks_ahead ? ahead : s.last_strong;  // the next strong class
+    switch (kind) {
+      case kKindLtr:
+      case kKindRlm:
+      case kKindLetter:
+        return kind;
+      case kKindDigit:
+        return ns == kPersianLetter ? kPersianNumber : kDigit;
+      case kKindSlash + kBeforeDigit:
+        return s.number == 3 ? kDigit : kNeutral;
+      case kKindSeparator + kBeforeDigit: {
+        const uint8_t a = ns == kPersianLetter ? kPersianNumber : kDigit;
+        return s.number == 3 && a == kDigit           ? kDigit
+               : s.number == 6 && a == kPersianNumber ? kPersianNumber
+                                                      : kNeutral;
+      }
+      case kKindTerminator:
+        return s.number == 3 ? kDigit : kNeutral;
+      case kKindTerminator + kBeforeDigit:
+        return s.number == 3 || ns != kPersianLetter ? kDigit : kNeutral;
+      default:  // neutrals, brackets, slashes and separators not before a digit
+        return kNeutral;
     }
-    case kKindTerminator:
-      k = s.number == 3 ? kDigit : kNeutral;
-      break;
-    case kKindTerminator + kBeforeDigit:
-      k = s.number == 3 || ns != kPersianLetter ? kDigit : kNeutral;
-      break;
-    default:  // neutrals, brackets, slashes and separators not before a digit
-      break;
+  };
+  uint8_t k = resolve();
+  if (from_server && (k == kDigit || k == kPersianNumber) &&
+      (s.last_strong == kRightToLeftMark || s.last_strong == kPersianLetter)) {
+    // A number after right-to-left text: a left-to-right mark goes in front of it, as a run
+    // of class 0 of its own, and the number is resolved again after it.
+    step.flags |= kMarkerEntry;
+    step.marker_level = kLevels[rtl][0][kLeftToRight];
+    s.last_strong = kLeftToRight;
+    s.number = 0;
+    s.side = 0;
+    k = resolve();
   }
   if (k == kNeutral) {
     step.flags |= kStartsWaiting;
@@ -582,6 +632,7 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
   }
   // A number before a left-to-right letter counts as one (class 0) for the levels, the last
   // strong class and the neutral runs after it.
+  const uint8_t ns = looks_ahead ? ahead : s.last_strong;  // the next strong class
   const bool noted = k == kDigit && ns == kLeftToRight;
   step.flags |= kOwnEntry;
   step.level = kLevels[rtl][noted ? 1 : 0][k];
@@ -605,29 +656,36 @@ constexpr uint8_t kAddWaiting = 1;  // add the waiting neutral run's entry
 constexpr uint8_t kAddOwn = 2;      // add the stretch's own entry
 constexpr uint8_t kTurn = 4;        // turn the waiting run's brackets round
 constexpr uint8_t kWait = 8;        // the stretch begins a waiting neutral run
+constexpr uint8_t kAddMarker = 16;  // add the marker's entry (from the server form)
 struct TStep {
   uint16_t next = 0;
   uint8_t waiting_level = 0;  // the level of the waiting run's entry
   uint8_t own_level = 0;      // the level of the stretch's entry
+  uint8_t marker_level = 0;   // the level of the marker's entry
   uint8_t flags = 0;
 };
-// A step packed in one word, read with one load: the flags in bits 0-7, the two entries'
-// levels in bits 8-15 and 16-23, and the next state's row, as a byte offset into the packed
-// table, from bit 32.
+// A step packed in one word, read with one load: the flags in bits 0-7, the three entries'
+// levels in bits 8-15 (the waiting run's), 16-23 (the stretch's) and 24-31 (the marker's), and
+// the next state's row, as a byte offset into the packed table, from bit 32.
 constexpr uint64_t Pack(const TStep& s) {
   return uint64_t{s.flags} | uint64_t{s.waiting_level} << 8 | uint64_t{s.own_level} << 16 |
-         uint64_t{s.next} * 8 << 32;
+         uint64_t{s.marker_level} << 24 | uint64_t{s.next} * 8 << 32;
 }
 
-template <bool kRightToLeft>
+// The walk to the server form (kFromServer false) or from it. From the server form in a
+// right-to-left paragraph a row holds each kind three times, once for each class of the first
+// strong byte ahead (0, 1, 2: kind + kKinds * class).
+template <bool kRightToLeft, bool kFromServer = false>
 struct TWalk {
-  static constexpr size_t kRow = kKinds;
+  static constexpr size_t kAheads = kFromServer && kRightToLeft ? 3 : 1;
+  static constexpr size_t kRow = kKinds * kAheads;
   static constexpr int kMaxStates = kWalkStates * 4;
 
   struct TBuilt {
     std::array<TStep, kMaxStates * kRow> steps{};
     std::array<uint8_t, kMaxStates> code_of{};  // the resolution's state of each walk state
     size_t count = 0;
+    bool marker_alone = true;  // no stretch after a marker adds an entry of its own
   };
   static constexpr TBuilt Build() {
     TBuilt b;
@@ -643,8 +701,10 @@ struct TWalk {
       const uint8_t code = static_cast<uint8_t>(found[i] >> 2);
       const uint8_t level = static_cast<uint8_t>(found[i] & 3);
       b.code_of[i] = code;
-      for (uint8_t kind = 0; kind < kKinds; ++kind) {
-        const TWalkStep r = Resolve(kRightToLeft, code, kind);
+      for (size_t column = 0; column < kRow; ++column) {
+        const auto kind = static_cast<uint8_t>(column % kKinds);
+        const auto ahead = static_cast<uint8_t>(column / kKinds);
+        const TWalkStep r = Resolve(kRightToLeft, kFromServer, code, kind, ahead);
         TStep s;
         uint8_t current = level;
         if (r.flags & kEndsWaiting) {
@@ -653,8 +713,16 @@ struct TWalk {
           current = r.waiting_level;
         }
         if (r.flags & kWaitingTurns) s.flags |= kTurn;
+        if (r.flags & kMarkerEntry) {
+          s.flags |= kAddMarker;  // a marker always starts an entry
+          s.marker_level = r.marker_level;
+          current = r.marker_level;
+        }
         if (r.flags & kOwnEntry) {
-          if (r.level != current) s.flags |= kAddOwn;
+          if (r.level != current) {
+            s.flags |= kAddOwn;
+            if (r.flags & kMarkerEntry) b.marker_alone = false;
+          }
           s.own_level = r.level;
           current = r.level;
         }
@@ -665,13 +733,16 @@ struct TWalk {
           number[full] = static_cast<int>(++n);
         }
         s.next = static_cast<uint16_t>((number[full] - 1) * kRow);
-        b.steps[i * kRow + kind] = s;
+        b.steps[i * kRow + column] = s;
       }
     }
     b.count = n;
     return b;
   }
   static constexpr TBuilt kBuilt = Build();
+  // The marker's entry and the number's after it are one stretch: the marker goes in front of
+  // the number's bytes.
+  static_assert(kBuilt.marker_alone);
   static constexpr size_t kStates = kBuilt.count;
   static constexpr std::array<uint64_t, kStates * kRow> MakeSteps() {
     std::array<uint64_t, kStates * kRow> t{};
@@ -832,9 +903,9 @@ inline void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
 // writes Text in visual order.
 void TUnicodeCnv::Reorder(int mode) {
   if (ToServer) {
-    mode == 0 ? FindRuns<false>() : FindRuns<true>();
+    mode == 0 ? FindRuns<false, false>() : FindRuns<true, false>();
   } else {
-    mode == 0 ? ScanRuns<true, false>() : ScanRuns<true, true>();
+    mode == 0 ? FindRuns<false, true>() : FindRuns<true, true>();
   }
   const size_t len = Text.size() + Markers;
   out_.resize(len);
@@ -843,27 +914,37 @@ void TUnicodeCnv::Reorder(int mode) {
   Text.swap(out_);
 }
 
-// The kinds of the bytes of Text into kinds_ (ComputeKinds, or whoever wrote Text), and then
-// where each stretch of one kind begins into starts_ (one bit a byte; a slash and a separator are a stretch each, and the end of the
-// text begins one). A single neutral byte between two strong bytes of one class belongs to
-// their stretch: it would take their direction and leave the state as they do. Then a slash,
-// a separator or a terminator right before a digit has one added to its kind; the walk reads
-// a stretch's kind from its last byte, so a group of terminators is told by the byte after it.
-void TUnicodeCnv::ComputeKinds() {
-  const size_t len = Text.size();
-  const uint8_t* t = Text.data();
+// Text becomes `bytes`, and the kinds of its bytes go into kinds_ on the way.
+void TUnicodeCnv::TakeText(std::string_view bytes) {
+  const size_t len = bytes.size();
+  Text.resize(len);
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  uint8_t* t = Text.data();
   GrowTo(kinds_, len + 16 + 48);
   uint8_t* k = kinds_.data() + 16;
   size_t i = 0;
   for (; i + 4 <= len; i += 4) {
-    k[i] = kRunKinds[t[i]];
-    k[i + 1] = kRunKinds[t[i + 1]];
-    k[i + 2] = kRunKinds[t[i + 2]];
-    k[i + 3] = kRunKinds[t[i + 3]];
+    std::memcpy(t + i, b + i, 4);
+    k[i] = kRunKinds[b[i]];
+    k[i + 1] = kRunKinds[b[i + 1]];
+    k[i + 2] = kRunKinds[b[i + 2]];
+    k[i + 3] = kRunKinds[b[i + 3]];
   }
-  for (; i < len; ++i) k[i] = kRunKinds[t[i]];
+  for (; i < len; ++i) {
+    t[i] = b[i];
+    k[i] = kRunKinds[b[i]];
+  }
 }
 
+// With the kinds of the bytes of Text in kinds_ (TakeText, or whoever wrote Text), finds where
+// each stretch of one kind begins, into starts_ (one bit a byte; a slash and a separator are a
+// stretch each, and the end of the text begins one), and with kStrongBits which bytes are
+// strong (classes 0, 1 and 2), into strongs_. A single neutral byte between two strong bytes of
+// one class belongs to their stretch: it would take their direction and leave the state as
+// they do. Then a slash, a separator or a terminator right before a digit has one added to its
+// kind; the walk reads a stretch's kind from its last byte, so a group of terminators is told
+// by the byte after it.
+template <bool kStrongBits>
 void TUnicodeCnv::FindStretches() {
   const size_t len = Text.size();
   uint8_t* k = kinds_.data() + 16;  // 16 bytes stand before the text, 48 after it
@@ -873,6 +954,12 @@ void TUnicodeCnv::FindStretches() {
   GrowTo(starts_, words);
   uint64_t* starts = starts_.data();
   std::memset(starts, 0, words * sizeof(uint64_t));
+  uint64_t* strong_bits = nullptr;
+  if constexpr (kStrongBits) {
+    GrowTo(strongs_, words);
+    strong_bits = strongs_.data();
+    std::memset(strong_bits, 0, words * sizeof(uint64_t));
+  }
 #if defined(__SSE2__)
   const __m128i slash = _mm_set1_epi8(static_cast<char>(kKindSlash));
   const __m128i separator = _mm_set1_epi8(static_cast<char>(kKindSeparator));
@@ -902,6 +989,10 @@ void TUnicodeCnv::FindStretches() {
     const __m128i same = _mm_andnot_si128(single, _mm_cmpeq_epi8(kind, before));
     const auto mask = static_cast<uint64_t>(~_mm_movemask_epi8(same) & 0xFFFF);
     starts[p / 64] |= mask << (p % 64);
+    if constexpr (kStrongBits) {
+      const auto strong_mask = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, strong)));
+      strong_bits[p / 64] |= strong_mask << (p % 64);
+    }
     // Before a digit.
     const __m128i takes = _mm_or_si128(single, _mm_cmpeq_epi8(a, terminator));
     const __m128i add = _mm_and_si128(_mm_and_si128(takes, _mm_cmpeq_epi8(c, digit)), one);
@@ -919,33 +1010,62 @@ void TUnicodeCnv::FindStretches() {
     const bool single = k[j] == kKindSlash || k[j] == kKindSeparator;
     starts[j / 64] |= static_cast<uint64_t>(single || kind_at(j + 1) != kind_at(j)) << (j % 64);
   }
+  if constexpr (kStrongBits) {
+    for (size_t j = 0; j < len; ++j) {
+      strong_bits[j / 64] |= static_cast<uint64_t>(k[j] <= kKindLetter) << (j % 64);
+    }
+  }
   for (size_t j = 0; j < len; ++j) {
     const bool takes = k[j] == kKindSlash || k[j] == kKindSeparator || k[j] == kKindTerminator;
     k[j] = static_cast<uint8_t>(k[j] + (takes && k[j + 1] == kKindDigit ? kBeforeDigit : 0));
   }
 #endif
-  // Bytes beyond the end begin nothing: the walk stops at the end.
+  // Bytes beyond the end begin nothing: the walk stops at the end. The end itself counts as a
+  // strong byte, so that every look for one finds one.
   starts[words - 1] &= (uint64_t{2} << (len % 64)) - 1;
+  if constexpr (kStrongBits) {
+    strong_bits[words - 1] &= (uint64_t{1} << (len % 64)) - 1;
+    strong_bits[words - 1] |= uint64_t{1} << (len % 64);
+  }
 }
 
-// The runs of Text, to the server form, resolved stretch by stretch, and their levels, into
-// LevelRuns. The kinds of its bytes are in kinds_.
-template <bool kRightToLeft>
+// The runs of Text, resolved stretch by stretch, and their levels, into LevelRuns; from the
+// server form (kFromServer) with the markers. The kinds of its bytes are in kinds_.
+template <bool kRightToLeft, bool kFromServer>
 void TUnicodeCnv::FindRuns() {
-  using TTable = TWalk<kRightToLeft>;
-  FindStretches();
+  using TTable = TWalk<kRightToLeft, kFromServer>;
+  constexpr bool kLooksAhead = TTable::kAheads > 1;
+  FindStretches<kLooksAhead>();
   const auto* steps = reinterpret_cast<const char*>(TTable::kSteps.data());
   const size_t len = Text.size();
   uint8_t* t = Text.data();
   const uint8_t* kinds = kinds_.data() + 16;
   const uint64_t* starts = starts_.data();
+  const uint64_t* strongs = strongs_.data();
 
-  // Entries of the level list: start << 3 | level. A run of the level of the entry before
-  // lengthens it. Written either way and then kept or not. Each stretch adds at most two,
-  // the end one.
+  // Entries of the level list: start << 3 | marker << 2 | level. A run of the level of the
+  // entry before lengthens it. Written either way and then kept or not. Each stretch adds at
+  // most two (the marker's entry stands for the number's), the end one.
   if (LevelRuns.size() < 2 * len + 2) LevelRuns.resize(2 * len + 2);
   uint64_t* runs = LevelRuns.data();
   size_t count = 0;
+  size_t markers = 0;
+
+  // Looking ahead: the column offset of the class of the first strong byte at or after the
+  // stretch's start. The end of the text counts as a strong byte (FindStretches marks it) of
+  // class 1, so one is always found, mostly in the same word of the bit map: the look takes
+  // no turn that depends on the walk, which need not wait for it.
+  auto ahead_of = [&](size_t from) -> size_t {
+    size_t w = from / 64;
+    uint64_t b = strongs[w] >> (from % 64);
+    size_t at = from;
+    if (__builtin_expect(b == 0, 0)) {
+      do b = strongs[++w]; while (b == 0);
+      at = 64 * w;
+    }
+    at += static_cast<size_t>(__builtin_ctzll(b));
+    return at < len ? 8 * size_t{kKinds} * kinds[at] : 8 * size_t{kKinds} * kRightToLeftMark;
+  };
 
   size_t row = 0;  // the first state's, in bytes
   uint64_t waiting_start = 0;
@@ -956,11 +1076,19 @@ void TUnicodeCnv::FindRuns() {
     while (bits == 0) bits = starts[++word];
     const size_t e = 64 * word + static_cast<size_t>(__builtin_ctzll(bits));
     bits &= bits - 1;
+    size_t column = 8 * size_t{kinds[e - 1]};
+    if constexpr (kLooksAhead) column += ahead_of(s);
     uint64_t step;
-    std::memcpy(&step, steps + row + 8 * size_t{kinds[e - 1]}, 8);
+    std::memcpy(&step, steps + row + column, 8);
     runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
     count += step & kAddWaiting;
     if (step & kTurn) TurnBrackets(t, waiting_start, s);
+    if constexpr (kFromServer) {
+      if (step & kAddMarker) {  // a number after right-to-left text: seldom
+        runs[count++] = uint64_t{s} << 3 | 4 | ((step >> 24) & 0xFF);
+        ++markers;
+      }
+    }
     runs[count] = uint64_t{s} << 3 | ((step >> 16) & 0xFF);
     count += (step & kAddOwn) >> 1;
     const uint64_t wait = 0 - ((step & kWait) >> 3);
@@ -978,7 +1106,7 @@ void TUnicodeCnv::FindRuns() {
 
   const TWalkState end = Decode(TTable::kCodeOf[row / (8 * TTable::kRow)]);
   LevelRunCount = count;
-  Markers = 0;
+  Markers = markers;
   BaseLevel = kRightToLeft ? 2 : 0;
   Position = len;
   PreviousClass = end.number;
@@ -1338,7 +1466,7 @@ size_t TUnicodeCnv::WriteShaped(uint8_t* dst) const {
 // Writes Text of a right-to-left paragraph in visual order to o as UTF-16, as
 // WriteVisualOrder and then the last steps from the server form would (with no right-to-left
 // run to mark); returns the number of characters written (at most three a byte, and up to
-// two more of no meaning after them). The whole text is one stretch, written from its last
+// three more of no meaning after them). The whole text is one stretch, written from its last
 // entry to its first.
 //
 // Only bytes of class 2 are ligatures or forms that break a join, and only they stand in runs
@@ -1360,15 +1488,14 @@ size_t TUnicodeCnv::WriteWideRightToLeft(char16_t* o) const {
       o += (entry >> 2) & 1;
       for (size_t k = s; k < e; ++k) *o++ = kServerToUnicode[src[k]];
     } else {
-      uint64_t after = kFinishWords[src[e - 1]];
+      // Each byte's characters in one word, by whether the byte after it in visual order (the
+      // one before it in Text) is a letter; four are written, as many as it has are kept.
       for (size_t k = e; k-- > s;) {
-        const uint64_t word = after;
-        after = kFinishWords[src[static_cast<ptrdiff_t>(k) - 1]];  // src[-1] is set: no letter
-        const auto chars = static_cast<uint32_t>(word);
-        std::memcpy(o, &chars, 4);
-        o += 1 + ((word >> 32) & 1);
-        *o = 0x200C;
-        o += (word >> 33) & (after >> 34) & 1;  // a join break
+        // src[-1] is set: no letter.
+        const uint64_t word =
+            kWrittenWords[kLetterOffsets[src[static_cast<ptrdiff_t>(k) - 1]] + src[k]];
+        std::memcpy(o, &word, 8);
+        o += word >> 48;
       }
     }
     e = s;
@@ -1542,7 +1669,7 @@ void TUnicodeCnv::UnicodeToServer(int mode, std::u16string_view text, std::strin
     r = reinterpret_cast<uint8_t*>(result.data());
     len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
   } else {
-    mode == 0 ? FindRuns<false>() : FindRuns<true>();
+    mode == 0 ? FindRuns<false, false>() : FindRuns<true, false>();
     t[-1] = 0;  // beside the first byte: joins nothing
     result.resize(n + TWorkBytes::kSpare);
     r = reinterpret_cast<uint8_t*>(result.data());
@@ -1769,14 +1896,13 @@ void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16stri
     }
   }
   ToServer = false;
-  Text.resize(bytes.size());
-  std::memcpy(Text.data(), bytes.data(), bytes.size());
+  TakeText(bytes);
   size_t n = 0;
   if (mode != 0) {
-    ScanRuns<true, true>();
+    FindRuns<true, true>();
     Text.data()[-1] = 0;  // beside the first byte: no letter
     // Each byte gives at most two characters and a join break, or one character and a mark.
-    GrowTo(wide_, 3 * Text.size() + 2);
+    GrowTo(wide_, 3 * Text.size() + 4);
     n = WriteWideRightToLeft(wide_.data());
   } else {
     Reorder(mode);

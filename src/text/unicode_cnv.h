@@ -135,11 +135,12 @@ class TUnicodeCnv {
 
  private:
   void Reorder(int mode);
-  void ComputeKinds();
+  void TakeText(std::string_view bytes);
   template <bool kKinds>
   static unsigned MapToServer(std::u16string_view text, uint8_t* t, TUnicodeCnv* cnv);
+  template <bool kStrongBits>
   void FindStretches();
-  template <bool kRightToLeft>
+  template <bool kRightToLeft, bool kFromServer>
   void FindRuns();
   template <bool kFromServer, bool kRightToLeft>
   void ScanRuns();
@@ -172,6 +173,7 @@ class TUnicodeCnv {
   std::u16string utf16_;        // UTF8ToServer's text in UTF-16
   std::vector<uint8_t> kinds_;  // the kind of each byte of Text, for resolving its runs
   std::vector<uint64_t> starts_;  // where each stretch of one kind begins, a bit a byte
+  std::vector<uint64_t> strongs_;  // which bytes are strong (classes 0, 1, 2), a bit a byte
 };
 
 }  // namespace orv
