@@ -19,13 +19,6 @@ namespace {
 
 TUnicodeCnv* g_installed = nullptr;
 
-constexpr bool IsStrong(uint8_t k) { return k <= kPersianLetter; }
-
-// Classes 1, 2, 3 and 6 count as right to left when a neutral run compares its sides.
-constexpr uint8_t SideOf(uint8_t k) {
-  return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
-}
-
 // Makes room for at least n elements; a buffer kept between conversions only grows, so that
 // a shorter text costs nothing.
 template <typename T>
@@ -758,114 +751,9 @@ struct TWalk {
   static constexpr std::array<uint8_t, kStates> kCodeOf = MakeCodes();
 };
 
-constexpr ByteTable MakeDigitBytes() {
-  ByteTable t{};
-  for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
-  return t;
-}
-constexpr ByteTable kDigitBytes = MakeDigitBytes();
-
 // Brackets turn round in a right-to-left neutral run: seldom, and kept out of the walk.
 __attribute__((noinline, cold)) void TurnBrackets(uint8_t* t, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) t[i] = kMirror[t[i]];
-}
-
-// What a byte is to a stretch of letters of class k (0, 1 or 2): a letter of that class, a
-// byte that may stand between two of its letters, or neither. The bytes between two letters
-// are one neutral run, whatever mix of neutrals, slashes, separators and terminators they are:
-// none of them is taken into a number (a slash or a separator there follows a letter or a
-// neutral run, never a number, and no terminator group there is followed by a digit). Brackets
-// are left out, as they turn with the run's direction, and so is the zero byte, which stops
-// the scan at the string's end.
-constexpr uint8_t kStops = 0;
-constexpr uint8_t kBetweenLetters = 1;
-constexpr uint8_t kLetterOfClass = 2;
-constexpr std::array<ByteTable, 3> MakeStretchBytes() {
-  std::array<ByteTable, 3> t{};
-  for (int k = 0; k < 3; ++k) {
-    for (int b = 1; b < 256; ++b) {
-      const uint8_t c = kClass[b];
-      if (c == k) {
-        t[k][b] = kLetterOfClass;
-      } else if ((c == kSlash || c == kTerminator || c == kSeparator || c == kNeutral) &&
-                 kMirror[b] == b) {
-        t[k][b] = kBetweenLetters;
-      }
-    }
-    t[k][0] = kStops;
-  }
-  return t;
-}
-constexpr std::array<ByteTable, 3> kStretchBytes = MakeStretchBytes();
-
-// What a byte is to a neutral run that has reached it: taken in (a neutral, a slash or a
-// separator; a bracket also marks the run as one that may need turning round), the start of a
-// group of terminators, or the end of the run. A zero byte ends it too: the one after the
-// string's end stops the scan, one inside the text is taken in the long way.
-constexpr uint8_t kEndsRun = 0;
-constexpr uint8_t kTakenIn = 1;
-constexpr uint8_t kTerminatorGroup = 2;
-constexpr uint8_t kBracket = 4;  // with kTakenIn
-constexpr ByteTable MakeNeutralRunBytes() {
-  ByteTable t{};
-  for (int b = 1; b < 256; ++b) {
-    const uint8_t c = kClass[b];
-    t[b] = (c == kSlash || c == kSeparator || c == kNeutral) ? kTakenIn
-           : c == kTerminator                                ? kTerminatorGroup
-                                                             : kEndsRun;
-    if (kMirror[b] != b) t[b] |= kBracket;
-  }
-  return t;
-}
-constexpr ByteTable kNeutralRunBytes = MakeNeutralRunBytes();
-
-// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
-constexpr ByteTable MakePlainNeutrals() {
-  ByteTable t{};
-  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
-  return t;
-}
-constexpr ByteTable kPlainNeutral = MakePlainNeutrals();
-
-// The direction a neutral run takes: [paragraph is right to left][class before the run
-// (PreviousClassForNeutrals)][what stops the run: the class of the byte after it, the
-// paragraph direction at the end, or 5 for a group of terminators before a number][the next
-// strong class after the run's last byte is 0]. A terminator group before a number counts
-// as a digit, and a digit as left to right when the next strong class is or the paragraph
-// is; then the sides (1, 2, 3 and 6 count as 2) are compared: the run takes their direction
-// when they agree, else the paragraph's.
-constexpr std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2>
-MakeNeutralOutcomes() {
-  std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> t{};
-  for (int rtl = 0; rtl < 2; ++rtl) {
-    const uint8_t base = rtl ? 2 : 0;
-    for (uint8_t pfn = 0; pfn < 9; ++pfn) {
-      for (uint8_t after = 0; after < 9; ++after) {
-        for (int ltr_next = 0; ltr_next < 2; ++ltr_next) {
-          uint8_t r = after == kTerminator ? kDigit : after;
-          if (r == kDigit && (base == 0 || ltr_next)) r = kLeftToRight;
-          r = SideOf(r);
-          t[rtl][pfn][after][ltr_next] = SideOf(pfn) != r ? base : r;
-        }
-      }
-    }
-  }
-  return t;
-}
-constexpr auto kNeutralOutcomes = MakeNeutralOutcomes();
-
-// The length of the stretch of digits that begins at t[p], a digit. The bytes after it are
-// looked at eight at a time, so that a number's length takes no turn per digit; t ends with a
-// zero and has room for the eight bytes looked at beyond it (TWorkBytes).
-inline size_t DigitsFrom(const uint8_t* t, size_t p) {
-  size_t n = 1;
-  for (;;) {
-    unsigned digits = 0;
-    for (int k = 0; k < 8; ++k) digits |= static_cast<unsigned>(kDigitBytes[t[p + n + k]]) << k;
-    const auto more = static_cast<size_t>(__builtin_ctz(~digits));  // the digits in a row, up to 8
-    n += more;
-    if (more < 8) return n;
-  }
 }
 
 // The short copies of WriteVisualOrder: 16 bytes at a time, with no turn taken by length.
@@ -1052,9 +940,10 @@ void TUnicodeCnv::FindRuns() {
   size_t markers = 0;
 
   // Looking ahead: the column offset of the class of the first strong byte at or after the
-  // stretch's start. The end of the text counts as a strong byte (FindStretches marks it) of
-  // class 1, so one is always found, mostly in the same word of the bit map: the look takes
-  // no turn that depends on the walk, which need not wait for it.
+  // stretch's start. The end of the text counts as a strong byte of class 1 (FindStretches
+  // marks it, and its kind is set here), so one is always found, mostly in the same word of
+  // the bit map: the look takes no turn that depends on the walk, which need not wait for it.
+  if constexpr (kLooksAhead) kinds_[16 + len] = kKindRlm;
   auto ahead_of = [&](size_t from) -> size_t {
     size_t w = from / 64;
     uint64_t b = strongs[w] >> (from % 64);
@@ -1064,7 +953,7 @@ void TUnicodeCnv::FindRuns() {
       at = 64 * w;
     }
     at += static_cast<size_t>(__builtin_ctzll(b));
-    return at < len ? 8 * size_t{kKinds} * kinds[at] : 8 * size_t{kKinds} * kRightToLeftMark;
+    return 8 * size_t{kKinds} * kinds[at];
   };
 
   size_t row = 0;  // the first state's, in bytes
@@ -1112,227 +1001,6 @@ void TUnicodeCnv::FindRuns() {
   PreviousClass = end.number;
   PreviousClassForNeutrals = end.side;
   LastStrong = end.last_strong;
-}
-
-// The runs of Text, resolved one after the other by scanning its bytes, and their levels,
-// into LevelRuns. The state
-// lives in locals while the loop runs (writes through byte pointers would otherwise make the
-// compiler reload every field) and is kept in the fields at the end.
-template <bool kFromServer, bool kRightToLeft>
-void TUnicodeCnv::ScanRuns() {
-  constexpr uint8_t base = kRightToLeft ? 2 : 0;
-  uint8_t prev = base;  // PreviousClass
-  uint8_t pfn = base;   // PreviousClassForNeutrals
-  uint8_t last_strong = kRightToLeft ? kRightToLeftMark : kLeftToRight;
-
-  const size_t len = Text.size();
-  uint8_t* t = Text.data();
-
-  // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
-  // class of the first strong byte after position p, or 1 when there is none. The questions
-  // come from the run being resolved, about its own bytes or the ones after it up to the next
-  // strong byte, none of them strong: so the strong byte found for one question answers every
-  // later question before it, and is looked for again only once passed. The markers that go
-  // in are never seen by it.
-  size_t strong_at = 0;  // the strong byte (or len) found last
-  auto next_strong_class = [&](size_t p) -> uint8_t {
-    if constexpr (kFromServer && kRightToLeft) {
-      if (p >= strong_at) {
-        strong_at = p + 1;
-        while (strong_at < len && !IsStrong(kClass[t[strong_at]])) ++strong_at;
-      }
-      return strong_at < len ? kClass[t[strong_at]] : kRightToLeftMark;
-    } else {
-      return last_strong;
-    }
-  };
-  auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
-
-  // A run is recorded by its level. Only a change of level starts an entry (a run of the
-  // level before lengthens the entry), and so does a marker: the left-to-right mark that
-  // goes in front of the byte at the entry's start. The entry is written either way and
-  // then kept or not, which spares a guess at every run.
-  const auto& levels = kLevels[kRightToLeft][0];
-  const auto& levels_noted = kLevels[kRightToLeft][1];
-  size_t count = 0;
-  GrowTo(LevelRuns, 3 * len + 4);
-  uint64_t* runs = LevelRuns.data();
-  uint8_t current = 0xFF;  // no level yet
-  auto record = [&](size_t start, uint8_t level, bool marker) {
-    runs[count] = uint64_t{start} << 3 | uint64_t{marker} << 2 | level;
-    count += (level != current) | marker;
-    current = level;
-  };
-  size_t markers = 0;
-  size_t pos = 0;
-
-  // The neutral run [start, end) that the class `after` ends (a letter, a digit, or the
-  // paragraph direction at the end of the text), holding no bracket: takes its direction.
-  auto resolve_neutral_run = [&](size_t start, size_t end, uint8_t after) {
-    const uint8_t k =
-        kNeutralOutcomes[kRightToLeft][pfn][after][next_strong_class(end - 1) == kLeftToRight];
-    record(start, levels[k], false);
-    prev = pfn = k;
-    pos = end;
-  };
-
-  while (pos < len) {
-    
-    uint8_t k = kClass[t[pos]];
-    if (IsStrong(k)) {
-      // Letters. A stretch of letters of one class is one run: each letter would be resolved,
-      // recorded and would leave the state exactly as the one before it. So is a neutral run
-      // between two of them, which takes their direction. A neutral run between stretches of
-      // two classes takes the level of one of its sides (both are right to left, or it takes
-      // the paragraph direction, which is that of one side). Nothing the next run looks at
-      // depends on a neutral run between letters.
-      size_t first = pos;  // the stretch's first letter
-      size_t e;            // where the stretch stops
-      for (;;) {
-        
-        const ByteTable& stretch = kStretchBytes[k];
-        e = first + 1;
-        // The stretch and the last letter of class k in it (t[len], the terminating zero,
-        // stops it).
-        size_t last = first;
-        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) last = v == kLetterOfClass ? e : last;
-        record(first, levels[k], false);
-        const uint8_t k2 = kClass[t[e]];  // the zero after the end is a neutral
-        if (!IsStrong(k2)) {
-          pos = last + 1;
-          break;
-        }
-        // The bytes between: their neutral run takes the level of one side.
-        record(last + 1, levels[kNeutralOutcomes[kRightToLeft][k][k2][0]], false);
-        k = k2;
-        first = e;
-      }
-      last_strong = prev = pfn = k;
-      // The bytes after the letters, when a number or the end follows them, are one neutral
-      // run that ends there (a slash or a separator after letters is no part of a number), so
-      // it is resolved at once; unless a terminator stands right before the number, which
-      // may end the run sooner.
-      if (e > pos && ((kClass[t[e]] == kDigit && kClass[t[e - 1]] != kTerminator) || e == len)) {
-        const uint8_t after = e == len ? base : kDigit;
-        resolve_neutral_run(pos, e, after);
-      }
-      continue;
-    }
-
-    size_t n = 1;
-    switch (k) {
-      case kDigit:
-        if (next_strong_class(pos) == kPersianLetter) k = kPersianNumber;
-        break;
-      case kSlash:
-        k = (prev == kDigit && class_at(pos + 1) == kDigit) ? kDigit : kNeutral;
-        break;
-      case kSeparator: {
-        uint8_t a = class_at(pos + 1);
-        if (a == kDigit && next_strong_class(pos) == kPersianLetter) a = kPersianNumber;
-        if (prev == kDigit && a == kDigit) {
-          k = kDigit;
-        } else if (prev == kPersianNumber && a == kPersianNumber) {
-          k = kPersianNumber;
-        } else {
-          k = kNeutral;
-        }
-        break;
-      }
-      case kTerminator:
-        while (class_at(pos + n) == kTerminator) ++n;
-        if (prev == kDigit) {
-          k = kDigit;
-        } else if (class_at(pos + n) == kDigit &&
-                   next_strong_class(pos + n - 1) != kPersianLetter) {
-          k = kDigit;
-        } else {
-          k = kNeutral;
-        }
-        break;
-      default:
-        break;
-    }
-
-    if (k == kNeutral) {
-      // A neutral run takes the direction of its sides when they agree, else the paragraph's.
-      uint8_t r;
-      uint8_t seen = kNeutralRunBytes[t[pos]];  // kBracket when a bracket is in the run
-      for (;;) {
-        const size_t q = pos + n;
-        const uint8_t v = kNeutralRunBytes[t[q]];
-        seen |= v;
-        if (v & kTakenIn) {
-          ++n;
-          continue;
-        }
-        if (q >= len) {
-          r = base;
-          break;
-        }
-        if (v == kTerminatorGroup) {
-          // A group of terminators ends the run when a number follows it.
-          size_t g = 1;
-          while (kClass[t[q + g]] == kTerminator) ++g;  // t[len] is zero, a neutral
-          if (class_at(q + g) == kDigit && next_strong_class(q + g - 1) != kPersianLetter) {
-            r = kTerminator;
-            break;
-          }
-          n += g;
-          continue;
-        }
-        r = kClass[t[q]];
-        if (r != kNeutral) break;
-        ++n;  // a zero byte inside the text
-      }
-      k = kNeutralOutcomes[kRightToLeft][pfn][r][next_strong_class(pos + n - 1) == kLeftToRight];
-      if (k == kPersianLetter && (seen & kBracket)) {
-        // Brackets turn round in a right-to-left run.
-        for (size_t i = pos; i < pos + n; ++i) t[i] = kMirror[t[i]];
-      }
-      record(pos, levels[k], false);
-      prev = pfn = k;
-      pos += n;
-      continue;
-    }
-
-    // A number (class 3 or 6).
-    if constexpr (kFromServer) {
-      // After right-to-left text it gets a left-to-right mark in front; the mark is this
-      // turn's run and the number is taken up again in the next turn.
-      if (last_strong == kRightToLeftMark || last_strong == kPersianLetter) {
-        record(pos, levels[kLeftToRight], true);
-        ++markers;
-        last_strong = prev = pfn = kLeftToRight;
-        continue;
-      }
-    }
-    const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
-    // A stretch of digits is one run too: no strong byte stands between them, so each one
-    // would see the same next strong class, and no marker goes in once the first is taken.
-    if (kClass[t[pos]] == kDigit) n = DigitsFrom(t, pos);
-    record(pos, (number_before_ltr ? levels_noted : levels)[k], false);
-    if (number_before_ltr) last_strong = kLeftToRight;
-    prev = k;
-    pfn = number_before_ltr ? kLeftToRight : k;
-    pos += n;
-    // Plain neutrals after the number up to a letter, a number or the end are one neutral run
-    // that ends there: resolved at once.
-    size_t g = pos;
-    while (kPlainNeutral[t[g]]) ++g;  // t[len] is zero, no plain neutral
-    if (g > pos) {
-      const uint8_t after = g == len ? base : kClass[t[g]];
-      if (IsStrong(after) || after == kDigit) resolve_neutral_run(pos, g, after);
-    }
-  }
-
-  LevelRunCount = count;
-  Markers = markers;
-  BaseLevel = base;
-  Position = pos;
-  PreviousClass = prev;
-  PreviousClassForNeutrals = pfn;
-  LastStrong = last_strong;
 }
 
 // Writes Text in visual order to dst, with the markers in it (and up to TWorkBytes::kSpare
@@ -1463,10 +1131,37 @@ size_t TUnicodeCnv::WriteShaped(uint8_t* dst) const {
   return static_cast<size_t>(dst - begin);
 }
 
+namespace {
+
+// Writes the characters of the n server bytes at src, in their order, to o: bytes of a run
+// that comes out as it stands, which hold no letter (no ligature, no join break). They are
+// taken 16 at a time: ASCII from 20h to 7Fh, which most of them are, maps to itself and is
+// widened at once. May read up to 15 bytes beyond src + n and write up to 15 characters beyond
+// o + n.
+inline void WriteWideForward(const uint8_t* src, size_t n, char16_t* o) {
+  for (size_t k = 0; k < n; k += 16) {
+#if defined(__SSE2__)
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    // Below 20h, or from 80h (negative as signed bytes): not ASCII that maps to itself.
+    const auto other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20))));
+    const unsigned wanted = n - k >= 16 ? 0xFFFFu : (1u << (n - k)) - 1;
+    if ((other & wanted) == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpackhi_epi8(b, zero));
+      continue;
+    }
+#endif
+    for (size_t i = k; i < k + 16; ++i) o[i] = kServerToUnicode[src[i]];
+  }
+}
+
+}  // namespace
+
 // Writes Text of a right-to-left paragraph in visual order to o as UTF-16, as
 // WriteVisualOrder and then the last steps from the server form would (with no right-to-left
 // run to mark); returns the number of characters written (at most three a byte, and up to
-// three more of no meaning after them). The whole text is one stretch, written from its last
+// 15 more of no meaning after them). The whole text is one stretch, written from its last
 // entry to its first.
 //
 // Only bytes of class 2 are ligatures or forms that break a join, and only they stand in runs
@@ -1486,7 +1181,8 @@ size_t TUnicodeCnv::WriteWideRightToLeft(char16_t* o) const {
     if ((entry & 3) == 2) {
       *o = 0x200E;
       o += (entry >> 2) & 1;
-      for (size_t k = s; k < e; ++k) *o++ = kServerToUnicode[src[k]];
+      WriteWideForward(src + s, e - s, o);
+      o += e - s;
     } else {
       // Each byte's characters in one word, by whether the byte after it in visual order (the
       // one before it in Text) is a letter; four are written, as many as it has are kept.
@@ -1826,7 +1522,7 @@ constexpr auto kMarkSteps = MakeMarkSteps();
 // a slash, a Persian digit, or a letter that follows no Persian letter), and is neither
 // itself. So a mark goes in among the characters already written: it is the only U+200E that
 // is not a byte 01h, and the characters of the pending bytes move up to make room for it.
-// Returns the number of characters written (at most three for each byte, and up to one more
+// Returns the number of characters written (at most three for each byte, and up to three more
 // of no meaning after them).
 size_t FinishLeftToRight(const uint8_t* t, size_t len, char16_t* o) {
   char16_t* const begin = o;
@@ -1834,12 +1530,9 @@ size_t FinishLeftToRight(const uint8_t* t, size_t len, char16_t* o) {
   // starts[1]: where the pending start's characters begin; starts[0] is written in vain.
   char16_t* starts[2] = {o, o};
   uint8_t next = kFinishBytes[t[0]];
-  uint64_t next_word = kFinishWords[t[0]];
   for (size_t i = 0; i < len; ++i) {
-    const uint64_t word = next_word;
-    next_word = kFinishWords[t[i + 1]];  // t[len] is zero: no letter
     const uint8_t info = next;
-    next = kFinishBytes[t[i + 1]];
+    next = kFinishBytes[t[i + 1]];  // t[len] is zero: no letter
     const auto step = static_cast<uint8_t>(
         kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
     const uint8_t action = step >> 3;
@@ -1854,12 +1547,12 @@ size_t FinishLeftToRight(const uint8_t* t, size_t len, char16_t* o) {
       }
     }
     state = step & 7;
-    // Both characters are written; the second stays only for a ligature.
-    const auto chars = static_cast<uint32_t>(word);
-    std::memcpy(o, &chars, 4);
-    o += 1 + ((word >> 32) & 1);
-    *o = 0x200C;
-    o += (word >> 33) & (next_word >> 34) & 1;  // a join break
+    // The byte's characters, with the non-joiner of a join break, in one word: four are
+    // written, as many as it has are kept.
+    static_assert(kIsLetter << 3 == 256);
+    const uint64_t word = kWrittenWords[((next & kIsLetter) << 3) + t[i]];
+    std::memcpy(o, &word, 8);
+    o += word >> 48;
   }
   return static_cast<size_t>(o - begin);
 }
@@ -1902,14 +1595,14 @@ void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16stri
     FindRuns<true, true>();
     Text.data()[-1] = 0;  // beside the first byte: no letter
     // Each byte gives at most two characters and a join break, or one character and a mark.
-    GrowTo(wide_, 3 * Text.size() + 4);
+    GrowTo(wide_, 3 * Text.size() + 16);
     n = WriteWideRightToLeft(wide_.data());
   } else {
     Reorder(mode);
     const size_t len = Text.size();
     // Each byte gives at most two characters and a join break, or one character, a join break
     // and a mark.
-    GrowTo(wide_, 3 * len + 2);
+    GrowTo(wide_, 3 * len + 4);
     n = FinishLeftToRight(Text.data(), len, wide_.data());
   }
   out.assign(wide_.data(), n);

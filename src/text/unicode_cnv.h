@@ -142,8 +142,6 @@ class TUnicodeCnv {
   void FindStretches();
   template <bool kRightToLeft, bool kFromServer>
   void FindRuns();
-  template <bool kFromServer, bool kRightToLeft>
-  void ScanRuns();
   void WriteVisualOrder(uint8_t* dst) const;
   template <bool kDropJoiners>
   size_t WriteShaped(uint8_t* dst) const;
