@@ -1524,38 +1524,97 @@ constexpr auto kMarkSteps = MakeMarkSteps();
 // is not a byte 01h, and the characters of the pending bytes move up to make room for it.
 // Returns the number of characters written (at most three for each byte, and up to three more
 // of no meaning after them).
+//
+// Stretches of 16 bytes of plain ASCII (20h to 7Fh) that hold a byte of another kind than a
+// neutral or a slash (a Latin letter, an ASCII digit, a terminator, a separator: what most of
+// a left-to-right text is) go at once: they map to themselves, take no mark and break no join,
+// and leave no flag set and a start pending at the first byte after the last of those bytes,
+// if any follows it.
 size_t FinishLeftToRight(const uint8_t* t, size_t len, char16_t* o) {
   char16_t* const begin = o;
   uint8_t state = 0;
   // starts[1]: where the pending start's characters begin; starts[0] is written in vain.
   char16_t* starts[2] = {o, o};
-  uint8_t next = kFinishBytes[t[0]];
-  for (size_t i = 0; i < len; ++i) {
-    const uint8_t info = next;
-    next = kFinishBytes[t[i + 1]];  // t[len] is zero: no letter
-    const auto step = static_cast<uint8_t>(
-        kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
-    const uint8_t action = step >> 3;
-    // A start goes pending here: often, and unforeseeably, so noted without a turn.
-    starts[action == kStartPends] = o;
-    if (action == kMarks) {
-      char16_t* at = (state & kPending) ? starts[1] : o;
-      if (at > begin && at[-1] != 0x200E) {
-        std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
-        *at = 0x200E;
-        ++o;
+  size_t i = 0;
+  while (i < len) {
+#if defined(__SSE2__)
+    if (i + 16 <= len) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      auto in = [&b](char lo, char hi) {  // lo < byte < hi
+        return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(lo)),
+                             _mm_cmplt_epi8(b, _mm_set1_epi8(hi)));
+      };
+      const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
+      const __m128i other = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8(0x60)),
+                                     _mm_cmplt_epi8(folded, _mm_set1_epi8(0x7B))),
+                       _mm_or_si128(in(0x2F, 0x3A), in(0x22, 0x26))),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x2C)),
+                                    _mm_cmpeq_epi8(b, _mm_set1_epi8(0x2E))),
+                       _mm_cmpeq_epi8(b, _mm_set1_epi8(0x3A))));
+      // Below 20h, or from 80h (negative as signed bytes): not plain ASCII.
+      const int plain = _mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20))) == 0;
+      const auto others = static_cast<unsigned>(_mm_movemask_epi8(other));
+      if (plain && others != 0) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(b, zero));
+        const int last = 31 - __builtin_clz(others);
+        state = last < 15 ? kPending : 0;
+        starts[1] = o + last + 1;
+        o += 16;
+        i += 16;
+        continue;
       }
     }
-    state = step & 7;
-    // The byte's characters, with the non-joiner of a join break, in one word: four are
-    // written, as many as it has are kept.
-    static_assert(kIsLetter << 3 == 256);
-    const uint64_t word = kWrittenWords[((next & kIsLetter) << 3) + t[i]];
-    std::memcpy(o, &word, 8);
-    o += word >> 48;
+#endif
+    // Byte by byte, up to 16 of them.
+    const size_t end = std::min(len, i + 16);
+    uint8_t next = kFinishBytes[t[i]];
+    for (; i < end; ++i) {
+      const uint8_t info = next;
+      next = kFinishBytes[t[i + 1]];  // t[len] is zero: no letter
+      const auto step = static_cast<uint8_t>(
+          kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
+      const uint8_t action = step >> 3;
+      // A start goes pending here: often, and unforeseeably, so noted without a turn.
+      starts[action == kStartPends] = o;
+      if (action == kMarks) {
+        char16_t* at = (state & kPending) ? starts[1] : o;
+        if (at > begin && at[-1] != 0x200E) {
+          std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
+          *at = 0x200E;
+          ++o;
+        }
+      }
+      state = step & 7;
+      // The byte's characters, with the non-joiner of a join break, in one word: four are
+      // written, as many as it has are kept.
+      static_assert(kIsLetter << 3 == 256);
+      const uint64_t word = kWrittenWords[((next & kIsLetter) << 3) + t[i]];
+      std::memcpy(o, &word, 8);
+      o += word >> 48;
+    }
   }
   return static_cast<size_t>(o - begin);
 }
+
+// The bytes that FinishLeftToRight takes 16 at a time: plain ASCII maps to itself and is no
+// letter, nor a form that breaks a join; the bytes it counts as of another kind are those the
+// marking of right-to-left runs takes so, and the others are neutrals and the slash.
+constexpr bool PlainAsciiAsFinishLeftToRightTakesIt() {
+  for (int b = 0x20; b < 0x80; ++b) {
+    const int folded = b | 0x20;
+    const bool other = (folded > 0x60 && folded < 0x7B) || (b > 0x2F && b < 0x3A) ||
+                       (b > 0x22 && b < 0x26) || b == 0x2C || b == 0x2E || b == 0x3A;
+    const uint8_t kind = kFinishBytes[b] & kMarkKindBits;
+    if (other != (kind == kOtherByte)) return false;
+    if (!other && kind != kNeutralByte && kind != kSlashByte) return false;
+    if (kServerToUnicode[b] != b || (kFinishBytes[b] & (kIsLetter | kBreaksJoinNext))) return false;
+  }
+  return true;
+}
+static_assert(PlainAsciiAsFinishLeftToRightTakesIt());
 
 }  // namespace
 
@@ -1581,8 +1640,18 @@ void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16stri
     if (seen == 0) {
       out.resize(n);
       char16_t* o = out.data();
-      for (i = 0; i + 8 <= n; i += 8) {
-        for (size_t k = 0; k < 8; ++k) o[i + k] = kServerToUnicode[b[i + k]];
+      for (i = 0; i + 16 <= n; i += 16) {
+#if defined(__SSE2__)
+        // Plain ASCII (20h to 7Fh) maps to itself: widened at once.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20))) == 0) {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_unpacklo_epi8(v, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 8), _mm_unpackhi_epi8(v, zero));
+          continue;
+        }
+#endif
+        for (size_t k = 0; k < 16; ++k) o[i + k] = kServerToUnicode[b[i + k]];
       }
       for (; i < n; ++i) o[i] = kServerToUnicode[b[i]];
       return;

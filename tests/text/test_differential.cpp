@@ -136,8 +136,9 @@ TEST(DifferentialShortTexts, LamAlefNeighboursAgreeWithTheReference) {
 // text of up to four bytes, and long texts drawn at random, from one byte of each sort that
 // reordering tells apart (a Latin letter, both direction marks, Persian letters and lam-alef,
 // ASCII and Persian digits, a slash, a terminator, both separators, a space, a bracket, the
-// zero byte, the non-joiner). The long ones mostly draw neutrals, so that a number or a
-// neutral run looks far ahead for its next strong byte, across words of 64 bytes.
+// zero byte, the non-joiner). The long ones draw neutrals and plain ASCII in shares of their
+// own, so that a number or a neutral run looks far ahead for its next strong byte, across words
+// of 64 bytes, and long stretches of plain ASCII stand between Persian runs.
 TEST(DifferentialShortTexts, ServerFormBackAgreesWithTheReference) {
   const char alphabet[] = {'a',  '\x01', '\x02', '\x92', '\xF2', '\x91', '5', '\x83',
                            '/',  '%',    ',',    '\x8A', ' ',    '(',    '\0', '\x03'};
@@ -165,13 +166,16 @@ TEST(DifferentialShortTexts, ServerFormBackAgreesWithTheReference) {
       if (HasFatalFailure()) return;
     }
   }
+  const char plain[] = {'a', 'Z', '5', '/', '%', ',', ' ', '('};
   std::mt19937 rng(1256);
   for (int n = 0; n < 20000; ++n) {
     const size_t length = 5 + rng() % 300;
     const unsigned neutral_share = rng() % 100;  // how often a space or a slash is drawn
+    const unsigned plain_share = rng() % 100;    // how often plain ASCII is, of the rest
     text.clear();
     for (size_t k = 0; k < length; ++k) {
       text.push_back(rng() % 100 < neutral_share ? (rng() % 4 ? ' ' : '/')
+                     : rng() % 100 < plain_share ? plain[rng() % std::size(plain)]
                                                  : alphabet[rng() % kBytes]);
     }
     check();
