@@ -802,25 +802,19 @@ void TUnicodeCnv::Reorder(int mode) {
   Text.swap(out_);
 }
 
-// Text becomes `bytes`, and the kinds of its bytes go into kinds_ on the way.
+// Text becomes `bytes`, and the kinds of its bytes go into kinds_. The kinds are found eight
+// at a time, the last eight reaching into the spare room after the text and after the kinds
+// (FindStretches sets the kinds there).
 void TUnicodeCnv::TakeText(std::string_view bytes) {
   const size_t len = bytes.size();
   Text.resize(len);
-  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
   uint8_t* t = Text.data();
+  if (len > 0) std::memcpy(t, bytes.data(), len);
   GrowTo(kinds_, len + 16 + 48);
   uint8_t* k = kinds_.data() + 16;
-  size_t i = 0;
-  for (; i + 4 <= len; i += 4) {
-    std::memcpy(t + i, b + i, 4);
-    k[i] = kRunKinds[b[i]];
-    k[i + 1] = kRunKinds[b[i + 1]];
-    k[i + 2] = kRunKinds[b[i + 2]];
-    k[i + 3] = kRunKinds[b[i + 3]];
-  }
-  for (; i < len; ++i) {
-    t[i] = b[i];
-    k[i] = kRunKinds[b[i]];
+  static_assert(TWorkBytes::kSpare >= 8);
+  for (size_t i = 0; i < len; i += 8) {
+    for (size_t j = 0; j < 8; ++j) k[i + j] = kRunKinds[t[i + j]];
   }
 }
 
@@ -841,12 +835,10 @@ void TUnicodeCnv::FindStretches() {
   const size_t words = len / 64 + 1;
   GrowTo(starts_, words);
   uint64_t* starts = starts_.data();
-  std::memset(starts, 0, words * sizeof(uint64_t));
   uint64_t* strong_bits = nullptr;
   if constexpr (kStrongBits) {
     GrowTo(strongs_, words);
     strong_bits = strongs_.data();
-    std::memset(strong_bits, 0, words * sizeof(uint64_t));
   }
 #if defined(__SSE2__)
   const __m128i slash = _mm_set1_epi8(static_cast<char>(kKindSlash));
@@ -876,10 +868,12 @@ void TUnicodeCnv::FindStretches() {
     const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(a, slash), _mm_cmpeq_epi8(a, separator));
     const __m128i same = _mm_andnot_si128(single, _mm_cmpeq_epi8(kind, before));
     const auto mask = static_cast<uint64_t>(~_mm_movemask_epi8(same) & 0xFFFF);
-    starts[p / 64] |= mask << (p % 64);
+    // The first block of a word sets it, the others add to it: no word is cleared first.
+    const uint64_t kept = p % 64 ? ~uint64_t{0} : 0;
+    starts[p / 64] = (starts[p / 64] & kept) | mask << (p % 64);
     if constexpr (kStrongBits) {
       const auto strong_mask = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, strong)));
-      strong_bits[p / 64] |= strong_mask << (p % 64);
+      strong_bits[p / 64] = (strong_bits[p / 64] & kept) | strong_mask << (p % 64);
     }
     // Before a digit.
     const __m128i takes = _mm_or_si128(single, _mm_cmpeq_epi8(a, terminator));
@@ -889,6 +883,8 @@ void TUnicodeCnv::FindStretches() {
     a = after_block;
   }
 #else
+  std::memset(starts, 0, words * sizeof(uint64_t));
+  if constexpr (kStrongBits) std::memset(strong_bits, 0, words * sizeof(uint64_t));
   auto kind_at = [&](size_t j) {  // j counted from k - 1
     const uint8_t* q = k + j - 1;
     const bool gap = q[0] == kKindNeutral && q[-1] == q[1] && q[-1] <= kKindLetter;
@@ -980,8 +976,7 @@ void TUnicodeCnv::FindRuns() {
     }
     runs[count] = uint64_t{s} << 3 | ((step >> 16) & 0xFF);
     count += (step & kAddOwn) >> 1;
-    const uint64_t wait = 0 - ((step & kWait) >> 3);
-    waiting_start ^= (waiting_start ^ s) & wait;
+    waiting_start = step & kWait ? s : waiting_start;
     row = step >> 32;
     s = e;
   }
