@@ -1181,12 +1181,14 @@ size_t TUnicodeCnv::WriteWideRightToLeft(char16_t* o) const {
     } else {
       // Each byte's characters in one word, by whether the byte after it in visual order (the
       // one before it in Text) is a letter; four are written, as many as it has are kept.
-      for (size_t k = e; k-- > s;) {
-        // src[-1] is set: no letter.
-        const uint64_t word =
-            kWrittenWords[kLetterOffsets[src[static_cast<ptrdiff_t>(k) - 1]] + src[k]];
+      // src[-1] is set: no letter.
+      size_t b = src[e - 1];
+      for (const uint8_t* q = src + e - 1; q >= src + s; --q) {
+        const size_t after = q[-1];
+        const uint64_t word = kWrittenWords[size_t{kLetterOffsets[after]} + b];
         std::memcpy(o, &word, 8);
         o += word >> 48;
+        b = after;
       }
     }
     e = s;
