@@ -849,22 +849,22 @@ void TUnicodeCnv::FindStretches() {
   const __m128i strong = _mm_set1_epi8(static_cast<char>(kKindLetter + 1));
   const __m128i one = _mm_set1_epi8(kBeforeDigit);
   // The kinds are read once, 16 at a time; the bytes before and after each one are shifted
-  // in from the blocks beside it (the kinds as they were, before any one was added).
+  // in from the blocks beside it (the kinds as they were, before any one was added), and the
+  // stretch kind of the byte before each one from the stretch kinds of the block before.
   __m128i before_block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k - 16));
+  __m128i before_kinds = before_block;  // no gap before the text
   __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
   for (size_t p = 0; p <= len; p += 16) {
     const __m128i after_block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + p + 16));
     const __m128i b = _mm_or_si128(_mm_slli_si128(a, 1), _mm_srli_si128(before_block, 15));
-    const __m128i d = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(before_block, 14));
     const __m128i c = _mm_or_si128(_mm_srli_si128(a, 1), _mm_slli_si128(after_block, 15));
-    // A neutral byte at i (or i - 1) between two strong bytes of one kind takes their kind.
+    // A neutral byte between two strong bytes of one kind takes their kind.
     const __m128i gap = _mm_and_si128(
         _mm_and_si128(_mm_cmpeq_epi8(a, neutral), _mm_cmpeq_epi8(b, c)), _mm_cmplt_epi8(b, strong));
-    const __m128i gap_before = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(b, neutral), _mm_cmpeq_epi8(d, a)), _mm_cmplt_epi8(d, strong));
     const __m128i kind = _mm_or_si128(_mm_and_si128(gap, b), _mm_andnot_si128(gap, a));
     const __m128i before =
-        _mm_or_si128(_mm_and_si128(gap_before, d), _mm_andnot_si128(gap_before, b));
+        _mm_or_si128(_mm_slli_si128(kind, 1), _mm_srli_si128(before_kinds, 15));
+    before_kinds = kind;
     const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(a, slash), _mm_cmpeq_epi8(a, separator));
     const __m128i same = _mm_andnot_si128(single, _mm_cmpeq_epi8(kind, before));
     const auto mask = static_cast<uint64_t>(~_mm_movemask_epi8(same) & 0xFFFF);
