@@ -657,12 +657,13 @@ struct TStep {
   uint8_t marker_level = 0;   // the level of the marker's entry
   uint8_t flags = 0;
 };
-// A step packed in one word, read with one load: the flags in bits 0-7, the three entries'
-// levels in bits 8-15 (the waiting run's), 16-23 (the stretch's) and 24-31 (the marker's), and
-// the next state's row, as a byte offset into the packed table, from bit 32.
+// A step packed in one word, read with one load: the flags in bits 0-7 and the three entries'
+// levels in bits 8-15 (the waiting run's), 16-23 (the stretch's) and 24-31 (the marker's). The
+// next state's row is in a table of its own (kNextRows), so that the walk from one stretch to
+// the next waits on one load alone, with nothing to take apart.
 constexpr uint64_t Pack(const TStep& s) {
   return uint64_t{s.flags} | uint64_t{s.waiting_level} << 8 | uint64_t{s.own_level} << 16 |
-         uint64_t{s.marker_level} << 24 | uint64_t{s.next} * 8 << 32;
+         uint64_t{s.marker_level} << 24;
 }
 
 // The walk to the server form (kFromServer false) or from it. From the server form in a
@@ -743,6 +744,12 @@ struct TWalk {
     return t;
   }
   static constexpr std::array<uint64_t, kStates * kRow> kSteps = MakeSteps();
+  static constexpr std::array<uint32_t, kStates * kRow> MakeNextRows() {
+    std::array<uint32_t, kStates * kRow> t{};
+    for (size_t i = 0; i < t.size(); ++i) t[i] = kBuilt.steps[i].next;
+    return t;
+  }
+  static constexpr std::array<uint32_t, kStates * kRow> kNextRows = MakeNextRows();
   static constexpr std::array<uint8_t, kStates> MakeCodes() {
     std::array<uint8_t, kStates> t{};
     for (size_t i = 0; i < kStates; ++i) t[i] = kBuilt.code_of[i];
@@ -750,6 +757,10 @@ struct TWalk {
   }
   static constexpr std::array<uint8_t, kStates> kCodeOf = MakeCodes();
 };
+
+// The first column of a row of the walk from the server form in a right-to-left paragraph for
+// each class of the strong byte ahead (by its kind: 0, 1 or 2).
+constexpr std::array<uint8_t, 3> kAheadColumns = {0, kKinds, 2 * kKinds};
 
 // Brackets turn round in a right-to-left neutral run: seldom, and kept out of the walk.
 __attribute__((noinline, cold)) void TurnBrackets(uint8_t* t, size_t from, size_t to) {
@@ -920,7 +931,8 @@ void TUnicodeCnv::FindRuns() {
   using TTable = TWalk<kRightToLeft, kFromServer>;
   constexpr bool kLooksAhead = TTable::kAheads > 1;
   FindStretches<kLooksAhead>();
-  const auto* steps = reinterpret_cast<const char*>(TTable::kSteps.data());
+  const uint64_t* steps = TTable::kSteps.data();
+  const uint32_t* next_rows = TTable::kNextRows.data();
   const size_t len = Text.size();
   uint8_t* t = Text.data();
   const uint8_t* kinds = kinds_.data() + 16;
@@ -949,10 +961,10 @@ void TUnicodeCnv::FindRuns() {
       at = 64 * w;
     }
     at += static_cast<size_t>(__builtin_ctzll(b));
-    return 8 * size_t{kKinds} * kinds[at];
+    return kAheadColumns[kinds[at]];
   };
 
-  size_t row = 0;  // the first state's, in bytes
+  size_t row = 0;  // where the state's row begins: the first state's
   uint64_t waiting_start = 0;
   size_t word = 0;
   uint64_t bits = starts[0] & ~uint64_t{1};  // the first stretch begins at 0
@@ -961,15 +973,18 @@ void TUnicodeCnv::FindRuns() {
     while (bits == 0) bits = starts[++word];
     const size_t e = 64 * word + static_cast<size_t>(__builtin_ctzll(bits));
     bits &= bits - 1;
-    size_t column = 8 * size_t{kinds[e - 1]};
+    size_t column = kinds[e - 1];
     if constexpr (kLooksAhead) column += ahead_of(s);
-    uint64_t step;
-    std::memcpy(&step, steps + row + column, 8);
+    // The column's entries first, then the row: the row, which waits on the stretch before,
+    // comes last.
+    const uint64_t* column_steps = steps + column;
+    const uint32_t* column_rows = next_rows + column;
+    const uint64_t step = column_steps[row];
     runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
     count += step & kAddWaiting;
-    if (step & kTurn) TurnBrackets(t, waiting_start, s);
-    if constexpr (kFromServer) {
-      if (step & kAddMarker) {  // a number after right-to-left text: seldom
+    if (step & (kTurn | kAddMarker)) {  // seldom: one test for both
+      if (step & kTurn) TurnBrackets(t, waiting_start, s);
+      if (kFromServer && (step & kAddMarker)) {  // a number after right-to-left text
         runs[count++] = uint64_t{s} << 3 | 4 | ((step >> 24) & 0xFF);
         ++markers;
       }
@@ -977,18 +992,17 @@ void TUnicodeCnv::FindRuns() {
     runs[count] = uint64_t{s} << 3 | ((step >> 16) & 0xFF);
     count += (step & kAddOwn) >> 1;
     waiting_start = step & kWait ? s : waiting_start;
-    row = step >> 32;
+    row = column_rows[row];
     s = e;
   }
   // The end of the text ends a waiting neutral run.
-  uint64_t step;
-  std::memcpy(&step, steps + row + 8 * size_t{kKindEnd}, 8);
+  const uint64_t step = steps[row + kKindEnd];
   runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
   count += step & kAddWaiting;
   if (step & kTurn) TurnBrackets(t, waiting_start, len);
-  row = step >> 32;
+  row = next_rows[row + kKindEnd];
 
-  const TWalkState end = Decode(TTable::kCodeOf[row / (8 * TTable::kRow)]);
+  const TWalkState end = Decode(TTable::kCodeOf[row / TTable::kRow]);
   LevelRunCount = count;
   Markers = markers;
   BaseLevel = kRightToLeft ? 2 : 0;
