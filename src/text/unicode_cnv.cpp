@@ -426,7 +426,9 @@ namespace {
 // the last strong run, and whether a neutral run is waiting for its end) to the next state.
 // Every rule of the resolution is written out once, in Resolve below, and the outcome of each
 // kind of stretch in each state is looked up in a table built from it at compile time: the
-// walk takes no turn by kind of byte.
+// walk takes no turn by kind of byte. Both ways use it; from the server form the markers go in
+// through the same table, and a right-to-left paragraph's stretches also carry the class of
+// the first strong byte ahead of them.
 //
 // The kinds of stretch. A byte's own kind comes from kRunKinds; slashes, separators and
 // terminators followed by a digit (the byte after a slash or a separator, the byte after a
@@ -643,7 +645,7 @@ constexpr TWalkStep Resolve(bool rtl, bool from_server, uint8_t code, uint8_t ki
 // The steps of one kind of walk, as the walk takes them. A state of the walk is the state of
 // the resolution and the level of the last entry of the level list (3 before the first), and
 // only the states the walk can reach from its first one are kept, numbered in the order they
-// are found. A step tells which of the two entries to add (the waiting run's, the stretch's
+// are found. A step tells which entries to add (the waiting run's, the marker's, the stretch's
 // own) and with which levels; its `next` is the first entry of the next state's row.
 constexpr uint8_t kAddWaiting = 1;  // add the waiting neutral run's entry
 constexpr uint8_t kAddOwn = 2;      // add the stretch's own entry
