@@ -967,7 +967,7 @@ void TUnicodeCnv::FindRuns() {
   };
 
   size_t row = 0;  // where the state's row begins: the first state's
-  uint64_t waiting_start = 0;
+  uint64_t waiting_entry = 0;  // the waiting run's start << 3, as its entry holds it
   size_t word = 0;
   uint64_t bits = starts[0] & ~uint64_t{1};  // the first stretch begins at 0
   size_t s = 0;
@@ -982,26 +982,27 @@ void TUnicodeCnv::FindRuns() {
     const uint64_t* column_steps = steps + column;
     const uint32_t* column_rows = next_rows + column;
     const uint64_t step = column_steps[row];
-    runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
+    const uint64_t own_entry = uint64_t{s} << 3;
+    runs[count] = waiting_entry | ((step >> 8) & 0xFF);
     count += step & kAddWaiting;
     if (step & (kTurn | kAddMarker)) {  // seldom: one test for both
-      if (step & kTurn) TurnBrackets(t, waiting_start, s);
+      if (step & kTurn) TurnBrackets(t, waiting_entry >> 3, s);
       if (kFromServer && (step & kAddMarker)) {  // a number after right-to-left text
-        runs[count++] = uint64_t{s} << 3 | 4 | ((step >> 24) & 0xFF);
+        runs[count++] = own_entry | 4 | ((step >> 24) & 0xFF);
         ++markers;
       }
     }
-    runs[count] = uint64_t{s} << 3 | ((step >> 16) & 0xFF);
+    runs[count] = own_entry | ((step >> 16) & 0xFF);
     count += (step & kAddOwn) >> 1;
-    waiting_start = step & kWait ? s : waiting_start;
+    waiting_entry = step & kWait ? own_entry : waiting_entry;
     row = column_rows[row];
     s = e;
   }
   // The end of the text ends a waiting neutral run.
   const uint64_t step = steps[row + kKindEnd];
-  runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
+  runs[count] = waiting_entry | ((step >> 8) & 0xFF);
   count += step & kAddWaiting;
-  if (step & kTurn) TurnBrackets(t, waiting_start, len);
+  if (step & kTurn) TurnBrackets(t, waiting_entry >> 3, len);
   row = next_rows[row + kKindEnd];
 
   const TWalkState end = Decode(TTable::kCodeOf[row / TTable::kRow]);
