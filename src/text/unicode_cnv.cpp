@@ -19,13 +19,6 @@ namespace {
 
 TUnicodeCnv* g_installed = nullptr;
 
-constexpr bool IsStrong(uint8_t k) { return k <= kPersianLetter; }
-
-// Classes 1, 2, 3 and 6 count as right to left when a neutral run compares its sides.
-constexpr uint8_t SideOf(uint8_t k) {
-  return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
-}
-
 // Makes room for at least n elements; a buffer kept between conversions only grows, so that
 // a shorter text costs nothing.
 template <typename T>
@@ -153,6 +146,39 @@ constexpr std::array<uint64_t, 256> MakeFinishWords() {
   return t;
 }
 constexpr std::array<uint64_t, 256> kFinishWords = MakeFinishWords();
+// The same as written out, by whether the byte after it is a letter: [letter after << 8 | byte],
+// its characters (bits 0-47: one, the two of a ligature, or one and the non-joiner of a join
+// break), and how many they are (from bit 48). A ligature never breaks a join.
+constexpr std::array<uint64_t, 512> MakeWrittenWords() {
+  std::array<uint64_t, 512> t{};
+  for (int letter_after = 0; letter_after < 2; ++letter_after) {
+    for (int b = 0; b < 256; ++b) {
+      const uint64_t w = kFinishWords[b];
+      uint64_t chars = w & 0xFFFFFFFF;
+      uint64_t count = 1 + ((w >> 32) & 1);
+      if (letter_after && ((w >> 33) & 1)) {
+        chars |= uint64_t{0x200C} << (16 * count);
+        ++count;
+      }
+      t[letter_after << 8 | b] = chars | count << 48;
+    }
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 512> kWrittenWords = MakeWrittenWords();
+static_assert([] {
+  for (int b = 0; b < 256; ++b) {
+    if (((kFinishWords[b] >> 32) & 1) && ((kFinishWords[b] >> 33) & 1)) return false;
+  }
+  return true;
+}());
+// 256 for a letter, for kWrittenWords' index.
+constexpr std::array<uint16_t, 256> MakeLetterOffsets() {
+  std::array<uint16_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = ((kFinishWords[b] >> 34) & 1) ? 256 : 0;
+  return t;
+}
+constexpr std::array<uint16_t, 256> kLetterOffsets = MakeLetterOffsets();
 
 // 0 for the joiners, which go after shaping, 1 for every other byte.
 constexpr ByteTable MakeKeptAfterShaping() {
@@ -417,7 +443,9 @@ namespace {
 // the last strong run, and whether a neutral run is waiting for its end) to the next state.
 // Every rule of the resolution is written out once, in Resolve below, and the outcome of each
 // kind of stretch in each state is looked up in a table built from it at compile time: the
-// walk takes no turn by kind of byte.
+// walk takes no turn by kind of byte. Both ways use it; from the server form the markers go in
+// through the same table, and a right-to-left paragraph's stretches also carry the class of
+// the first strong byte ahead of them.
 //
 // The kinds of stretch. A byte's own kind comes from kRunKinds; slashes, separators and
 // terminators followed by a digit (the byte after a slash or a separator, the byte after a
@@ -503,18 +531,26 @@ constexpr uint8_t kOwnEntry = 1;        // the stretch has its own level
 constexpr uint8_t kEndsWaiting = 4;     // it ends the waiting neutral run
 constexpr uint8_t kWaitingTurns = 8;    // ... which is right to left and holds brackets
 constexpr uint8_t kStartsWaiting = 16;  // it begins a neutral run
+constexpr uint8_t kMarkerEntry = 32;    // a marker goes in front of it, an entry of its own
 struct TWalkStep {
   uint16_t next = 0;          // the state after the stretch (in a table: its row)
   uint8_t level = 0;          // its own level (kOwnEntry)
   uint8_t flags = 0;
   uint8_t waiting_level = 0;  // the level of the waiting neutral run (kEndsWaiting)
+  uint8_t marker_level = 0;   // the level of the marker's entry (kMarkerEntry)
 };
 
-// One stretch of `kind` in `state`, to the server form: the rules of the resolution. (To the
-// server form the next strong class is the last strong class, and no marker goes in.)
-constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
+// One stretch of `kind` in `state`: the rules of the resolution. The next strong class is the
+// last strong class, except from the server form in a right-to-left paragraph, where it is the
+// class of the first strong byte at or after the stretch's start (`ahead`, 1 when there is
+// none): the stretches that ask for it (numbers, the neutral runs and terminator groups before
+// them) hold no strong byte, so that byte is the first after any byte of theirs. From the
+// server form a number after right-to-left text gets a marker in front (see kMarkerEntry).
+constexpr TWalkStep Resolve(bool rtl, bool from_server, uint8_t code, uint8_t kind,
+                            uint8_t ahead) {
   TWalkState s = Decode(code);
   const uint8_t base = rtl ? 2 : 0;
+  const bool looks_ahead = from_server && rtl;
   auto side = [](uint8_t k) -> uint8_t {
     return (k == 1 || k == 2 || k == 3 || k == 6) ? kPersianLetter : k;
   };
@@ -528,7 +564,7 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
     } else if (kind == kKindDigit) {
       r = kDigit;
     } else if (kind == kKindTerminator + kBeforeDigit) {
-      ends = s.last_strong != kPersianLetter;  // a group before a number ends it
+      ends = (looks_ahead ? ahead : s.last_strong) != kPersianLetter;  // a group before a number ends it
       r = kDigit;
     } else if (kind == kKindEnd) {
       r = base;
@@ -540,7 +576,9 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
       step.next = Encode(s);
       return step;
     }
-    if (r == kDigit && (s.last_strong == kLeftToRight || base == 0)) r = kLeftToRight;
+    if (r == kDigit && ((looks_ahead ? ahead : s.last_strong) == kLeftToRight || base == 0)) {
+      r = kLeftToRight;
+    }
     r = side(r);
     const uint8_t k = s.side != r ? base : r;
     step.flags = static_cast<uint8_t>(
@@ -559,35 +597,42 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
     step.next = code;
     return step;
   }
-  const uint8_t ns = s.last_strong;  // the next strong class
-  uint8_t k = kNeutral;
-  switch (kind) {
-    case kKindLtr:
-    case kKindRlm:
-    case kKindLetter:
-      k = kind;
-      break;
-    case kKindDigit:
-      k = ns == kPersianLetter ? kPersianNumber : kDigit;
-      break;
-    case kKindSlash + kBeforeDigit:
-      k = s.number == 3 ? kDigit : kNeutral;
-      break;
-    case kKindSeparator + kBeforeDigit: {
-      const uint8_t a = ns == kPersianLetter ? kPersianNumber : kDigit;
-      k = s.number == 3 && a == kDigit           ? kDigit
-          : s.number == 6 && a == kPersianNumber ? kPersianNumber
-                                                 : kNeutral;
-      break;
+  auto resolve = [&]() -> uint8_t {
+    const uint8_t ns = looks_ahead ? ahead : s.last_strong;  // the next strong class
+    switch (kind) {
+      case kKindLtr:
+      case kKindRlm:
+      case kKindLetter:
+        return kind;
+      case kKindDigit:
+        return ns == kPersianLetter ? kPersianNumber : kDigit;
+      case kKindSlash + kBeforeDigit:
+        return s.number == 3 ? kDigit : kNeutral;
+      case kKindSeparator + kBeforeDigit: {
+        const uint8_t a = ns == kPersianLetter ? kPersianNumber : kDigit;
+        return s.number == 3 && a == kDigit           ? kDigit
+               : s.number == 6 && a == kPersianNumber ? kPersianNumber
+                                                      : kNeutral;
+      }
+      case kKindTerminator:
+        return s.number == 3 ? kDigit : kNeutral;
+      case kKindTerminator + kBeforeDigit:
+        return s.number == 3 || ns != kPersianLetter ? kDigit : kNeutral;
+      default:  // neutrals, brackets, slashes and separators not before a digit
+        return kNeutral;
     }
-    case kKindTerminator:
-      k = s.number == 3 ? kDigit : kNeutral;
-      break;
-    case kKindTerminator + kBeforeDigit:
-      k = s.number == 3 || ns != kPersianLetter ? kDigit : kNeutral;
-      break;
-    default:  // neutrals, brackets, slashes and separators not before a digit
-      break;
+  };
+  uint8_t k = resolve();
+  if (from_server && (k == kDigit || k == kPersianNumber) &&
+      (s.last_strong == kRightToLeftMark || s.last_strong == kPersianLetter)) {
+    // A number after right-to-left text: a left-to-right mark goes in front of it, as a run
+    // of class 0 of its own, and the number is resolved again after it.
+    step.flags |= kMarkerEntry;
+    step.marker_level = kLevels[rtl][0][kLeftToRight];
+    s.last_strong = kLeftToRight;
+    s.number = 0;
+    s.side = 0;
+    k = resolve();
   }
   if (k == kNeutral) {
     step.flags |= kStartsWaiting;
@@ -599,6 +644,7 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
   }
   // A number before a left-to-right letter counts as one (class 0) for the levels, the last
   // strong class and the neutral runs after it.
+  const uint8_t ns = looks_ahead ? ahead : s.last_strong;  // the next strong class
   const bool noted = k == kDigit && ns == kLeftToRight;
   step.flags |= kOwnEntry;
   step.level = kLevels[rtl][noted ? 1 : 0][k];
@@ -616,35 +662,43 @@ constexpr TWalkStep Resolve(bool rtl, uint8_t code, uint8_t kind) {
 // The steps of one kind of walk, as the walk takes them. A state of the walk is the state of
 // the resolution and the level of the last entry of the level list (3 before the first), and
 // only the states the walk can reach from its first one are kept, numbered in the order they
-// are found. A step tells which of the two entries to add (the waiting run's, the stretch's
+// are found. A step tells which entries to add (the waiting run's, the marker's, the stretch's
 // own) and with which levels; its `next` is the first entry of the next state's row.
 constexpr uint8_t kAddWaiting = 1;  // add the waiting neutral run's entry
 constexpr uint8_t kAddOwn = 2;      // add the stretch's own entry
 constexpr uint8_t kTurn = 4;        // turn the waiting run's brackets round
 constexpr uint8_t kWait = 8;        // the stretch begins a waiting neutral run
+constexpr uint8_t kAddMarker = 16;  // add the marker's entry (from the server form)
 struct TStep {
   uint16_t next = 0;
   uint8_t waiting_level = 0;  // the level of the waiting run's entry
   uint8_t own_level = 0;      // the level of the stretch's entry
+  uint8_t marker_level = 0;   // the level of the marker's entry
   uint8_t flags = 0;
 };
-// A step packed in one word, read with one load: the flags in bits 0-7, the two entries'
-// levels in bits 8-15 and 16-23, and the next state's row, as a byte offset into the packed
-// table, from bit 32.
+// A step packed in one word, read with one load: the flags in bits 0-7 and the three entries'
+// levels in bits 8-15 (the waiting run's), 16-23 (the stretch's) and 24-31 (the marker's). The
+// next state's row is in a table of its own (kNextRows), so that the walk from one stretch to
+// the next waits on one load alone, with nothing to take apart.
 constexpr uint64_t Pack(const TStep& s) {
   return uint64_t{s.flags} | uint64_t{s.waiting_level} << 8 | uint64_t{s.own_level} << 16 |
-         uint64_t{s.next} * 8 << 32;
+         uint64_t{s.marker_level} << 24;
 }
 
-template <bool kRightToLeft>
+// The walk to the server form (kFromServer false) or from it. From the server form in a
+// right-to-left paragraph a row holds each kind three times, once for each class of the first
+// strong byte ahead (0, 1, 2: kind + kKinds * class).
+template <bool kRightToLeft, bool kFromServer = false>
 struct TWalk {
-  static constexpr size_t kRow = kKinds;
+  static constexpr size_t kAheads = kFromServer && kRightToLeft ? 3 : 1;
+  static constexpr size_t kRow = kKinds * kAheads;
   static constexpr int kMaxStates = kWalkStates * 4;
 
   struct TBuilt {
     std::array<TStep, kMaxStates * kRow> steps{};
     std::array<uint8_t, kMaxStates> code_of{};  // the resolution's state of each walk state
     size_t count = 0;
+    bool marker_alone = true;  // no stretch after a marker adds an entry of its own
   };
   static constexpr TBuilt Build() {
     TBuilt b;
@@ -660,8 +714,10 @@ struct TWalk {
       const uint8_t code = static_cast<uint8_t>(found[i] >> 2);
       const uint8_t level = static_cast<uint8_t>(found[i] & 3);
       b.code_of[i] = code;
-      for (uint8_t kind = 0; kind < kKinds; ++kind) {
-        const TWalkStep r = Resolve(kRightToLeft, code, kind);
+      for (size_t column = 0; column < kRow; ++column) {
+        const auto kind = static_cast<uint8_t>(column % kKinds);
+        const auto ahead = static_cast<uint8_t>(column / kKinds);
+        const TWalkStep r = Resolve(kRightToLeft, kFromServer, code, kind, ahead);
         TStep s;
         uint8_t current = level;
         if (r.flags & kEndsWaiting) {
@@ -670,8 +726,16 @@ struct TWalk {
           current = r.waiting_level;
         }
         if (r.flags & kWaitingTurns) s.flags |= kTurn;
+        if (r.flags & kMarkerEntry) {
+          s.flags |= kAddMarker;  // a marker always starts an entry
+          s.marker_level = r.marker_level;
+          current = r.marker_level;
+        }
         if (r.flags & kOwnEntry) {
-          if (r.level != current) s.flags |= kAddOwn;
+          if (r.level != current) {
+            s.flags |= kAddOwn;
+            if (r.flags & kMarkerEntry) b.marker_alone = false;
+          }
           s.own_level = r.level;
           current = r.level;
         }
@@ -682,13 +746,16 @@ struct TWalk {
           number[full] = static_cast<int>(++n);
         }
         s.next = static_cast<uint16_t>((number[full] - 1) * kRow);
-        b.steps[i * kRow + kind] = s;
+        b.steps[i * kRow + column] = s;
       }
     }
     b.count = n;
     return b;
   }
   static constexpr TBuilt kBuilt = Build();
+  // The marker's entry and the number's after it are one stretch: the marker goes in front of
+  // the number's bytes.
+  static_assert(kBuilt.marker_alone);
   static constexpr size_t kStates = kBuilt.count;
   static constexpr std::array<uint64_t, kStates * kRow> MakeSteps() {
     std::array<uint64_t, kStates * kRow> t{};
@@ -696,6 +763,12 @@ struct TWalk {
     return t;
   }
   static constexpr std::array<uint64_t, kStates * kRow> kSteps = MakeSteps();
+  static constexpr std::array<uint32_t, kStates * kRow> MakeNextRows() {
+    std::array<uint32_t, kStates * kRow> t{};
+    for (size_t i = 0; i < t.size(); ++i) t[i] = kBuilt.steps[i].next;
+    return t;
+  }
+  static constexpr std::array<uint32_t, kStates * kRow> kNextRows = MakeNextRows();
   static constexpr std::array<uint8_t, kStates> MakeCodes() {
     std::array<uint8_t, kStates> t{};
     for (size_t i = 0; i < kStates; ++i) t[i] = kBuilt.code_of[i];
@@ -704,114 +777,13 @@ struct TWalk {
   static constexpr std::array<uint8_t, kStates> kCodeOf = MakeCodes();
 };
 
-constexpr ByteTable MakeDigitBytes() {
-  ByteTable t{};
-  for (int b = 0; b < 256; ++b) t[b] = kClass[b] == kDigit;
-  return t;
-}
-constexpr ByteTable kDigitBytes = MakeDigitBytes();
+// The first column of a row of the walk from the server form in a right-to-left paragraph for
+// each class of the strong byte ahead (by its kind: 0, 1 or 2).
+constexpr std::array<uint8_t, 3> kAheadColumns = {0, kKinds, 2 * kKinds};
 
 // Brackets turn round in a right-to-left neutral run: seldom, and kept out of the walk.
 __attribute__((noinline, cold)) void TurnBrackets(uint8_t* t, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) t[i] = kMirror[t[i]];
-}
-
-// What a byte is to a stretch of letters of class k (0, 1 or 2): a letter of that class, a
-// byte that may stand between two of its letters, or neither. The bytes between two letters
-// are one neutral run, whatever mix of neutrals, slashes, separators and terminators they are:
-// none of them is taken into a number (a slash or a separator there follows a letter or a
-// neutral run, never a number, and no terminator group there is followed by a digit). Brackets
-// are left out, as they turn with the run's direction, and so is the zero byte, which stops
-// the scan at the string's end.
-constexpr uint8_t kStops = 0;
-constexpr uint8_t kBetweenLetters = 1;
-constexpr uint8_t kLetterOfClass = 2;
-constexpr std::array<ByteTable, 3> MakeStretchBytes() {
-  std::array<ByteTable, 3> t{};
-  for (int k = 0; k < 3; ++k) {
-    for (int b = 1; b < 256; ++b) {
-      const uint8_t c = kClass[b];
-      if (c == k) {
-        t[k][b] = kLetterOfClass;
-      } else if ((c == kSlash || c == kTerminator || c == kSeparator || c == kNeutral) &&
-                 kMirror[b] == b) {
-        t[k][b] = kBetweenLetters;
-      }
-    }
-    t[k][0] = kStops;
-  }
-  return t;
-}
-constexpr std::array<ByteTable, 3> kStretchBytes = MakeStretchBytes();
-
-// What a byte is to a neutral run that has reached it: taken in (a neutral, a slash or a
-// separator; a bracket also marks the run as one that may need turning round), the start of a
-// group of terminators, or the end of the run. A zero byte ends it too: the one after the
-// string's end stops the scan, one inside the text is taken in the long way.
-constexpr uint8_t kEndsRun = 0;
-constexpr uint8_t kTakenIn = 1;
-constexpr uint8_t kTerminatorGroup = 2;
-constexpr uint8_t kBracket = 4;  // with kTakenIn
-constexpr ByteTable MakeNeutralRunBytes() {
-  ByteTable t{};
-  for (int b = 1; b < 256; ++b) {
-    const uint8_t c = kClass[b];
-    t[b] = (c == kSlash || c == kSeparator || c == kNeutral) ? kTakenIn
-           : c == kTerminator                                ? kTerminatorGroup
-                                                             : kEndsRun;
-    if (kMirror[b] != b) t[b] |= kBracket;
-  }
-  return t;
-}
-constexpr ByteTable kNeutralRunBytes = MakeNeutralRunBytes();
-
-// Plain neutrals: neutral bytes that are no bracket (and not the zero that ends a string).
-constexpr ByteTable MakePlainNeutrals() {
-  ByteTable t{};
-  for (int b = 1; b < 256; ++b) t[b] = kClass[b] == kNeutral && kMirror[b] == b;
-  return t;
-}
-constexpr ByteTable kPlainNeutral = MakePlainNeutrals();
-
-// The direction a neutral run takes: [paragraph is right to left][class before the run
-// (PreviousClassForNeutrals)][what stops the run: the class of the byte after it, the
-// paragraph direction at the end, or 5 for a group of terminators before a number][the next
-// strong class after the run's last byte is 0]. A terminator group before a number counts
-// as a digit, and a digit as left to right when the next strong class is or the paragraph
-// is; then the sides (1, 2, 3 and 6 count as 2) are compared: the run takes their direction
-// when they agree, else the paragraph's.
-constexpr std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2>
-MakeNeutralOutcomes() {
-  std::array<std::array<std::array<std::array<uint8_t, 2>, 9>, 9>, 2> t{};
-  for (int rtl = 0; rtl < 2; ++rtl) {
-    const uint8_t base = rtl ? 2 : 0;
-    for (uint8_t pfn = 0; pfn < 9; ++pfn) {
-      for (uint8_t after = 0; after < 9; ++after) {
-        for (int ltr_next = 0; ltr_next < 2; ++ltr_next) {
-          uint8_t r = after == kTerminator ? kDigit : after;
-          if (r == kDigit && (base == 0 || ltr_next)) r = kLeftToRight;
-          r = SideOf(r);
-          t[rtl][pfn][after][ltr_next] = SideOf(pfn) != r ? base : r;
-        }
-      }
-    }
-  }
-  return t;
-}
-constexpr auto kNeutralOutcomes = MakeNeutralOutcomes();
-
-// The length of the stretch of digits that begins at t[p], a digit. The bytes after it are
-// looked at eight at a time, so that a number's length takes no turn per digit; t ends with a
-// zero and has room for the eight bytes looked at beyond it (TWorkBytes).
-inline size_t DigitsFrom(const uint8_t* t, size_t p) {
-  size_t n = 1;
-  for (;;) {
-    unsigned digits = 0;
-    for (int k = 0; k < 8; ++k) digits |= static_cast<unsigned>(kDigitBytes[t[p + n + k]]) << k;
-    const auto more = static_cast<size_t>(__builtin_ctz(~digits));  // the digits in a row, up to 8
-    n += more;
-    if (more < 8) return n;
-  }
 }
 
 // The short copies of WriteVisualOrder: 16 bytes at a time, with no turn taken by length.
@@ -849,9 +821,9 @@ inline void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
 // writes Text in visual order.
 void TUnicodeCnv::Reorder(int mode) {
   if (ToServer) {
-    mode == 0 ? FindRuns<false>() : FindRuns<true>();
+    mode == 0 ? FindRuns<false, false>() : FindRuns<true, false>();
   } else {
-    mode == 0 ? ScanRuns<true, false>() : ScanRuns<true, true>();
+    mode == 0 ? FindRuns<false, true>() : FindRuns<true, true>();
   }
   const size_t len = Text.size() + Markers;
   out_.resize(len);
@@ -860,27 +832,37 @@ void TUnicodeCnv::Reorder(int mode) {
   Text.swap(out_);
 }
 
-// The kinds of the bytes of Text into kinds_ (ComputeKinds, or whoever wrote Text), and then
-// where each stretch of one kind begins into starts_ (one bit a byte; a slash and a separator are a stretch each, and the end of the
-// text begins one). A single neutral byte between two strong bytes of one class belongs to
-// their stretch: it would take their direction and leave the state as they do. Then a slash,
-// a separator or a terminator right before a digit has one added to its kind; the walk reads
-// a stretch's kind from its last byte, so a group of terminators is told by the byte after it.
+// Text becomes `bytes`, and the kinds of its bytes go into kinds_. The kinds are found eight
+// at a time, the last eight reaching into the spare room after the text and after the kinds
+// (FindStretches sets the kinds there).
+void TUnicodeCnv::TakeText(std::string_view bytes) {
+  const size_t len = bytes.size();
+  Text.resize(len);
+  if (len > 0) std::memcpy(Text.data(), bytes.data(), len);
+  ComputeKinds();
+}
+
+// The kinds of the bytes of Text into kinds_, eight at a time (Text has room beyond its end).
 void TUnicodeCnv::ComputeKinds() {
   const size_t len = Text.size();
   const uint8_t* t = Text.data();
   GrowTo(kinds_, len + 16 + 48);
   uint8_t* k = kinds_.data() + 16;
-  size_t i = 0;
-  for (; i + 4 <= len; i += 4) {
-    k[i] = kRunKinds[t[i]];
-    k[i + 1] = kRunKinds[t[i + 1]];
-    k[i + 2] = kRunKinds[t[i + 2]];
-    k[i + 3] = kRunKinds[t[i + 3]];
+  static_assert(TWorkBytes::kSpare >= 8);
+  for (size_t i = 0; i < len; i += 8) {
+    for (size_t j = 0; j < 8; ++j) k[i + j] = kRunKinds[t[i + j]];
   }
-  for (; i < len; ++i) k[i] = kRunKinds[t[i]];
 }
 
+// With the kinds of the bytes of Text in kinds_ (TakeText, or whoever wrote Text), finds where
+// each stretch of one kind begins, into starts_ (one bit a byte; a slash and a separator are a
+// stretch each, and the end of the text begins one), and with kStrongBits which bytes are
+// strong (classes 0, 1 and 2), into strongs_. A single neutral byte between two strong bytes of
+// one class belongs to their stretch: it would take their direction and leave the state as
+// they do. Then a slash, a separator or a terminator right before a digit has one added to its
+// kind; the walk reads a stretch's kind from its last byte, so a group of terminators is told
+// by the byte after it.
+template <bool kStrongBits>
 void TUnicodeCnv::FindStretches() {
   const size_t len = Text.size();
   uint8_t* k = kinds_.data() + 16;  // 16 bytes stand before the text, 48 after it
@@ -889,7 +871,11 @@ void TUnicodeCnv::FindStretches() {
   const size_t words = len / 64 + 1;
   GrowTo(starts_, words);
   uint64_t* starts = starts_.data();
-  std::memset(starts, 0, words * sizeof(uint64_t));
+  uint64_t* strong_bits = nullptr;
+  if constexpr (kStrongBits) {
+    GrowTo(strongs_, words);
+    strong_bits = strongs_.data();
+  }
 #if defined(__SSE2__)
   const __m128i slash = _mm_set1_epi8(static_cast<char>(kKindSlash));
   const __m128i separator = _mm_set1_epi8(static_cast<char>(kKindSeparator));
@@ -899,26 +885,32 @@ void TUnicodeCnv::FindStretches() {
   const __m128i strong = _mm_set1_epi8(static_cast<char>(kKindLetter + 1));
   const __m128i one = _mm_set1_epi8(kBeforeDigit);
   // The kinds are read once, 16 at a time; the bytes before and after each one are shifted
-  // in from the blocks beside it (the kinds as they were, before any one was added).
+  // in from the blocks beside it (the kinds as they were, before any one was added), and the
+  // stretch kind of the byte before each one from the stretch kinds of the block before.
   __m128i before_block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k - 16));
+  __m128i before_kinds = before_block;  // no gap before the text
   __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
   for (size_t p = 0; p <= len; p += 16) {
     const __m128i after_block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + p + 16));
     const __m128i b = _mm_or_si128(_mm_slli_si128(a, 1), _mm_srli_si128(before_block, 15));
-    const __m128i d = _mm_or_si128(_mm_slli_si128(a, 2), _mm_srli_si128(before_block, 14));
     const __m128i c = _mm_or_si128(_mm_srli_si128(a, 1), _mm_slli_si128(after_block, 15));
-    // A neutral byte at i (or i - 1) between two strong bytes of one kind takes their kind.
+    // A neutral byte between two strong bytes of one kind takes their kind.
     const __m128i gap = _mm_and_si128(
         _mm_and_si128(_mm_cmpeq_epi8(a, neutral), _mm_cmpeq_epi8(b, c)), _mm_cmplt_epi8(b, strong));
-    const __m128i gap_before = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(b, neutral), _mm_cmpeq_epi8(d, a)), _mm_cmplt_epi8(d, strong));
     const __m128i kind = _mm_or_si128(_mm_and_si128(gap, b), _mm_andnot_si128(gap, a));
     const __m128i before =
-        _mm_or_si128(_mm_and_si128(gap_before, d), _mm_andnot_si128(gap_before, b));
+        _mm_or_si128(_mm_slli_si128(kind, 1), _mm_srli_si128(before_kinds, 15));
+    before_kinds = kind;
     const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(a, slash), _mm_cmpeq_epi8(a, separator));
     const __m128i same = _mm_andnot_si128(single, _mm_cmpeq_epi8(kind, before));
     const auto mask = static_cast<uint64_t>(~_mm_movemask_epi8(same) & 0xFFFF);
-    starts[p / 64] |= mask << (p % 64);
+    // The first block of a word sets it, the others add to it: no word is cleared first.
+    const uint64_t kept = p % 64 ? ~uint64_t{0} : 0;
+    starts[p / 64] = (starts[p / 64] & kept) | mask << (p % 64);
+    if constexpr (kStrongBits) {
+      const auto strong_mask = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(a, strong)));
+      strong_bits[p / 64] = (strong_bits[p / 64] & kept) | strong_mask << (p % 64);
+    }
     // Before a digit.
     const __m128i takes = _mm_or_si128(single, _mm_cmpeq_epi8(a, terminator));
     const __m128i add = _mm_and_si128(_mm_and_si128(takes, _mm_cmpeq_epi8(c, digit)), one);
@@ -927,6 +919,8 @@ void TUnicodeCnv::FindStretches() {
     a = after_block;
   }
 #else
+  std::memset(starts, 0, words * sizeof(uint64_t));
+  if constexpr (kStrongBits) std::memset(strong_bits, 0, words * sizeof(uint64_t));
   auto kind_at = [&](size_t j) {  // j counted from k - 1
     const uint8_t* q = k + j - 1;
     const bool gap = q[0] == kKindNeutral && q[-1] == q[1] && q[-1] <= kKindLetter;
@@ -936,36 +930,67 @@ void TUnicodeCnv::FindStretches() {
     const bool single = k[j] == kKindSlash || k[j] == kKindSeparator;
     starts[j / 64] |= static_cast<uint64_t>(single || kind_at(j + 1) != kind_at(j)) << (j % 64);
   }
+  if constexpr (kStrongBits) {
+    for (size_t j = 0; j < len; ++j) {
+      strong_bits[j / 64] |= static_cast<uint64_t>(k[j] <= kKindLetter) << (j % 64);
+    }
+  }
   for (size_t j = 0; j < len; ++j) {
     const bool takes = k[j] == kKindSlash || k[j] == kKindSeparator || k[j] == kKindTerminator;
     k[j] = static_cast<uint8_t>(k[j] + (takes && k[j + 1] == kKindDigit ? kBeforeDigit : 0));
   }
 #endif
-  // Bytes beyond the end begin nothing: the walk stops at the end.
+  // Bytes beyond the end begin nothing: the walk stops at the end. The end itself counts as a
+  // strong byte, so that every look for one finds one.
   starts[words - 1] &= (uint64_t{2} << (len % 64)) - 1;
+  if constexpr (kStrongBits) {
+    strong_bits[words - 1] &= (uint64_t{1} << (len % 64)) - 1;
+    strong_bits[words - 1] |= uint64_t{1} << (len % 64);
+  }
 }
 
-// The runs of Text, to the server form, resolved stretch by stretch, and their levels, into
-// LevelRuns. The kinds of its bytes are in kinds_.
-template <bool kRightToLeft>
+// The runs of Text, resolved stretch by stretch, and their levels, into LevelRuns; from the
+// server form (kFromServer) with the markers. The kinds of its bytes are in kinds_.
+template <bool kRightToLeft, bool kFromServer>
 void TUnicodeCnv::FindRuns() {
-  using TTable = TWalk<kRightToLeft>;
-  FindStretches();
-  const auto* steps = reinterpret_cast<const char*>(TTable::kSteps.data());
+  using TTable = TWalk<kRightToLeft, kFromServer>;
+  constexpr bool kLooksAhead = TTable::kAheads > 1;
+  FindStretches<kLooksAhead>();
+  const uint64_t* steps = TTable::kSteps.data();
+  const uint32_t* next_rows = TTable::kNextRows.data();
   const size_t len = Text.size();
   uint8_t* t = Text.data();
   const uint8_t* kinds = kinds_.data() + 16;
   const uint64_t* starts = starts_.data();
+  const uint64_t* strongs = strongs_.data();
 
-  // Entries of the level list: start << 3 | level. A run of the level of the entry before
-  // lengthens it. Written either way and then kept or not. Each stretch adds at most two,
-  // the end one.
+  // Entries of the level list: start << 3 | marker << 2 | level. A run of the level of the
+  // entry before lengthens it. Written either way and then kept or not. Each stretch adds at
+  // most two (the marker's entry stands for the number's), the end one.
   if (LevelRuns.size() < 2 * len + 2) LevelRuns.resize(2 * len + 2);
   uint64_t* runs = LevelRuns.data();
   size_t count = 0;
+  size_t markers = 0;
 
-  size_t row = 0;  // the first state's, in bytes
-  uint64_t waiting_start = 0;
+  // Looking ahead: the column offset of the class of the first strong byte at or after the
+  // stretch's start. The end of the text counts as a strong byte of class 1 (FindStretches
+  // marks it, and its kind is set here), so one is always found, mostly in the same word of
+  // the bit map: the look takes no turn that depends on the walk, which need not wait for it.
+  if constexpr (kLooksAhead) kinds_[16 + len] = kKindRlm;
+  auto ahead_of = [&](size_t from) -> size_t {
+    size_t w = from / 64;
+    uint64_t b = strongs[w] >> (from % 64);
+    size_t at = from;
+    if (__builtin_expect(b == 0, 0)) {
+      do b = strongs[++w]; while (b == 0);
+      at = 64 * w;
+    }
+    at += static_cast<size_t>(__builtin_ctzll(b));
+    return kAheadColumns[kinds[at]];
+  };
+
+  size_t row = 0;  // where the state's row begins: the first state's
+  uint64_t waiting_entry = 0;  // the waiting run's start << 3, as its entry holds it
   size_t word = 0;
   uint64_t bits = starts[0] & ~uint64_t{1};  // the first stretch begins at 0
   size_t s = 0;
@@ -973,255 +998,44 @@ void TUnicodeCnv::FindRuns() {
     while (bits == 0) bits = starts[++word];
     const size_t e = 64 * word + static_cast<size_t>(__builtin_ctzll(bits));
     bits &= bits - 1;
-    uint64_t step;
-    std::memcpy(&step, steps + row + 8 * size_t{kinds[e - 1]}, 8);
-    runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
+    size_t column = kinds[e - 1];
+    if constexpr (kLooksAhead) column += ahead_of(s);
+    // The column's entries first, then the row: the row, which waits on the stretch before,
+    // comes last.
+    const uint64_t* column_steps = steps + column;
+    const uint32_t* column_rows = next_rows + column;
+    const uint64_t step = column_steps[row];
+    const uint64_t own_entry = uint64_t{s} << 3;
+    runs[count] = waiting_entry | ((step >> 8) & 0xFF);
     count += step & kAddWaiting;
-    if (step & kTurn) TurnBrackets(t, waiting_start, s);
-    runs[count] = uint64_t{s} << 3 | ((step >> 16) & 0xFF);
+    if (step & (kTurn | kAddMarker)) {  // seldom: one test for both
+      if (step & kTurn) TurnBrackets(t, waiting_entry >> 3, s);
+      if (kFromServer && (step & kAddMarker)) {  // a number after right-to-left text
+        runs[count++] = own_entry | 4 | ((step >> 24) & 0xFF);
+        ++markers;
+      }
+    }
+    runs[count] = own_entry | ((step >> 16) & 0xFF);
     count += (step & kAddOwn) >> 1;
-    const uint64_t wait = 0 - ((step & kWait) >> 3);
-    waiting_start ^= (waiting_start ^ s) & wait;
-    row = step >> 32;
+    waiting_entry = step & kWait ? own_entry : waiting_entry;
+    row = column_rows[row];
     s = e;
   }
   // The end of the text ends a waiting neutral run.
-  uint64_t step;
-  std::memcpy(&step, steps + row + 8 * size_t{kKindEnd}, 8);
-  runs[count] = waiting_start << 3 | ((step >> 8) & 0xFF);
+  const uint64_t step = steps[row + kKindEnd];
+  runs[count] = waiting_entry | ((step >> 8) & 0xFF);
   count += step & kAddWaiting;
-  if (step & kTurn) TurnBrackets(t, waiting_start, len);
-  row = step >> 32;
+  if (step & kTurn) TurnBrackets(t, waiting_entry >> 3, len);
+  row = next_rows[row + kKindEnd];
 
-  const TWalkState end = Decode(TTable::kCodeOf[row / (8 * TTable::kRow)]);
+  const TWalkState end = Decode(TTable::kCodeOf[row / TTable::kRow]);
   LevelRunCount = count;
-  Markers = 0;
+  Markers = markers;
   BaseLevel = kRightToLeft ? 2 : 0;
   Position = len;
   PreviousClass = end.number;
   PreviousClassForNeutrals = end.side;
   LastStrong = end.last_strong;
-}
-
-// The runs of Text, resolved one after the other by scanning its bytes, and their levels,
-// into LevelRuns. The state
-// lives in locals while the loop runs (writes through byte pointers would otherwise make the
-// compiler reload every field) and is kept in the fields at the end.
-template <bool kFromServer, bool kRightToLeft>
-void TUnicodeCnv::ScanRuns() {
-  constexpr uint8_t base = kRightToLeft ? 2 : 0;
-  uint8_t prev = base;  // PreviousClass
-  uint8_t pfn = base;   // PreviousClassForNeutrals
-  uint8_t last_strong = kRightToLeft ? kRightToLeftMark : kLeftToRight;
-
-  const size_t len = Text.size();
-  uint8_t* t = Text.data();
-
-  // NextStrongClass looks ahead only from the server form in a right-to-left paragraph: the
-  // class of the first strong byte after position p, or 1 when there is none. The questions
-  // come from the run being resolved, about its own bytes or the ones after it up to the next
-  // strong byte, none of them strong: so the strong byte found for one question answers every
-  // later question before it, and is looked for again only once passed. The markers that go
-  // in are never seen by it.
-  size_t strong_at = 0;  // the strong byte (or len) found last
-  auto next_strong_class = [&](size_t p) -> uint8_t {
-    if constexpr (kFromServer && kRightToLeft) {
-      if (p >= strong_at) {
-        strong_at = p + 1;
-        while (strong_at < len && !IsStrong(kClass[t[strong_at]])) ++strong_at;
-      }
-      return strong_at < len ? kClass[t[strong_at]] : kRightToLeftMark;
-    } else {
-      return last_strong;
-    }
-  };
-  auto class_at = [&](size_t p) -> uint8_t { return p < len ? kClass[t[p]] : base; };
-
-  // A run is recorded by its level. Only a change of level starts an entry (a run of the
-  // level before lengthens the entry), and so does a marker: the left-to-right mark that
-  // goes in front of the byte at the entry's start. The entry is written either way and
-  // then kept or not, which spares a guess at every run.
-  const auto& levels = kLevels[kRightToLeft][0];
-  const auto& levels_noted = kLevels[kRightToLeft][1];
-  size_t count = 0;
-  GrowTo(LevelRuns, 3 * len + 4);
-  uint64_t* runs = LevelRuns.data();
-  uint8_t current = 0xFF;  // no level yet
-  auto record = [&](size_t start, uint8_t level, bool marker) {
-    runs[count] = uint64_t{start} << 3 | uint64_t{marker} << 2 | level;
-    count += (level != current) | marker;
-    current = level;
-  };
-  size_t markers = 0;
-  size_t pos = 0;
-
-  // The neutral run [start, end) that the class `after` ends (a letter, a digit, or the
-  // paragraph direction at the end of the text), holding no bracket: takes its direction.
-  auto resolve_neutral_run = [&](size_t start, size_t end, uint8_t after) {
-    const uint8_t k =
-        kNeutralOutcomes[kRightToLeft][pfn][after][next_strong_class(end - 1) == kLeftToRight];
-    record(start, levels[k], false);
-    prev = pfn = k;
-    pos = end;
-  };
-
-  while (pos < len) {
-    
-    uint8_t k = kClass[t[pos]];
-    if (IsStrong(k)) {
-      // Letters. A stretch of letters of one class is one run: each letter would be resolved,
-      // recorded and would leave the state exactly as the one before it. So is a neutral run
-      // between two of them, which takes their direction. A neutral run between stretches of
-      // two classes takes the level of one of its sides (both are right to left, or it takes
-      // the paragraph direction, which is that of one side). Nothing the next run looks at
-      // depends on a neutral run between letters.
-      size_t first = pos;  // the stretch's first letter
-      size_t e;            // where the stretch stops
-      for (;;) {
-        
-        const ByteTable& stretch = kStretchBytes[k];
-        e = first + 1;
-        // The stretch and the last letter of class k in it (t[len], the terminating zero,
-        // stops it).
-        size_t last = first;
-        for (uint8_t v; (v = stretch[t[e]]) != kStops; ++e) last = v == kLetterOfClass ? e : last;
-        record(first, levels[k], false);
-        const uint8_t k2 = kClass[t[e]];  // the zero after the end is a neutral
-        if (!IsStrong(k2)) {
-          pos = last + 1;
-          break;
-        }
-        // The bytes between: their neutral run takes the level of one side.
-        record(last + 1, levels[kNeutralOutcomes[kRightToLeft][k][k2][0]], false);
-        k = k2;
-        first = e;
-      }
-      last_strong = prev = pfn = k;
-      // The bytes after the letters, when a number or the end follows them, are one neutral
-      // run that ends there (a slash or a separator after letters is no part of a number), so
-      // it is resolved at once; unless a terminator stands right before the number, which
-      // may end the run sooner.
-      if (e > pos && ((kClass[t[e]] == kDigit && kClass[t[e - 1]] != kTerminator) || e == len)) {
-        const uint8_t after = e == len ? base : kDigit;
-        resolve_neutral_run(pos, e, after);
-      }
-      continue;
-    }
-
-    size_t n = 1;
-    switch (k) {
-      case kDigit:
-        if (next_strong_class(pos) == kPersianLetter) k = kPersianNumber;
-        break;
-      case kSlash:
-        k = (prev == kDigit && class_at(pos + 1) == kDigit) ? kDigit : kNeutral;
-        break;
-      case kSeparator: {
-        uint8_t a = class_at(pos + 1);
-        if (a == kDigit && next_strong_class(pos) == kPersianLetter) a = kPersianNumber;
-        if (prev == kDigit && a == kDigit) {
-          k = kDigit;
-        } else if (prev == kPersianNumber && a == kPersianNumber) {
-          k = kPersianNumber;
-        } else {
-          k = kNeutral;
-        }
-        break;
-      }
-      case kTerminator:
-        while (class_at(pos + n) == kTerminator) ++n;
-        if (prev == kDigit) {
-          k = kDigit;
-        } else if (class_at(pos + n) == kDigit &&
-                   next_strong_class(pos + n - 1) != kPersianLetter) {
-          k = kDigit;
-        } else {
-          k = kNeutral;
-        }
-        break;
-      default:
-        break;
-    }
-
-    if (k == kNeutral) {
-      // A neutral run takes the direction of its sides when they agree, else the paragraph's.
-      uint8_t r;
-      uint8_t seen = kNeutralRunBytes[t[pos]];  // kBracket when a bracket is in the run
-      for (;;) {
-        const size_t q = pos + n;
-        const uint8_t v = kNeutralRunBytes[t[q]];
-        seen |= v;
-        if (v & kTakenIn) {
-          ++n;
-          continue;
-        }
-        if (q >= len) {
-          r = base;
-          break;
-        }
-        if (v == kTerminatorGroup) {
-          // A group of terminators ends the run when a number follows it.
-          size_t g = 1;
-          while (kClass[t[q + g]] == kTerminator) ++g;  // t[len] is zero, a neutral
-          if (class_at(q + g) == kDigit && next_strong_class(q + g - 1) != kPersianLetter) {
-            r = kTerminator;
-            break;
-          }
-          n += g;
-          continue;
-        }
-        r = kClass[t[q]];
-        if (r != kNeutral) break;
-        ++n;  // a zero byte inside the text
-      }
-      k = kNeutralOutcomes[kRightToLeft][pfn][r][next_strong_class(pos + n - 1) == kLeftToRight];
-      if (k == kPersianLetter && (seen & kBracket)) {
-        // Brackets turn round in a right-to-left run.
-        for (size_t i = pos; i < pos + n; ++i) t[i] = kMirror[t[i]];
-      }
-      record(pos, levels[k], false);
-      prev = pfn = k;
-      pos += n;
-      continue;
-    }
-
-    // A number (class 3 or 6).
-    if constexpr (kFromServer) {
-      // After right-to-left text it gets a left-to-right mark in front; the mark is this
-      // turn's run and the number is taken up again in the next turn.
-      if (last_strong == kRightToLeftMark || last_strong == kPersianLetter) {
-        record(pos, levels[kLeftToRight], true);
-        ++markers;
-        last_strong = prev = pfn = kLeftToRight;
-        continue;
-      }
-    }
-    const bool number_before_ltr = k == kDigit && next_strong_class(pos) == kLeftToRight;
-    // A stretch of digits is one run too: no strong byte stands between them, so each one
-    // would see the same next strong class, and no marker goes in once the first is taken.
-    if (kClass[t[pos]] == kDigit) n = DigitsFrom(t, pos);
-    record(pos, (number_before_ltr ? levels_noted : levels)[k], false);
-    if (number_before_ltr) last_strong = kLeftToRight;
-    prev = k;
-    pfn = number_before_ltr ? kLeftToRight : k;
-    pos += n;
-    // Plain neutrals after the number up to a letter, a number or the end are one neutral run
-    // that ends there: resolved at once.
-    size_t g = pos;
-    while (kPlainNeutral[t[g]]) ++g;  // t[len] is zero, no plain neutral
-    if (g > pos) {
-      const uint8_t after = g == len ? base : kClass[t[g]];
-      if (IsStrong(after) || after == kDigit) resolve_neutral_run(pos, g, after);
-    }
-  }
-
-  LevelRunCount = count;
-  Markers = markers;
-  BaseLevel = base;
-  Position = pos;
-  PreviousClass = prev;
-  PreviousClassForNeutrals = pfn;
-  LastStrong = last_strong;
 }
 
 // Writes Text in visual order to dst, with the markers in it (and up to TWorkBytes::kSpare
@@ -1352,10 +1166,37 @@ size_t TUnicodeCnv::WriteShaped(uint8_t* dst) const {
   return static_cast<size_t>(dst - begin);
 }
 
+namespace {
+
+// Writes the characters of the n server bytes at src, in their order, to o: bytes of a run
+// that comes out as it stands, which hold no letter (no ligature, no join break). They are
+// taken 16 at a time: ASCII from 20h to 7Fh, which most of them are, maps to itself and is
+// widened at once. May read up to 15 bytes beyond src + n and write up to 15 characters beyond
+// o + n.
+inline void WriteWideForward(const uint8_t* src, size_t n, char16_t* o) {
+  for (size_t k = 0; k < n; k += 16) {
+#if defined(__SSE2__)
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    // Below 20h, or from 80h (negative as signed bytes): not ASCII that maps to itself.
+    const auto other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20))));
+    const unsigned wanted = n - k >= 16 ? 0xFFFFu : (1u << (n - k)) - 1;
+    if ((other & wanted) == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpackhi_epi8(b, zero));
+      continue;
+    }
+#endif
+    for (size_t i = k; i < k + 16; ++i) o[i] = kServerToUnicode[src[i]];
+  }
+}
+
+}  // namespace
+
 // Writes Text of a right-to-left paragraph in visual order to o as UTF-16, as
 // WriteVisualOrder and then the last steps from the server form would (with no right-to-left
 // run to mark); returns the number of characters written (at most three a byte, and up to
-// two more of no meaning after them). The whole text is one stretch, written from its last
+// 15 more of no meaning after them). The whole text is one stretch, written from its last
 // entry to its first.
 //
 // Only bytes of class 2 are ligatures or forms that break a join, and only they stand in runs
@@ -1375,17 +1216,19 @@ size_t TUnicodeCnv::WriteWideRightToLeft(char16_t* o) const {
     if ((entry & 3) == 2) {
       *o = 0x200E;
       o += (entry >> 2) & 1;
-      for (size_t k = s; k < e; ++k) *o++ = kServerToUnicode[src[k]];
+      WriteWideForward(src + s, e - s, o);
+      o += e - s;
     } else {
-      uint64_t after = kFinishWords[src[e - 1]];
-      for (size_t k = e; k-- > s;) {
-        const uint64_t word = after;
-        after = kFinishWords[src[static_cast<ptrdiff_t>(k) - 1]];  // src[-1] is set: no letter
-        const auto chars = static_cast<uint32_t>(word);
-        std::memcpy(o, &chars, 4);
-        o += 1 + ((word >> 32) & 1);
-        *o = 0x200C;
-        o += (word >> 33) & (after >> 34) & 1;  // a join break
+      // Each byte's characters in one word, by whether the byte after it in visual order (the
+      // one before it in Text) is a letter; four are written, as many as it has are kept.
+      // src[-1] is set: no letter.
+      size_t b = src[e - 1];
+      for (const uint8_t* q = src + e - 1; q >= src + s; --q) {
+        const size_t after = q[-1];
+        const uint64_t word = kWrittenWords[size_t{kLetterOffsets[after]} + b];
+        std::memcpy(o, &word, 8);
+        o += word >> 48;
+        b = after;
       }
     }
     e = s;
@@ -1565,7 +1408,7 @@ void TUnicodeCnv::FinishToServer(int mode, unsigned seen, std::string& out, size
     r = reinterpret_cast<uint8_t*>(out.data()) + at;
     len = seen & kHasJoiner ? ShapeLetters<true>(r) : ShapeLetters<false>(r);
   } else {
-    mode == 0 ? FindRuns<false>() : FindRuns<true>();
+    mode == 0 ? FindRuns<false, false>() : FindRuns<true, false>();
     t[-1] = 0;  // beside the first byte: joins nothing
     out.resize(at + n + TWorkBytes::kSpare);
     r = reinterpret_cast<uint8_t*>(out.data()) + at;
@@ -1834,43 +1677,99 @@ constexpr auto kMarkSteps = MakeMarkSteps();
 // a slash, a Persian digit, or a letter that follows no Persian letter), and is neither
 // itself. So a mark goes in among the characters already written: it is the only U+200E that
 // is not a byte 01h, and the characters of the pending bytes move up to make room for it.
-// Returns the number of characters written (at most three for each byte, and up to one more
+// Returns the number of characters written (at most three for each byte, and up to three more
 // of no meaning after them).
+//
+// Stretches of 16 bytes of plain ASCII (20h to 7Fh) that hold a byte of another kind than a
+// neutral or a slash (a Latin letter, an ASCII digit, a terminator, a separator: what most of
+// a left-to-right text is) go at once: they map to themselves, take no mark and break no join,
+// and leave no flag set and a start pending at the first byte after the last of those bytes,
+// if any follows it.
 size_t FinishLeftToRight(const uint8_t* t, size_t len, char16_t* o) {
   char16_t* const begin = o;
   uint8_t state = 0;
   // starts[1]: where the pending start's characters begin; starts[0] is written in vain.
   char16_t* starts[2] = {o, o};
-  uint8_t next = kFinishBytes[t[0]];
-  uint64_t next_word = kFinishWords[t[0]];
-  for (size_t i = 0; i < len; ++i) {
-    const uint64_t word = next_word;
-    next_word = kFinishWords[t[i + 1]];  // t[len] is zero: no letter
-    const uint8_t info = next;
-    next = kFinishBytes[t[i + 1]];
-    const auto step = static_cast<uint8_t>(
-        kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
-    const uint8_t action = step >> 3;
-    // A start goes pending here: often, and unforeseeably, so noted without a turn.
-    starts[action == kStartPends] = o;
-    if (action == kMarks) {
-      char16_t* at = (state & kPending) ? starts[1] : o;
-      if (at > begin && at[-1] != 0x200E) {
-        std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
-        *at = 0x200E;
-        ++o;
+  size_t i = 0;
+  while (i < len) {
+#if defined(__SSE2__)
+    if (i + 16 <= len) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      auto in = [&b](char lo, char hi) {  // lo < byte < hi
+        return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(lo)),
+                             _mm_cmplt_epi8(b, _mm_set1_epi8(hi)));
+      };
+      const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
+      const __m128i other = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8(0x60)),
+                                     _mm_cmplt_epi8(folded, _mm_set1_epi8(0x7B))),
+                       _mm_or_si128(in(0x2F, 0x3A), in(0x22, 0x26))),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x2C)),
+                                    _mm_cmpeq_epi8(b, _mm_set1_epi8(0x2E))),
+                       _mm_cmpeq_epi8(b, _mm_set1_epi8(0x3A))));
+      // Below 20h, or from 80h (negative as signed bytes): not plain ASCII.
+      const int plain = _mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20))) == 0;
+      const auto others = static_cast<unsigned>(_mm_movemask_epi8(other));
+      if (plain && others != 0) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(b, zero));
+        const int last = 31 - __builtin_clz(others);
+        state = last < 15 ? kPending : 0;
+        starts[1] = o + last + 1;
+        o += 16;
+        i += 16;
+        continue;
       }
     }
-    state = step & 7;
-    // Both characters are written; the second stays only for a ligature.
-    const auto chars = static_cast<uint32_t>(word);
-    std::memcpy(o, &chars, 4);
-    o += 1 + ((word >> 32) & 1);
-    *o = 0x200C;
-    o += (word >> 33) & (next_word >> 34) & 1;  // a join break
+#endif
+    // Byte by byte, up to 16 of them.
+    const size_t end = std::min(len, i + 16);
+    uint8_t next = kFinishBytes[t[i]];
+    for (; i < end; ++i) {
+      const uint8_t info = next;
+      next = kFinishBytes[t[i + 1]];  // t[len] is zero: no letter
+      const auto step = static_cast<uint8_t>(
+          kMarkSteps[(info & kMarkKindBits) | (next & kIsDigit)] >> (8 * state));
+      const uint8_t action = step >> 3;
+      // A start goes pending here: often, and unforeseeably, so noted without a turn.
+      starts[action == kStartPends] = o;
+      if (action == kMarks) {
+        char16_t* at = (state & kPending) ? starts[1] : o;
+        if (at > begin && at[-1] != 0x200E) {
+          std::memmove(at + 1, at, static_cast<size_t>(o - at) * sizeof(char16_t));
+          *at = 0x200E;
+          ++o;
+        }
+      }
+      state = step & 7;
+      // The byte's characters, with the non-joiner of a join break, in one word: four are
+      // written, as many as it has are kept.
+      static_assert(kIsLetter << 3 == 256);
+      const uint64_t word = kWrittenWords[((next & kIsLetter) << 3) + t[i]];
+      std::memcpy(o, &word, 8);
+      o += word >> 48;
+    }
   }
   return static_cast<size_t>(o - begin);
 }
+
+// The bytes that FinishLeftToRight takes 16 at a time: plain ASCII maps to itself and is no
+// letter, nor a form that breaks a join; the bytes it counts as of another kind are those the
+// marking of right-to-left runs takes so, and the others are neutrals and the slash.
+constexpr bool PlainAsciiAsFinishLeftToRightTakesIt() {
+  for (int b = 0x20; b < 0x80; ++b) {
+    const int folded = b | 0x20;
+    const bool other = (folded > 0x60 && folded < 0x7B) || (b > 0x2F && b < 0x3A) ||
+                       (b > 0x22 && b < 0x26) || b == 0x2C || b == 0x2E || b == 0x3A;
+    const uint8_t kind = kFinishBytes[b] & kMarkKindBits;
+    if (other != (kind == kOtherByte)) return false;
+    if (!other && kind != kNeutralByte && kind != kSlashByte) return false;
+    if (kServerToUnicode[b] != b || (kFinishBytes[b] & (kIsLetter | kBreaksJoinNext))) return false;
+  }
+  return true;
+}
+static_assert(PlainAsciiAsFinishLeftToRightTakesIt());
 
 }  // namespace
 
@@ -1896,29 +1795,38 @@ void TUnicodeCnv::ServerToUnicode(int mode, std::string_view bytes, std::u16stri
     if (seen == 0) {
       out.resize(n);
       char16_t* o = out.data();
-      for (i = 0; i + 8 <= n; i += 8) {
-        for (size_t k = 0; k < 8; ++k) o[i + k] = kServerToUnicode[b[i + k]];
+      for (i = 0; i + 16 <= n; i += 16) {
+#if defined(__SSE2__)
+        // Plain ASCII (20h to 7Fh) maps to itself: widened at once.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20))) == 0) {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_unpacklo_epi8(v, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 8), _mm_unpackhi_epi8(v, zero));
+          continue;
+        }
+#endif
+        for (size_t k = 0; k < 16; ++k) o[i + k] = kServerToUnicode[b[i + k]];
       }
       for (; i < n; ++i) o[i] = kServerToUnicode[b[i]];
       return;
     }
   }
   ToServer = false;
-  Text.resize(bytes.size());
-  std::memcpy(Text.data(), bytes.data(), bytes.size());
+  TakeText(bytes);
   size_t n = 0;
   if (mode != 0) {
-    ScanRuns<true, true>();
+    FindRuns<true, true>();
     Text.data()[-1] = 0;  // beside the first byte: no letter
     // Each byte gives at most two characters and a join break, or one character and a mark.
-    GrowTo(wide_, 3 * Text.size() + 2);
+    GrowTo(wide_, 3 * Text.size() + 16);
     n = WriteWideRightToLeft(wide_.data());
   } else {
     Reorder(mode);
     const size_t len = Text.size();
     // Each byte gives at most two characters and a join break, or one character, a join break
     // and a mark.
-    GrowTo(wide_, 3 * len + 2);
+    GrowTo(wide_, 3 * len + 4);
     n = FinishLeftToRight(Text.data(), len, wide_.data());
   }
   out.assign(wide_.data(), n);

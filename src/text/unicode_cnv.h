@@ -141,6 +141,7 @@ class TUnicodeCnv {
 
  private:
   void Reorder(int mode);
+  void TakeText(std::string_view bytes);
   void ComputeKinds();
   template <bool kKinds>
   static unsigned MapToServer(std::u16string_view text, uint8_t* t, TUnicodeCnv* cnv);
@@ -153,11 +154,10 @@ class TUnicodeCnv {
   // its own visual order: reordered, shaped, lam-alef formed, into `out` after its first `at`
   // bytes.
   void FinishToServer(int mode, unsigned seen, std::string& out, size_t at);
+  template <bool kStrongBits>
   void FindStretches();
-  template <bool kRightToLeft>
+  template <bool kRightToLeft, bool kFromServer>
   void FindRuns();
-  template <bool kFromServer, bool kRightToLeft>
-  void ScanRuns();
   void WriteVisualOrder(uint8_t* dst) const;
   template <bool kDropJoiners>
   size_t WriteShaped(uint8_t* dst) const;
@@ -186,6 +186,7 @@ class TUnicodeCnv {
   std::vector<char16_t> wide_;  // ServerToUnicode's result while it is built
   std::vector<uint8_t> kinds_;  // the kind of each byte of Text, for resolving its runs
   std::vector<uint64_t> starts_;  // where each stretch of one kind begins, a bit a byte
+  std::vector<uint64_t> strongs_;  // which bytes are strong (classes 0, 1, 2), a bit a byte
 };
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -294,6 +295,57 @@ INSTANTIATE_TEST_SUITE_P(Texts, Differential,
                                return std::string("SyntheticMix");
                            }
                          });
+
+// Server-form texts back to UTF-16, against the reference, in both paragraph directions: every
+// text of up to four bytes, and long texts drawn at random, from one byte of each sort that
+// reordering tells apart (a Latin letter, both direction marks, Persian letters and lam-alef,
+// ASCII and Persian digits, a slash, a terminator, both separators, a space, a bracket, the
+// zero byte, the non-joiner). The long ones draw neutrals and plain ASCII in shares of their
+// own, so that a number or a neutral run looks far ahead for its next strong byte, across words
+// of 64 bytes, and long stretches of plain ASCII stand between Persian runs.
+TEST(DifferentialShortTexts, ServerFormBackAgreesWithTheReference) {
+  const char alphabet[] = {'a',  '\x01', '\x02', '\x92', '\xF2', '\x91', '5', '\x83',
+                           '/',  '%',    ',',    '\x8A', ' ',    '(',    '\0', '\x03'};
+  constexpr size_t kBytes = std::size(alphabet);
+  TUnicodeCnv cnv;
+  frozen::TUnicodeCnv reference;
+  std::u16string back;
+  std::string text;
+  auto check = [&] {
+    for (int mode : {0, 2}) {
+      cnv.ServerToUnicode(mode, text, back);
+      ASSERT_EQ(back, reference.ServerToUnicode(mode, text)) << "mode " << mode << ": "
+                                                             << Hex(text);
+    }
+  };
+  for (size_t length = 0; length <= 4; ++length) {
+    size_t count = 1;
+    for (size_t k = 0; k < length; ++k) count *= kBytes;
+    for (size_t n = 0; n < count; ++n) {
+      text.clear();
+      for (size_t k = 0, rest = n; k < length; ++k, rest /= kBytes) {
+        text.push_back(alphabet[rest % kBytes]);
+      }
+      check();
+      if (HasFatalFailure()) return;
+    }
+  }
+  const char plain[] = {'a', 'Z', '5', '/', '%', ',', ' ', '('};
+  std::mt19937 rng(1256);
+  for (int n = 0; n < 20000; ++n) {
+    const size_t length = 5 + rng() % 300;
+    const unsigned neutral_share = rng() % 100;  // how often a space or a slash is drawn
+    const unsigned plain_share = rng() % 100;    // how often plain ASCII is, of the rest
+    text.clear();
+    for (size_t k = 0; k < length; ++k) {
+      text.push_back(rng() % 100 < neutral_share ? (rng() % 4 ? ' ' : '/')
+                     : rng() % 100 < plain_share ? plain[rng() % std::size(plain)]
+                                                 : alphabet[rng() % kBytes]);
+    }
+    check();
+    if (HasFatalFailure()) return;
+  }
+}
 
 }  // namespace
 }  // namespace orv
