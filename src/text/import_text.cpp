@@ -120,6 +120,7 @@ constexpr ByteTable kJoinedLater =
 constexpr ByteTable kUnjoinedLater =
     Map({{145, 144}, {226, 225}, {227, 228}, {230, 229}, {231, 232}, {250, 251}, {252, 253}});
 
+constexpr ByteTable kIdentity = server_text::Identity();
 constexpr ByteTable kMirror = Map({{'(', ')'}, {')', '('}, {'[', ']'}, {']', '['}, {'{', '}'},
                                    {'}', '{'}});
 
@@ -569,12 +570,26 @@ void TImpTextConverter::Reorder(uint8_t source, std::string_view text, uint8_t t
     uint8_t k = kClass[t[p]];
     if (k == cur && k <= kRtl) {
       // A stretch of letters of the current direction: each would keep it, lengthen the last
-      // opposite run when it is not the base direction, and clear the Persian-digit flag.
+      // opposite run when it is not the base direction, and clear the Persian-digit flag. So
+      // would the neutrals and separators between two of its letters: after a letter a
+      // separator is a neutral, and a neutral run before a letter of the current direction
+      // takes that direction (mirrored when it is right to left). The stretch takes them in,
+      // with no turn by kind of byte, up to its last letter; the neutrals after that letter
+      // are given back (mirrored back) for the steps below.
+      const ByteTable& mirror = k == kRtl ? kMirror : kIdentity;
+      const unsigned taken = 1u << k | 1u << kNeutral | 1u << kNumberSeparator;
       size_t e = p + 1;
-      while (e < n && kClass[t[e]] == k) ++e;
-      if (cur != base && !opposite.empty()) opposite.back().length += e - p;
+      size_t end = e;  // after the stretch's last letter
+      for (; e < n; ++e) {
+        const uint8_t c = kClass[t[e]];
+        if ((taken >> c & 1) == 0) break;
+        t[e] = mirror[t[e]];  // letters and separators mirror to themselves
+        end = c == k ? e + 1 : end;
+      }
+      for (size_t i = end; i < e; ++i) t[i] = mirror[t[i]];
+      if (cur != base && !opposite.empty()) opposite.back().length += end - p;
       persian_digits = false;
-      p = e;
+      p = end;
       continue;
     }
     if (k == kEuropeanDigit && cur == kRtl) {
