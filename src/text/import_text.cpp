@@ -544,10 +544,11 @@ void TImpTextConverter::Reorder(uint8_t source, std::string_view text, uint8_t t
     }
     return;
   }
+  // The working text only grows, so that a piece longer than the one before costs no filling.
   std::string& s = work_;
-  s.resize(text.size());
+  if (s.size() < text.size()) s.resize(text.size());
   auto* t = reinterpret_cast<uint8_t*>(s.data());
-  const size_t n = s.size();
+  const size_t n = text.size();
 
   // 1. The kind's character mapping.
   const ByteTable& map = kReordererMaps[kind_ == kContentWindows ? 0 : 1];
