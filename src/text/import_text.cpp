@@ -120,6 +120,7 @@ constexpr ByteTable kJoinedLater =
 constexpr ByteTable kUnjoinedLater =
     Map({{145, 144}, {226, 225}, {227, 228}, {230, 229}, {231, 232}, {250, 251}, {252, 253}});
 
+constexpr ByteTable kIdentity = server_text::Identity();
 constexpr ByteTable kMirror = Map({{'(', ')'}, {')', '('}, {'[', ']'}, {']', '['}, {'{', '}'},
                                    {'}', '{'}});
 
@@ -147,8 +148,63 @@ constexpr TPairTable kSayeh = MakePairs(
     {144, 160}, kSayehSingle);
 
 // clang-format on
+
+// Bytes back to front, eight at a time: a word from each end, its bytes swapped, goes to the
+// other end; the middle, under sixteen bytes, byte by byte.
+void ReverseBytes(uint8_t* lo, uint8_t* hi) {  // [lo, hi)
+  while (hi - lo >= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, lo, 8);
+    std::memcpy(&b, hi - 8, 8);
+    a = __builtin_bswap64(a);
+    b = __builtin_bswap64(b);
+    std::memcpy(lo, &b, 8);
+    std::memcpy(hi - 8, &a, 8);
+    lo += 8;
+    hi -= 8;
+  }
+  std::reverse(lo, hi);
+}
+// n bytes from src to dst back to front (the two do not overlap).
+void CopyReversed(uint8_t* dst, const uint8_t* src, size_t n) {
+  const uint8_t* end = src + n;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, end - 8, 8);
+    w = __builtin_bswap64(w);
+    std::memcpy(dst, &w, 8);
+    dst += 8;
+    end -= 8;
+    n -= 8;
+  }
+  while (n-- > 0) *dst++ = *--end;
+}
+
 void Turn(std::string& text, uint8_t source, uint8_t target) {
-  if (source != target) std::reverse(text.begin(), text.end());
+  if (source != target) {
+    auto* t = reinterpret_cast<uint8_t*>(text.data());
+    ReverseBytes(t, t + text.size());
+  }
+}
+
+// Whether every byte is printable ASCII (20h to 7Eh), eight bytes at a time as KeptAsItIs
+// reads them.
+bool PrintableAscii(const uint8_t* s, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x80 * kOnes;
+  uint64_t unplain = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s + i, 8);
+    const uint64_t y = x & ~kHigh;
+    unplain |= x | ~(y + 0x60 * kOnes) | (y + kOnes);
+    if ((unplain & kHigh) != 0) return false;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<uint8_t>(s[i] - 0x20) >= 0x5F) return false;
+  }
+  return true;
 }
 
 // Iran System clean-up: what a byte becomes (tab a blank, 220 and 223 their stored forms) and
@@ -195,13 +251,22 @@ constexpr ByteTable MakePairSides() {  // 1: joins before as a q; 2: joins after
   return t;
 }
 constexpr ByteTable kPairSides = MakePairSides();
-inline uint8_t JoinsPair(uint8_t p, uint8_t q) { return kPairSides[q] & (kPairSides[p] >> 1); }
 constexpr ByteTable MakeJoinsAfterLetterBit() {
   ByteTable t{};
   for (int b = 0; b < 256; ++b) t[b] = (kSets[b] & kJoinsAfterLetter) ? 1 : 0;
   return t;
 }
 constexpr ByteTable kJoinsAfterLetterBit = MakeJoinsAfterLetterBit();
+// Both in one table: bit 0 joins before as a q, bit 1 joins after as a p, bit 2 a letter that
+// joins after.
+constexpr ByteTable MakeShapeBits() {
+  ByteTable t{};
+  for (int b = 0; b < 256; ++b) {
+    t[b] = static_cast<uint8_t>(kPairSides[b] | kJoinsAfterLetterBit[b] << 2);
+  }
+  return t;
+}
+constexpr ByteTable kShapeBits = MakeShapeBits();
 // [joined before][after: 0 none, 1 not joined, 2 joined][byte before joins after][byte]
 constexpr std::array<uint8_t, 2 * 3 * 2 * 256> MakeShapedForms() {
   std::array<uint8_t, 2 * 3 * 2 * 256> t{};
@@ -233,6 +298,50 @@ constexpr ByteTable MakeReordererKept() {
   return t;
 }
 constexpr ByteTable kReordererKept = MakeReordererKept();
+
+// The reorderer's shaping of len >= 2 bytes, read from `first` in steps of kStep, into o,
+// with the joiners dropped after it and each lam (243) followed by an alef (145), once the
+// joiners between are gone, joined into one byte (242); returns the bytes written. Each byte's
+// final form comes from its own byte, whether its pair with the byte before it joins, whether
+// the pair with the byte after it joins (or there is none), and whether the byte before it is
+// a letter that joins after.
+template <int kStep>
+size_t ShapeAndJoin(const uint8_t* first, size_t len, uint8_t* o) {
+  const uint8_t* f = kShapedForms.data();
+  size_t w = 0;
+  uint8_t last = 0;  // o[w - 1], the last byte kept
+  auto put = [&](uint8_t c) {
+    if (c == 145 && last == 243) {
+      o[w - 1] = 242;
+      last = 242;
+    } else {
+      o[w] = c;
+      const uint8_t keep = kReordererKept[c];
+      w += keep;
+      last = keep ? c : last;
+    }
+  };
+  // What is known of the byte before and of this one (kShapeBits) is carried from one byte to
+  // the next, so that each byte is looked up once.
+  const uint8_t* p = first;
+  uint8_t b = *p;
+  uint8_t bits = kShapeBits[b];
+  unsigned letter_before = 0;  // the blank before the first byte is no letter
+  unsigned joined_before = 0;  // and its pair with the first byte never joins
+  for (size_t i = 1; i < len; ++i) {
+    p += kStep;
+    const uint8_t next = *p;
+    const uint8_t next_bits = kShapeBits[next];
+    const unsigned joins = next_bits & (bits >> 1) & 1;
+    put(f[(((joined_before * 3 + 1 + joins) * 2 + letter_before) << 8) | b]);
+    joined_before = joins;
+    letter_before = (bits >> 2) & 1;
+    b = next;
+    bits = next_bits;
+  }
+  put(f[((joined_before * 3 * 2 + letter_before) << 8) | b]);
+  return w;
+}
 
 }  // namespace
 
@@ -321,13 +430,23 @@ void TImpTextConverter::Convert(uint8_t source_dir, std::string_view text, uint8
   out.clear();
 }
 
+void TImpTextConverter::AppendReversed(std::string_view text, std::string& out) {
+  const size_t at = out.size();
+  out.resize(at + text.size());
+  CopyReversed(reinterpret_cast<uint8_t*>(out.data()) + at,
+               reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
 void TImpTextConverter::AppendConverted(uint8_t source_dir, std::string_view text,
                                         uint8_t target_dir, std::string& out) {
   const size_t at = out.size();
   // The content decides the paragraph's direction, not the field it came from: a Persian
   // phrase in a field read left to right keeps the order of its words and numbers.
   unicode_.AppendUTF8ToServerByContent(source_dir == 0 ? 0 : 2, text, out);
-  if (target_dir != 0) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+  if (target_dir != 0) {
+    auto* o = reinterpret_cast<uint8_t*>(out.data());
+    ReverseBytes(o + at, o + out.size());
+  }
   if (out.size() - at > kPieceLimit) out.resize(at + kPieceLimit);
 }
 
@@ -411,11 +530,25 @@ void TImpTextConverter::ParsAzarakhsh(uint8_t source, std::string_view text, uin
 
 void TImpTextConverter::Reorder(uint8_t source, std::string_view text, uint8_t target,
                                 std::string& out) {
-  std::string& s = work_;
   text = text.substr(0, kReordererInput);
-  s.resize(text.size());
+  // Printable ASCII in a left-to-right paragraph maps to itself, has no right-to-left byte to
+  // turn a stretch round, no digit to make Persian, no bracket to mirror, and no letter to
+  // shape: it comes out as it is, turned round for a right-to-left target.
+  if (source == kLtr &&
+      PrintableAscii(reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+    if (target == kLtr) {
+      out.assign(text);
+    } else {
+      out.clear();
+      AppendReversed(text, out);
+    }
+    return;
+  }
+  // The working text only grows, so that a piece longer than the one before costs no filling.
+  std::string& s = work_;
+  if (s.size() < text.size()) s.resize(text.size());
   auto* t = reinterpret_cast<uint8_t*>(s.data());
-  const size_t n = s.size();
+  const size_t n = text.size();
 
   // 1. The kind's character mapping.
   const ByteTable& map = kReordererMaps[kind_ == kContentWindows ? 0 : 1];
@@ -438,12 +571,26 @@ void TImpTextConverter::Reorder(uint8_t source, std::string_view text, uint8_t t
     uint8_t k = kClass[t[p]];
     if (k == cur && k <= kRtl) {
       // A stretch of letters of the current direction: each would keep it, lengthen the last
-      // opposite run when it is not the base direction, and clear the Persian-digit flag.
+      // opposite run when it is not the base direction, and clear the Persian-digit flag. So
+      // would the neutrals and separators between two of its letters: after a letter a
+      // separator is a neutral, and a neutral run before a letter of the current direction
+      // takes that direction (mirrored when it is right to left). The stretch takes them in,
+      // with no turn by kind of byte, up to its last letter; the neutrals after that letter
+      // are given back (mirrored back) for the steps below.
+      const ByteTable& mirror = k == kRtl ? kMirror : kIdentity;
+      const unsigned taken = 1u << k | 1u << kNeutral | 1u << kNumberSeparator;
       size_t e = p + 1;
-      while (e < n && kClass[t[e]] == k) ++e;
-      if (cur != base && !opposite.empty()) opposite.back().length += e - p;
+      size_t end = e;  // after the stretch's last letter
+      for (; e < n; ++e) {
+        const uint8_t c = kClass[t[e]];
+        if ((taken >> c & 1) == 0) break;
+        t[e] = mirror[t[e]];  // letters and separators mirror to themselves
+        end = c == k ? e + 1 : end;
+      }
+      for (size_t i = end; i < e; ++i) t[i] = mirror[t[i]];
+      if (cur != base && !opposite.empty()) opposite.back().length += end - p;
       persian_digits = false;
-      p = e;
+      p = end;
       continue;
     }
     if (k == kEuropeanDigit && cur == kRtl) {
@@ -512,40 +659,17 @@ void TImpTextConverter::Reorder(uint8_t source, std::string_view text, uint8_t t
     len = static_cast<size_t>(std::remove_if(t, t + n, [](uint8_t c) { return c == 1 || c == 2; }) - t);
   }
 
-  // 5. Shaping, into out.
+  // 5. Shaping, 6. dropping the joiners and 7. lam-alef, in one pass into out; a left-to-right
+  // text is read back to front, which turns it right to left on the way.
   out.resize(len);
   auto* o = reinterpret_cast<uint8_t*>(out.data());
-  if (len >= 2) {
-    if (base == kLtr) {
-      base = kRtl;
-      std::reverse(t, t + len);
-    }
-    // Each byte's final form, from its own byte, whether its pair with the byte before it
-    // joins, whether the pair with the byte after it joins (or there is none), and whether
-    // the byte before it is a letter that joins after.
-    const uint8_t* f = kShapedForms.data();
-    uint8_t joined_before = 0;  // the first byte's pair with the blank before it never joins
-    for (size_t i = 0; i < len; ++i) {
-      const uint8_t b = t[i];
-      const uint8_t before = i == 0 ? ' ' : t[i - 1];
-      const size_t after = i + 1 < len ? 1 + JoinsPair(b, t[i + 1]) : 0;
-      o[i] = f[(((joined_before * 3 + after) * 2 + kJoinsAfterLetterBit[before]) << 8) | b];
-      joined_before = after == 2;
-    }
-  } else {
-    std::memcpy(o, t, len);
-  }
-
-  // 6. Drop the joiners; 7. lam-alef.
   size_t w = 0;
-  for (size_t i = 0; i < len; ++i) {
-    const uint8_t c = o[i];
-    if (c == 145 && w > 0 && o[w - 1] == 243) {
-      o[w - 1] = 242;
-    } else {
-      o[w] = c;
-      w += kReordererKept[c];
-    }
+  if (len >= 2) {
+    w = base == kLtr ? ShapeAndJoin<-1>(t + len - 1, len, o) : ShapeAndJoin<1>(t, len, o);
+    base = kRtl;
+  } else if (len == 1) {  // a single byte is not shaped
+    o[0] = t[0];
+    w = kReordererKept[t[0]];
   }
   out.resize(w);
 

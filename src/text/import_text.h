@@ -80,9 +80,11 @@ class TImpTextConverter {
     } else if (target_dir == 0) {
       out.append(text);
     } else {
-      out.append(text.rbegin(), text.rend());
+      AppendReversed(text, out);
     }
   }
+  // `text` appended to `out` back to front.
+  static void AppendReversed(std::string_view text, std::string& out);
   // Whether a piece is its own server form under the Unicode algorithm (turned round for a
   // right-to-left target): printable ASCII (20h to 7Eh) in a paragraph that reads left to
   // right (the text holds a Latin letter, or its source direction is left to right), with

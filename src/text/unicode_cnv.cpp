@@ -1467,6 +1467,19 @@ unsigned TUnicodeCnv::MapUTF8ToServer(std::string_view utf8) {
       o += 8;
       i += 8;
     }
+    // Persian text: single ASCII bytes and the two-byte sequences of the Arabic block (U+0600
+    // to U+06FF: lead bytes D8h to DBh, never overlong), one after the other with no turn
+    // taken by which of the two a character is.
+    while (i + 1 < n) {
+      const uint8_t b0 = s[i];
+      const uint8_t b1 = s[i + 1];
+      const bool two = (b0 & 0xFC) == 0xD8 && (b1 & 0xC0) == 0x80;
+      if (!two && b0 >= 0x80) break;
+      const uint8_t c = two ? kArabicToServer[((b0 & 3) << 6) | (b1 & 0x3F)] : b0;
+      *o++ = c;
+      seen |= kContentFlags[c];
+      i += two ? 2 : 1;
+    }
     if (i >= n) break;
     const uint8_t b = s[i];
     if (b < 0x80) {

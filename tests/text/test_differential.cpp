@@ -282,6 +282,59 @@ TEST(DifferentialShortTexts, AsciiPiecesAgreeWithTheReference) {
   }
 }
 
+// The direction reorderers (Windows code page 1256, Persianized Windows 95, Persianized
+// CDS-ISIS) against the reference: every text of up to four bytes, and long texts drawn at
+// random, from one byte of each sort the reorderer tells apart once the kind has mapped it: a
+// Latin letter, both direction marks (as the code page writes them and as control bytes),
+// letters of every joining sort (alef, lam, ain, yeh and its final form), both joiners (as
+// the code page writes them and as control bytes), a digit, both number separators, a blank,
+// a bracket. Both source directions into both targets. The long ones draw blanks in a share
+// of their own, so that neutral runs, numbers and opposite runs of every length meet.
+TEST(DifferentialShortTexts, ReordererAgreesWithTheReference) {
+  const char alphabet[] = {'a',    '\xFD', '\xFE', '\x01', '\x02', '\xC7', '\xE1',
+                           '\xDA', '\xED', '\xFF', '\x9D', '\x9E', '\x03', '\x06',
+                           '1',    ',',    '/',    ' ',    '('};
+  constexpr size_t kBytes = std::size(alphabet);
+  std::string out, text;
+  for (const uint8_t kind : {kContentWindows, kContentWindows95, kContentCdsIsis}) {
+    TImpTextConverter cnv(0, true, kind);
+    frozen::TImpTextConverter reference(0, true, kind);
+    auto check = [&] {
+      for (uint8_t source : {0, 1}) {
+        for (uint8_t target : {0, 1}) {
+          cnv.Convert(source, text, target, out);
+          ASSERT_EQ(out, reference.Convert(source, text, target))
+              << "kind " << int{kind} << " from " << int{source} << " to " << int{target} << ": "
+              << Hex(text);
+        }
+      }
+    };
+    for (size_t length = 0; length <= 4; ++length) {
+      size_t count = 1;
+      for (size_t k = 0; k < length; ++k) count *= kBytes;
+      for (size_t n = 0; n < count; ++n) {
+        text.clear();
+        for (size_t k = 0, rest = n; k < length; ++k, rest /= kBytes) {
+          text.push_back(alphabet[rest % kBytes]);
+        }
+        check();
+        if (HasFatalFailure()) return;
+      }
+    }
+    std::mt19937 rng(1256 + kind);
+    for (int n = 0; n < 5000; ++n) {
+      const size_t length = 5 + rng() % 200;
+      const unsigned blank_share = rng() % 60;
+      text.clear();
+      for (size_t k = 0; k < length; ++k) {
+        text.push_back(rng() % 100 < blank_share ? ' ' : alphabet[rng() % kBytes]);
+      }
+      check();
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, Differential,
                          testing::Values(TTextKind::kRecords, TTextKind::kPersian,
                                          TTextKind::kSynthetic),
