@@ -308,6 +308,53 @@ std::u16string TUnicodeCnv::AnsiToUnicode(std::string_view bytes) {
 
 // ---- UTF-8 ----
 
+namespace {
+
+constexpr uint32_t kIllFormed = 0xFFFFFFFF;
+
+// The sequence of UTF-8 that begins with the byte s[i] (80h or above): its code point, or
+// kIllFormed for an ill-formed part (a byte that begins nothing, or the maximal part read of
+// a sequence that is not whole); i moves past what was read.
+inline uint32_t DecodeSequence(const uint8_t* s, size_t n, size_t& i) {
+  const uint8_t b = s[i];
+  // How many continuation bytes follow and the bounds of the first of them (the bounds
+  // exclude overlong forms, surrogates and values above U+10FFFF).
+  int need;
+  uint8_t lo = 0x80, hi = 0xBF;
+  uint32_t cp;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    cp = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    cp = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return kIllFormed;
+  }
+  size_t j = i + 1;
+  for (int k = 0; k < need; ++k, ++j) {
+    if (j >= n || s[j] < lo || s[j] > hi) {
+      i = j;
+      return kIllFormed;
+    }
+    cp = (cp << 6) | (s[j] & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  i = j;
+  return cp;
+}
+
+}  // namespace
+
 std::u16string TUnicodeCnv::UTF8StrToUnicode(std::string_view utf8) {
   std::u16string out;
   UTF8StrToUnicode(utf8, out);
@@ -337,50 +384,16 @@ void TUnicodeCnv::UTF8StrToUnicode(std::string_view utf8, std::u16string& out) {
       ++i;
       continue;
     }
-    // Lead byte: how many continuation bytes follow and the bounds of the first of them
-    // (the bounds exclude overlong forms, surrogates and values above U+10FFFF).
-    int need;
-    uint8_t lo = 0x80, hi = 0xBF;
-    uint32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      *o++ = 0xFFFD;
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool complete = true;
-    for (int k = 0; k < need; ++k, ++j) {
-      if (j >= n || s[j] < lo || s[j] > hi) {
-        complete = false;
-        break;
-      }
-      cp = (cp << 6) | (s[j] & 0x3F);
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    if (!complete) {
+    const uint32_t cp = DecodeSequence(s, n, i);
+    if (cp == kIllFormed) {
       *o++ = 0xFFFD;  // one replacement for the maximal part read so far
     } else if (cp < 0x10000) {
       *o++ = static_cast<char16_t>(cp);
     } else {  // four bytes give two units
-      cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      const uint32_t v = cp - 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (v >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
     }
-    i = j;
   }
   out.resize(static_cast<size_t>(o - out.data()));
 }
@@ -1488,42 +1501,8 @@ unsigned TUnicodeCnv::MapUTF8ToServer(std::string_view utf8) {
       ++i;
       continue;
     }
-    // Lead byte: how many continuation bytes follow and the bounds of the first of them
-    // (the bounds exclude overlong forms, surrogates and values above U+10FFFF).
-    int need;
-    uint8_t lo = 0x80, hi = 0xBF;
-    uint32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      *o++ = 0x20;  // U+FFFD
-      seen |= kContentFlags[0x20];
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool complete = true;
-    for (int k = 0; k < need; ++k, ++j) {
-      if (j >= n || s[j] < lo || s[j] > hi) {
-        complete = false;
-        break;
-      }
-      cp = (cp << 6) | (s[j] & 0x3F);
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    if (!complete) {
+    const uint32_t cp = DecodeSequence(s, n, i);
+    if (cp == kIllFormed) {
       *o++ = 0x20;  // U+FFFD for the maximal part read so far
       seen |= kContentFlags[0x20];
     } else if (cp < 0x10000) {
@@ -1535,7 +1514,6 @@ unsigned TUnicodeCnv::MapUTF8ToServer(std::string_view utf8) {
       *o++ = 0x20;
       seen |= kContentFlags[0x20];
     }
-    i = j;
   }
   Text.resize(static_cast<size_t>(o - t));
   return seen;
