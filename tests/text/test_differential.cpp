@@ -38,6 +38,23 @@ std::string Hex(const S& s) {
   return o.str();
 }
 
+// Calls check() with `text` set to every text of min_length to max_length elements drawn from
+// `alphabet`; stops at the first fatal failure.
+template <typename TChar, size_t N, typename F>
+void ForEveryText(const TChar (&alphabet)[N], size_t min_length, size_t max_length,
+                  std::basic_string<TChar>& text, F&& check) {
+  for (size_t length = min_length; length <= max_length; ++length) {
+    size_t count = 1;
+    for (size_t k = 0; k < length; ++k) count *= N;
+    for (size_t n = 0; n < count; ++n) {
+      text.clear();
+      for (size_t k = 0, rest = n; k < length; ++k, rest /= N) text.push_back(alphabet[rest % N]);
+      check();
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 class Differential : public testing::TestWithParam<TTextKind> {
  protected:
   void SetUp() override {
@@ -107,29 +124,20 @@ TEST_P(Differential, ImportedTextAgreesWithTheReference) {
 // joiner, at either end. Both directions, both paragraph directions, against the reference.
 TEST(DifferentialShortTexts, LamAlefNeighboursAgreeWithTheReference) {
   const char16_t alphabet[] = {u'\u0644', u'\u0627', u'\u200C', u'\u200D', u' ', u'a', u'1'};
-  constexpr size_t kLetters = std::size(alphabet);
   TUnicodeCnv cnv;
   frozen::TUnicodeCnv reference;
   std::string server;
   std::u16string back, text;
-  for (size_t length = 1; length <= 5; ++length) {
-    size_t count = 1;
-    for (size_t k = 0; k < length; ++k) count *= kLetters;
-    for (size_t n = 0; n < count; ++n) {
-      text.clear();
-      for (size_t k = 0, rest = n; k < length; ++k, rest /= kLetters) {
-        text.push_back(alphabet[rest % kLetters]);
-      }
-      for (int mode : {0, 2}) {
-        const std::string expected = reference.UnicodeToServer(mode, text);
-        cnv.UnicodeToServer(mode, text, server);
-        ASSERT_EQ(server, expected) << "mode " << mode << ": " << Hex(text);
-        cnv.ServerToUnicode(mode, expected, back);
-        ASSERT_EQ(back, reference.ServerToUnicode(mode, expected)) << "mode " << mode << ": "
-                                                                    << Hex(expected);
-      }
+  ForEveryText(alphabet, 1, 5, text, [&] {
+    for (int mode : {0, 2}) {
+      const std::string expected = reference.UnicodeToServer(mode, text);
+      cnv.UnicodeToServer(mode, text, server);
+      ASSERT_EQ(server, expected) << "mode " << mode << ": " << Hex(text);
+      cnv.ServerToUnicode(mode, expected, back);
+      ASSERT_EQ(back, reference.ServerToUnicode(mode, expected)) << "mode " << mode << ": "
+                                                                  << Hex(expected);
     }
-  }
+  });
 }
 
 // UTF-8 straight to the server form, in one pass, against the reference's UTF-16 text in
@@ -200,22 +208,11 @@ TEST(DifferentialDirectUtf8, IllFormedTextAgreesWithTheReference) {
 TEST(DifferentialDirectUtf8, ShortByteStringsAgreeWithTheReference) {
   const char alphabet[] = {'\x41', '\x31', '\x20', '\xD8', '\xA7', '\x80', '\xBF', '\xC1',
                            '\xE0', '\xED', '\xA0', '\xF0', '\x90', '\xF4', '\xF5', '\xE2'};
-  constexpr size_t kBytes = std::size(alphabet);
   TUnicodeCnv cnv;
   frozen::TUnicodeCnv reference;
   std::string text;
-  for (size_t length = 1; length <= 4; ++length) {
-    size_t count = 1;
-    for (size_t k = 0; k < length; ++k) count *= kBytes;
-    for (size_t n = 0; n < count; ++n) {
-      text.clear();
-      for (size_t k = 0, rest = n; k < length; ++k, rest /= kBytes) {
-        text.push_back(alphabet[rest % kBytes]);
-      }
-      ExpectDirectUtf8Agrees(cnv, reference, text, "bytes");
-      if (HasFatalFailure()) return;
-    }
-  }
+  ForEveryText(alphabet, 1, 4, text,
+               [&] { ExpectDirectUtf8Agrees(cnv, reference, text, "bytes"); });
 }
 
 // The imported-text converter appending a piece behind what its output holds gives the bytes
@@ -309,18 +306,8 @@ TEST(DifferentialShortTexts, ReordererAgreesWithTheReference) {
         }
       }
     };
-    for (size_t length = 0; length <= 4; ++length) {
-      size_t count = 1;
-      for (size_t k = 0; k < length; ++k) count *= kBytes;
-      for (size_t n = 0; n < count; ++n) {
-        text.clear();
-        for (size_t k = 0, rest = n; k < length; ++k, rest /= kBytes) {
-          text.push_back(alphabet[rest % kBytes]);
-        }
-        check();
-        if (HasFatalFailure()) return;
-      }
-    }
+    ForEveryText(alphabet, 0, 4, text, check);
+    if (HasFatalFailure()) return;
     std::mt19937 rng(1256 + kind);
     for (int n = 0; n < 5000; ++n) {
       const size_t length = 5 + rng() % 200;
@@ -371,18 +358,8 @@ TEST(DifferentialShortTexts, ServerFormBackAgreesWithTheReference) {
                                                              << Hex(text);
     }
   };
-  for (size_t length = 0; length <= 4; ++length) {
-    size_t count = 1;
-    for (size_t k = 0; k < length; ++k) count *= kBytes;
-    for (size_t n = 0; n < count; ++n) {
-      text.clear();
-      for (size_t k = 0, rest = n; k < length; ++k, rest /= kBytes) {
-        text.push_back(alphabet[rest % kBytes]);
-      }
-      check();
-      if (HasFatalFailure()) return;
-    }
-  }
+  ForEveryText(alphabet, 0, 4, text, check);
+  if (HasFatalFailure()) return;
   const char plain[] = {'a', 'Z', '5', '/', '%', ',', ' ', '('};
   std::mt19937 rng(1256);
   for (int n = 0; n < 20000; ++n) {
