@@ -284,7 +284,7 @@ bool TImpConverter::ConvertFieldInPlace(std::string_view bytes, const TFieldInfo
       if (target_dir == 0) {
         CopyBytes(base + w, text.data(), text.size());
       } else {
-        for (size_t k = 0, n = text.size(); k < n; ++k) base[w + k] = text[n - 1 - k];
+        TImpTextConverter::CopyReversed(base + w, text);
       }
       w += text.size();
       return true;

@@ -430,11 +430,15 @@ void TImpTextConverter::Convert(uint8_t source_dir, std::string_view text, uint8
   out.clear();
 }
 
+void TImpTextConverter::CopyReversed(char* dst, std::string_view text) {
+  orv::CopyReversed(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(text.data()),
+                    text.size());
+}
+
 void TImpTextConverter::AppendReversed(std::string_view text, std::string& out) {
   const size_t at = out.size();
   out.resize(at + text.size());
-  CopyReversed(reinterpret_cast<uint8_t*>(out.data()) + at,
-               reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  CopyReversed(out.data() + at, text);
 }
 
 void TImpTextConverter::AppendConverted(uint8_t source_dir, std::string_view text,

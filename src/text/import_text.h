@@ -85,6 +85,8 @@ class TImpTextConverter {
   }
   // `text` appended to `out` back to front.
   static void AppendReversed(std::string_view text, std::string& out);
+  // `text` written back to front at dst, which has room for it.
+  static void CopyReversed(char* dst, std::string_view text);
   // Whether a piece is its own server form under the Unicode algorithm (turned round for a
   // right-to-left target): printable ASCII (20h to 7Eh) in a paragraph that reads left to
   // right (the text holds a Latin letter, or its source direction is left to right), with
